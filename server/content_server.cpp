@@ -1,0 +1,157 @@
+#include "server/content_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "server/account_service.h"
+#include "server/content_api.h"
+#include "server/content_folder.h"
+#include "server/database.h"
+#include "server/rebrand_share.h"
+#include "server/request_values.h"
+#include "server/session_book.h"
+
+namespace server {
+
+namespace {
+
+void AnswerProbe(httplib::Server& http) {
+    http.Get(ContentServer::kProbePath,
+             [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+}
+
+void InstallErrorReplies(httplib::Server& http) {
+    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty() && response.status >= 400) {
+            ReplyBadRequest(response, response.status,
+                            "request refused (HTTP " + std::to_string(response.status) + ")");
+        }
+    });
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            ReplyBadRequest(response, 500, "internal error");
+        });
+}
+
+}  // namespace
+
+ContentServer::ContentServer(Options options) : options_(std::move(options)) {}
+
+ContentServer::~ContentServer() {
+    Stop();
+}
+
+std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
+    std::unique_ptr<httplib::Server> http;
+    if (options_.scheme == Scheme::PlainHttp) {
+        http = std::make_unique<httplib::Server>();
+    } else {
+        http = std::make_unique<httplib::SSLServer>(certificates_.server_certificate.c_str(),
+                                                    certificates_.server_key.c_str());
+    }
+    if (!http->is_valid()) {
+        throw std::runtime_error("cannot load the server certificate");
+    }
+    http->set_payload_max_length(kMaxBodyBytes);
+    InstallErrorReplies(*http);
+    AnswerProbe(*http);
+    return http;
+}
+
+void ContentServer::Bind(httplib::Server& http, const std::string& address, int wanted,
+                         int& chosen) {
+    if (wanted == 0) {
+        chosen = http.bind_to_any_port(address);
+    } else {
+        chosen = http.bind_to_port(address, wanted) ? wanted : -1;
+    }
+    if (chosen <= 0) {
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(wanted));
+    }
+}
+
+void ContentServer::Start() {
+    if (!threads_.empty()) {
+        return;
+    }
+    std::filesystem::create_directories(options_.data_dir);
+    if (options_.scheme == Scheme::Https) {
+        certificates_ = CertificateAuthority::Ensure(options_.data_dir, &certificates_origin_);
+    }
+    database_ = std::make_unique<Database>(options_.data_dir / "records.sqlite");
+    records_ = std::make_unique<RecordStore>(*database_);
+    sessions_ = std::make_unique<SessionBook>(*database_);
+    accounts_ = AccountBook::Load(options_.content_dir / "accounts.json");
+
+    content_http_ = MakeHttpServer();
+    share_http_ = MakeHttpServer();
+    Bind(*content_http_, options_.content_address, options_.content_port, content_port_);
+    Bind(*share_http_, options_.share_address, options_.share_port, share_port_);
+
+    content_ = std::make_unique<ContentFolder>(
+        options_.content_dir,
+        ContentFolder::Placeholders{
+            {"{{content_server}}", ContentServerUrl()},
+            {"{{share}}", ShareHost() + "/Shared/Rebrand/" + options_.rebrand_id},
+            {"{{account_site}}", AccountSiteUrl()}});
+    api_ = std::make_unique<ContentApi>(*content_, *records_, options_.rebrand_id);
+    share_ = std::make_unique<RebrandShare>(*content_, options_.rebrand_id);
+    account_service_ = std::make_unique<AccountService>(*content_, accounts_, *sessions_, *records_,
+                                                        kAccountPrefix);
+    api_->Install(*content_http_);
+    share_->Install(*share_http_);
+    account_service_->Install(*share_http_);
+
+    Serve(*content_http_);
+    Serve(*share_http_);
+}
+
+void ContentServer::Serve(httplib::Server& http) {
+    threads_.emplace_back([&http] { http.listen_after_bind(); });
+    // Stop only reaches a server that is already listening.
+    while (!http.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ContentServer::Stop() {
+    for (auto* http : {content_http_.get(), share_http_.get()}) {
+        if (http) {
+            http->stop();
+        }
+    }
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
+}
+
+std::string ContentServer::ContentServerUrl() const {
+    const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
+    return scheme + options_.content_address + ":" + std::to_string(content_port_) + "/";
+}
+
+std::string ContentServer::ShareHost() const {
+    const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
+    return scheme + options_.share_address + ":" + std::to_string(share_port_);
+}
+
+std::string ContentServer::AccountApiUrl() const {
+    return ShareHost() + kAccountPrefix + "/api/";
+}
+
+std::string ContentServer::AccountSiteUrl() const {
+    return ShareHost() + kAccountPrefix;
+}
+
+std::string ContentServer::ProbeUrl() const {
+    return ContentServerUrl() + std::string(kProbePath).substr(1);
+}
+
+std::vector<RecordedRow> ContentServer::Recorded(RecordKind kind) const {
+    return records_ ? records_->Recorded(kind) : std::vector<RecordedRow>{};
+}
+
+}  // namespace server

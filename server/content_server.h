@@ -1,0 +1,112 @@
+#pragma once
+// lumora-content-server: plays the tenant's content server, rebrand share and account
+// service from a content folder, over HTTPS with a certificate authority of its own, on two
+// loopback hosts. The `lumora demo` command and the end-to-end tests start it in-process:
+//
+//   server::ContentServer content({.content_dir = "demo/tenant", .data_dir = dir});
+//   content.Start();                       // binds, then serves on background threads
+//   settings.content_server = content.ContentServerUrl();   // "https://127.0.0.1:P/"
+//   ...                                    // ShareHost, AccountApiUrl, AccountSiteUrl, ProbeUrl
+//   content.Stop();                        // also done by the destructor
+//
+// Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
+// `content_address`; the rebrand share and, under "/account", the account service and its
+// shop pages listen on `share_address`. Port 0 picks a free port. What it records lives in
+// SQLite in the data folder, beside the generated certificates.
+//
+// Not for: production; it trusts its content folder and serves loopback clients only.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/account_book.h"
+#include "server/certificate_authority.h"
+#include "server/record_store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+class ContentApi;
+class ContentFolder;
+class RebrandShare;
+class AccountService;
+class Database;
+class SessionBook;
+
+enum class Scheme { Https, PlainHttp };
+
+class ContentServer {
+  public:
+    struct Options {
+        std::filesystem::path content_dir;  // the tenant's content folder (read only)
+        std::filesystem::path data_dir;     // certificates and the SQLite file (created)
+        std::string content_address = "127.0.0.1";
+        int content_port = 0;
+        std::string share_address = "127.0.0.2";
+        int share_port = 0;
+        Scheme scheme = Scheme::Https;
+        std::string rebrand_id = "Lumora";
+    };
+
+    static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
+    static constexpr const char* kAccountPrefix = "/account";
+    static constexpr const char* kProbePath = "/generate_204";
+
+    explicit ContentServer(Options options);
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    // Prepares certificates and the database, binds both hosts and starts serving on
+    // background threads. Throws std::runtime_error with the reason when it cannot.
+    void Start();
+    // Stops serving and joins the threads; safe to call twice.
+    void Stop();
+
+    int ContentPort() const { return content_port_; }
+    int SharePort() const { return share_port_; }
+    // The CA certificate clients must trust; empty with Scheme::PlainHttp.
+    std::filesystem::path CaFile() const { return certificates_.ca_certificate; }
+    // Whether this start made the certificates or found them in the data folder.
+    CertificateOrigin CertificatesOrigin() const { return certificates_origin_; }
+
+    // Settings for the app, valid after Start.
+    std::string ContentServerUrl() const;  // content server root, ends with "/"
+    std::string ShareHost() const;         // rebrand share web host, no trailing "/"
+    std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
+    std::string AccountSiteUrl() const;    // account web site, no trailing "/"
+    std::string ProbeUrl() const;          // answers 204 with an empty body
+
+    // What was recorded, for tests.
+    std::vector<RecordedRow> Recorded(RecordKind kind) const;
+
+  private:
+    std::unique_ptr<httplib::Server> MakeHttpServer() const;
+    void Bind(httplib::Server& http, const std::string& address, int wanted, int& chosen);
+    void Serve(httplib::Server& http);
+
+    Options options_;
+    CertificateFiles certificates_;
+    CertificateOrigin certificates_origin_ = CertificateOrigin::Reused;
+    int content_port_ = 0;
+    int share_port_ = 0;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<RecordStore> records_;
+    std::unique_ptr<SessionBook> sessions_;
+    AccountBook accounts_;
+    std::unique_ptr<ContentFolder> content_;
+    std::unique_ptr<ContentApi> api_;
+    std::unique_ptr<RebrandShare> share_;
+    std::unique_ptr<AccountService> account_service_;
+    std::unique_ptr<httplib::Server> content_http_;
+    std::unique_ptr<httplib::Server> share_http_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace server

@@ -45,13 +45,14 @@ inline std::unique_ptr<httplib::SSLClient> TrustingClient(const std::string& add
 class ServerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = new server::ContentServer(
-            {.content_dir = DemoTenant(), .data_dir = FreshDataDir("suite")});
+        data_dir_ = FreshDataDir("suite");
+        server_ = new server::ContentServer({.content_dir = DemoTenant(), .data_dir = data_dir_});
         server_->Start();
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
+        std::filesystem::remove_all(data_dir_);
     }
 
     static server::ContentServer& Server() { return *server_; }
@@ -68,6 +69,7 @@ class ServerTest : public ::testing::Test {
 
   private:
     static inline server::ContentServer* server_ = nullptr;
+    static inline std::filesystem::path data_dir_;
 };
 
 }  // namespace server_test

@@ -139,7 +139,7 @@ std::string UsageReportUrl(UsageForm form, std::string_view marker, std::string_
         .Add("lat", latitude)
         .Add("long", longitude)
         .Add("t", RandomT());
-    return std::move(query).Take();
+    return query.Take();
 }
 
 void LogRequestError(std::string_view error_text) {

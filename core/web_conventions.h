@@ -46,7 +46,8 @@ class Query {
     Query& Add(std::string_view key, float value);  // single precision (latitude, longitude)
 
     const std::string& Url() const { return url_; }
-    std::string Take() && { return std::move(url_); }
+    // Moves the URL out; the builder is empty afterwards.
+    std::string Take() { return std::move(url_); }
 
   private:
     void AppendKey(std::string_view key);

@@ -12,7 +12,10 @@ namespace leads {
 
 namespace {
 
-// Far above what any real address needs, low enough that a hostile text fails at once.
+// The pattern backtracks in quadratic time over a long domain label, so a pasted wall of text
+// would stall the frame. No deliverable address comes near these bounds (254 characters is the
+// most a mail server takes), so longer texts are refused before matching.
+constexpr std::size_t kMaxEmailBytes = 1024;
 constexpr std::uint32_t kMatchLimit = 200000;
 
 struct CodeDeleter {
@@ -56,7 +59,7 @@ pcre2_match_context* BoundedMatching() {
 }  // namespace
 
 bool ValidateEmail(std::string_view email) {
-    if (email.empty()) {
+    if (email.empty() || email.size() > kMaxEmailBytes) {
         return false;
     }
     const pcre2_code& code = CompiledPattern();

@@ -3,9 +3,9 @@
 //
 // A text passes when the whole of it matches kMatchEmailPattern, where \w is a Unicode word
 // character (a letter of any script, a digit, "_"). "Whole" is strict: a trailing line break
-// does not pass. Empty text and text that is not valid UTF-8 never pass. The pattern is
-// compiled once, on first use; matching is bounded, so a pathological input fails instead of
-// stalling the frame.
+// does not pass. Empty text, text that is not valid UTF-8 and text longer than 1024 bytes (far
+// beyond any deliverable address) never pass; the length bound keeps the pattern's backtracking
+// from stalling the frame on pasted junk. The pattern is compiled once, on first use.
 
 #include <string_view>
 

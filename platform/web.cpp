@@ -78,17 +78,19 @@ std::string DisplayForm(const NameValues& fields) {
 }  // namespace
 
 std::string WebEvent::Describe() const {
-    std::string request = std::string(MethodName(method)) + " " + url;
+    std::string line;
+    if (kind == Kind::Completed) {
+        const bool failed = transport_failed || status >= 400;
+        line.append(failed ? "reply failed (" : "reply ");
+        line.append(failed ? error : std::to_string(status));
+        line.append(failed ? ") " : " ");
+    }
+    line.append(MethodName(method)).append(" ").append(url);
     if (!form.empty())
-        request += " " + DisplayForm(form);
+        line.append(" ").append(DisplayForm(form));
     if (!download_to.empty())
-        request += " -> " + download_to.string();
-    if (kind == Kind::Sent)
-        return engine::MaskSecrets(request);
-    const bool failed = transport_failed || status >= 400;
-    const std::string outcome =
-        failed ? "reply failed (" + error + ") " : "reply " + std::to_string(status) + " ";
-    return engine::MaskSecrets(outcome + request);
+        line.append(" -> ").append(download_to.string());
+    return engine::MaskSecrets(line);
 }
 
 WebRequest Web::Get(std::string_view url, NameValues headers) {

@@ -34,16 +34,16 @@ class SettingsError : public std::runtime_error {
 };
 
 struct Settings {
-    std::string content_server;
-    std::string share_host;
-    std::string account_api;
-    std::string account_site;
-    std::string ca_file;
-    std::string probe_url;
-    std::string device_id;
-    std::string platform;
-    std::string app_version;
-    std::string data_dir;
+    std::string content_server{};
+    std::string share_host{};
+    std::string account_api{};
+    std::string account_site{};
+    std::string ca_file{};
+    std::string probe_url{};
+    std::string device_id{};
+    std::string platform{};
+    std::string app_version{};
+    std::string data_dir{};
 
     // The compiled-in defaults.
     static Settings Defaults();

@@ -33,14 +33,14 @@ struct WebEvent {
     Kind kind = Kind::Sent;
     int id = 0;
     WebMethod method = WebMethod::Get;
-    std::string url;
-    NameValues headers;
-    NameValues form;  // values of "password" fields replaced by kRedactedValue
-    std::filesystem::path download_to;
+    std::string url{};
+    NameValues headers{};
+    NameValues form{};  // values of "password" fields replaced by kRedactedValue
+    std::filesystem::path download_to{};
     // Completed only:
     int status = 0;
     bool transport_failed = false;
-    std::string error;
+    std::string error{};
     std::size_t body_size = 0;
 
     // One line for a transcript, with registered secrets masked, e.g.

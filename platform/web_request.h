@@ -26,17 +26,17 @@ enum class WebMethod { Get, PostForm };
 struct WebRequestState {
     int id = 0;  // unique per client, in sending order
     WebMethod method = WebMethod::Get;
-    std::string url;  // as sent: bytes not allowed in a URL already percent-encoded
-    NameValues headers;
-    NameValues form;                    // PostForm only
-    std::filesystem::path download_to;  // Download only; empty otherwise
+    std::string url{};  // as sent: bytes not allowed in a URL already percent-encoded
+    NameValues headers{};
+    NameValues form{};                    // PostForm only
+    std::filesystem::path download_to{};  // Download only; empty otherwise
 
     bool done = false;
     bool transport_failed = false;
     bool disposed = false;
     int status = 0;  // 0 until a reply, and for transport failures
-    std::string error;
-    std::string body;  // empty for downloads (the body went to the file)
+    std::string error{};
+    std::string body{};  // empty for downloads (the body went to the file)
     double progress = 0.0;
 };
 

@@ -40,10 +40,10 @@ struct SimReply {
 struct SimWebRecord {
     int id = 0;
     WebMethod method = WebMethod::Get;
-    std::string url;  // as sent (unsafe bytes percent-encoded)
-    NameValues headers;
-    NameValues form;  // the real values, "password" included: tests assert them
-    std::filesystem::path download_to;
+    std::string url{};  // as sent (unsafe bytes percent-encoded)
+    NameValues headers{};
+    NameValues form{};  // the real values, "password" included: tests assert them
+    std::filesystem::path download_to{};
     double sent_at = 0.0;
 };
 

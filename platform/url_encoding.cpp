@@ -8,12 +8,60 @@
 namespace platform {
 
 std::string PercentEncode(std::string_view component) {
-    if (component.empty()) return {};
+    if (component.empty())
+        return {};
     std::unique_ptr<char, decltype(&curl_free)> escaped(
         curl_easy_escape(nullptr, component.data(), static_cast<int>(component.size())),
         &curl_free);
-    if (!escaped) throw std::runtime_error("percent-encoding failed: out of memory");
+    if (!escaped)
+        throw std::runtime_error("percent-encoding failed: out of memory");
     return std::string(escaped.get());
+}
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsAllowedInUrl(unsigned char c) {
+    if (c <= 0x20 || c >= 0x7f)
+        return false;
+    switch (c) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+std::string EncodeUnsafeUrlBytes(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        const bool escape_start =
+            c == '%' && i + 2 < url.size() && IsHexDigit(url[i + 1]) && IsHexDigit(url[i + 2]);
+        if (c == '%' ? escape_start : IsAllowedInUrl(c)) {
+            out += url[i];
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -1,0 +1,240 @@
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+void RegisterSessionSecret(std::string_view value) {
+    RegisterSecret(value);
+    // Stored in the JSON text form ("\"abc\""); the bare text reaches requests and logs too.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        RegisterSecret(value.substr(1, value.size() - 2));
+    }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+fs::path TempFileOf(const fs::path& file) {
+    fs::path temp = file;
+    temp += ".tmp";
+    return temp;
+}
+
+}  // namespace
+
+std::string PrefsWrite::ShownValue() const {
+    return secret ? Redacted(value) : value;
+}
+
+Prefs::Prefs(fs::path folder, std::string file_name)
+    : folder_(std::move(folder)), file_(folder_ / file_name) {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) {
+        LogError("Stored preferences folder " + folder_.string() +
+                 " could not be created: " + error.message());
+    }
+    chmod(folder_.c_str(), 0700);
+    Load();
+}
+
+bool Prefs::IsSecretKey(std::string_view key) {
+    return key == "SESSIONID" || key == "SID" || key == "USERID";
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return std::string(fallback);
+    if (const auto* text = std::get_if<std::string>(&it->second))
+        return *text;
+    return std::string(fallback);
+}
+
+int Prefs::GetInt(std::string_view key, int fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return fallback;
+    if (const auto* number = std::get_if<int>(&it->second))
+        return *number;
+    return fallback;
+}
+
+bool Prefs::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    const bool secret = IsSecretKey(key);
+    if (secret)
+        RegisterSessionSecret(value);
+    values_.insert_or_assign(std::string(key), Value(std::string(value)));
+    dirty_ = true;
+    Notify({PrefsWrite::Kind::SetString, std::string(key), std::string(value), secret});
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    values_.insert_or_assign(std::string(key), Value(value));
+    dirty_ = true;
+    Notify({PrefsWrite::Kind::SetInt, std::string(key), std::to_string(value), IsSecretKey(key)});
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        values_.erase(it);
+        dirty_ = true;
+    }
+    Notify({PrefsWrite::Kind::Delete, std::string(key), "", IsSecretKey(key)});
+}
+
+void Prefs::DeleteAll() {
+    if (!values_.empty())
+        dirty_ = true;
+    values_.clear();
+    Notify({PrefsWrite::Kind::DeleteAll, "", "", false});
+}
+
+bool Prefs::Save() {
+    if (!dirty_)
+        return true;
+    nlohmann::json document = nlohmann::json::object();
+    for (const auto& [key, value] : values_) {
+        std::visit([&, &name = key](const auto& v) { document[name] = v; }, value);
+    }
+    const std::string text = document.dump(2) + "\n";
+    const fs::path temp = TempFileOf(file_);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
+                 std::strerror(errno));
+        return false;
+    }
+    const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    const int write_errno = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
+                 std::strerror(write_errno));
+        unlink(temp.c_str());
+        return false;
+    }
+    if (rename(temp.c_str(), file_.c_str()) != 0) {
+        LogError("Stored preferences could not replace " + file_.string() + ": " +
+                 std::strerror(errno));
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder_);
+    dirty_ = false;
+    return true;
+}
+
+void Prefs::Load() {
+    std::error_code ignored;
+    fs::remove(TempFileOf(file_), ignored);  // an unfinished save from a crashed run
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        return;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (document.is_discarded())
+        return SetAside("not valid JSON");
+    if (!document.is_object())
+        return SetAside("not a JSON object");
+    std::map<std::string, Value, std::less<>> loaded;
+    for (const auto& [key, value] : document.items()) {
+        if (value.is_string()) {
+            loaded.emplace(key, Value(value.get<std::string>()));
+        } else if (value.is_number_integer() &&
+                   value.get<long long>() >= std::numeric_limits<int>::min() &&
+                   value.get<long long>() <= std::numeric_limits<int>::max()) {
+            loaded.emplace(key, Value(value.get<int>()));
+        } else {
+            return SetAside("the value of \"" + key + "\" is neither a text nor an integer");
+        }
+    }
+    values_ = std::move(loaded);
+    for (const auto& [key, value] : values_) {
+        if (!IsSecretKey(key))
+            continue;
+        if (const auto* text = std::get_if<std::string>(&value))
+            RegisterSessionSecret(*text);
+    }
+}
+
+void Prefs::SetAside(const std::string& reason) {
+    fs::path kept;
+    for (int n = 1;; ++n) {
+        kept = file_;
+        kept += ".corrupt-" + std::to_string(n);
+        if (!fs::exists(kept))
+            break;
+    }
+    std::error_code error;
+    fs::rename(file_, kept, error);
+    if (error) {
+        LogError("Stored preferences in " + file_.string() + " are unreadable (" + reason +
+                 ") and could not be set aside: " + error.message() + "; starting empty");
+        return;
+    }
+    LogError("Stored preferences in " + file_.string() + " are unreadable (" + reason +
+             "); kept as " + kept.filename().string() + ", starting empty");
+}
+
+int Prefs::AddObserver(std::function<void(const PrefsWrite&)> observer) {
+    const int id = next_observer_id_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Prefs::RemoveObserver(int id) {
+    observers_.erase(id);
+}
+
+void Prefs::Notify(const PrefsWrite& write) {
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers)
+        observer(write);
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#pragma once
+// The AR tracker as the scanner uses it: printed pages known from a device database (image
+// and cylinder targets) reporting status changes, the cloud recogniser delivering search
+// results with metadata, and the AR camera (on/off, focus). Ground-plane placement is in
+// platform/ar_ground_plane.h.
+//
+// Targets are named by their target name (unique within the tracker). Status changes and
+// cloud results are raised on the main thread from the implementation's Pump().
+//
+// Not for: drawing, or the scene objects that carry targets (the tracking subsystem keeps
+// those and asks by name).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/signal.h"
+
+namespace platform {
+
+// In ascending order, as the tracker reports them.
+enum class TargetStatus { NoPose, Limited, Detected, Tracked, ExtendedTracked };
+// Detected, tracked or extended tracked.
+bool IsFound(TargetStatus status);
+// "NO_POSE", "LIMITED", "DETECTED", "TRACKED", "EXTENDED_TRACKED".
+const char* ToString(TargetStatus status);
+
+enum class TargetKind { Image, Cylinder };
+enum class FocusMode { Normal, ContinuousAuto, TriggerAuto, Infinity, Macro };
+
+struct CylinderDimensions {
+    float side_length = 0.0f;
+    float top_diameter = 0.0f;
+    float bottom_diameter = 0.0f;
+};
+
+struct ArTarget {
+    std::string name{};
+    TargetKind kind = TargetKind::Image;
+    TargetStatus status = TargetStatus::NoPose;
+    std::string status_detail{};    // the tracker's own words, e.g. "NORMAL", "INITIALIZING"
+    CylinderDimensions cylinder{};  // cylinder targets only
+    int dataset = 0;                // the dataset that brought it; 0 = placed in the scene
+};
+
+struct TargetStatusChange {
+    std::string target{};
+    TargetStatus previous = TargetStatus::NoPose;
+    TargetStatus current = TargetStatus::NoPose;
+    std::string status_detail{};
+};
+
+struct CloudSearchResult {
+    std::string target_name{};
+    std::optional<std::string> metadata{};  // none when the page carries no metadata
+};
+
+struct DatasetLoad {
+    int dataset = 0;      // > 0 on success
+    std::string error{};  // why it failed
+    bool Ok() const { return dataset > 0; }
+};
+
+class ArTracker {
+  public:
+    virtual ~ArTracker() = default;
+
+    // Runtime and camera.
+    virtual void InitializeRuntime() = 0;
+    virtual void DeinitializeRuntime() = 0;
+    virtual bool IsRuntimeInitialized() const = 0;
+    virtual void EnableCamera() = 0;
+    virtual void DisableCamera() = 0;
+    virtual bool IsCameraEnabled() const = 0;
+    // False when the camera does not support the mode.
+    virtual bool SetFocusMode(FocusMode mode) = 0;
+    // Raised once the tracker has started after InitializeRuntime.
+    Signal<>& Started() { return started_; }
+
+    // Targets and their status changes.
+    virtual std::vector<ArTarget> Targets() const = 0;
+    virtual std::optional<ArTarget> FindTarget(std::string_view name) const = 0;
+    // Status changes of one target; the id unsubscribes.
+    virtual int SubscribeStatus(std::string_view target,
+                                std::function<void(const TargetStatusChange&)> handler) = 0;
+    virtual void UnsubscribeStatus(int subscription) = 0;
+
+    // Device database: an XML file with its DAT file beside it (same stem).
+    virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;
+    virtual bool ActivateDataset(int dataset) = 0;
+    virtual void StopObjectTracker() = 0;
+    virtual bool StartObjectTracker() = 0;
+
+    // Cloud recognition.
+    virtual void StartCloudRecognition() = 0;  // also restarts after a stop
+    virtual void StopCloudRecognition() = 0;
+    virtual bool IsCloudScanning() const = 0;
+    // Forgets the recognised targets; their scene objects stay.
+    virtual void ClearCloudResults() = 0;
+    // Tracks the result's page on the cloud template target, which then reports status
+    // changes under the name `template_target`.
+    virtual void TrackCloudResult(const CloudSearchResult& result,
+                                  std::string_view template_target) = 0;
+    Signal<>& CloudInitialized() { return cloud_initialized_; }
+    Signal<bool>& CloudScanningChanged() { return cloud_scanning_changed_; }
+    Signal<const CloudSearchResult&>& CloudResult() { return cloud_result_; }
+
+  protected:
+    Signal<> started_;
+    Signal<> cloud_initialized_;
+    Signal<bool> cloud_scanning_changed_;
+    Signal<const CloudSearchResult&> cloud_result_;
+};
+
+}  // namespace platform

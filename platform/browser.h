@@ -1,0 +1,25 @@
+#pragma once
+// The in-app browser: a web view over the app that shows one page with a title bar and a back
+// button, until the reader closes it. Controllers open a page and poll IsOpen() each frame to
+// notice the close. Defaults of the options are the browser's own.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct BrowserOptions {
+    std::string page_title{};
+    std::string back_button_text{};  // "" = the browser's default
+    std::string bar_color{};         // "#RRGGBB", "" = default
+    std::string text_color{};        // "#RRGGBB", "" = default
+};
+
+class Browser {
+  public:
+    virtual ~Browser() = default;
+    virtual void Open(std::string_view url, const BrowserOptions& options) = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+}  // namespace platform

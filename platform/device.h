@@ -1,0 +1,49 @@
+#pragma once
+// What the app asks of the phone itself: which platform it runs on, its identity and version,
+// screen and orientation, the launch intent's text extras (a push notification that started
+// or resumed the app), the camera permission, and sending the app to the background.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class DeviceOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, Auto };
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+inline constexpr const char* kCameraPermission = "android.permission.CAMERA";
+
+class Device {
+  public:
+    virtual ~Device() = default;
+    virtual bool IsAndroid() const = 0;
+    virtual bool IsEditor() const = 0;
+    virtual std::string UniqueId() const = 0;
+    virtual std::string AppVersion() const = 0;
+    virtual ScreenSize Screen() const = 0;
+    virtual DeviceOrientation PhysicalOrientation() const = 0;
+    virtual void SetScreenOrientation(ScreenOrientation orientation) = 0;
+    // The text extras of the current launch intent; a missing extra is not in the map.
+    virtual std::map<std::string, std::string> LaunchExtras() const = 0;
+    virtual bool HasPermission(std::string_view permission) const = 0;
+    // Shows the system's request; the answer comes later (HasPermission).
+    virtual void RequestPermission(std::string_view permission) = 0;
+    virtual void MoveTaskToBack() = 0;
+    virtual void Quit() = 0;
+};
+
+}  // namespace platform

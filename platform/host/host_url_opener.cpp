@@ -1,0 +1,69 @@
+#include "platform/host/host_url_opener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/log.h"
+
+extern char** environ;
+
+namespace platform {
+
+HostUrlOpener::HostUrlOpener(std::string opener_program) : program_(std::move(opener_program)) {}
+
+HostUrlOpener::~HostUrlOpener() {
+    ReapFinished();
+}
+
+bool HostUrlOpener::IsAllowedScheme(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string scheme(url.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* allowed : {"http", "https", "mailto", "tel", "sms"}) {
+        if (scheme == allowed)
+            return true;
+    }
+    return false;
+}
+
+void HostUrlOpener::Open(std::string_view url) {
+    ReapFinished();
+    if (!IsAllowedScheme(url)) {
+        engine::LogWarning("Not opening \"" + std::string(url) +
+                           "\": only web, mail and phone links are handed to the system");
+        return;
+    }
+    std::string argument(url);
+    char* argv[] = {program_.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, program_.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        engine::LogError("Could not start " + program_ + ": " + std::strerror(error));
+        return;
+    }
+    children_.push_back(child);
+}
+
+void HostUrlOpener::ReapFinished() {
+    std::erase_if(children_, [](pid_t child) {
+        int status = 0;
+        return waitpid(child, &status, WNOHANG) != 0;
+    });
+}
+
+void HostUrlOpener::WaitForChildren() {
+    for (pid_t child : children_) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    children_.clear();
+}
+
+}  // namespace platform

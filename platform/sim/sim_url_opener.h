@@ -1,0 +1,20 @@
+#pragma once
+// The system URL opener of the simulated device: records what the app asked to open.
+
+#include <string>
+#include <vector>
+
+#include "platform/url_opener.h"
+
+namespace platform {
+
+class SimUrlOpener final : public UrlOpener {
+  public:
+    void Open(std::string_view url) override { opened_.emplace_back(url); }
+    const std::vector<std::string>& Opened() const { return opened_; }
+
+  private:
+    std::vector<std::string> opened_;
+};
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+// Stored preferences: defaults, round trips through the file, crash safety under SIGKILL,
+// corrupt files kept aside, owner-only modes, secrets masked.
+
+#include "engine/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "engine/log.h"
+#include "tests/support/tls_test_server.h"
+
+namespace engine {
+namespace {
+
+using test_support::TempDir;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777u;
+}
+
+TEST(Prefs, MissingKeysReadAsTheDefaultAndWriteNothing) {
+    TempDir dir;
+    Prefs prefs(dir.Path() / "data");
+    EXPECT_EQ(prefs.GetString("SESSIONID"), "");
+    EXPECT_EQ(prefs.GetInt("FirstTime", 1), 1);
+    EXPECT_FALSE(prefs.HasKey("FirstTime"));
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_FALSE(std::filesystem::exists(prefs.File()));
+}
+
+TEST(Prefs, ValuesSurviveAReloadAndTypesDoNotMix) {
+    TempDir dir;
+    {
+        Prefs prefs(dir.Path());
+        prefs.SetString("Email", "ann@example.com");
+        prefs.SetInt("IsFB", 1);
+        prefs.SetInt("FirstTime", 0);
+        prefs.SetString("TimeStamp", "2024-01-01\n");
+        prefs.DeleteKey("FirstTime");
+        EXPECT_TRUE(prefs.Save());
+    }
+    Prefs prefs(dir.Path());
+    EXPECT_EQ(prefs.GetString("Email"), "ann@example.com");
+    EXPECT_EQ(prefs.GetInt("IsFB"), 1);
+    EXPECT_EQ(prefs.GetString("TimeStamp"), "2024-01-01\n");
+    EXPECT_FALSE(prefs.HasKey("FirstTime"));
+    EXPECT_EQ(prefs.GetInt("FirstTime", 1), 1);
+    EXPECT_EQ(prefs.GetString("IsFB", "none"), "none");  // an integer is no text
+    EXPECT_EQ(prefs.GetInt("Email", 7), 7);
+    prefs.DeleteAll();
+    prefs.Save();
+    EXPECT_FALSE(Prefs(dir.Path()).HasKey("Email"));
+}
+
+TEST(Prefs, WritesStayInMemoryUntilSave) {
+    TempDir dir;
+    Prefs prefs(dir.Path());
+    prefs.SetString("SID", "\"abcdef\"");
+    EXPECT_TRUE(prefs.HasUnsavedChanges());
+    EXPECT_FALSE(Prefs(dir.Path()).HasKey("SID"));
+    prefs.Save();
+    EXPECT_EQ(Prefs(dir.Path()).GetString("SID"), "\"abcdef\"");
+}
+
+TEST(Prefs, FileIsOwnerOnly) {
+    TempDir dir;
+    const auto folder = dir.Path() / "data";
+    Prefs prefs(folder);
+    prefs.SetString("SESSIONID", "\"s3ss10n\"");
+    prefs.Save();
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(prefs.File()), 0600u);
+}
+
+TEST(Prefs, SessionValuesAreMaskedInLogsAndMarkedForObservers) {
+    ClearSecrets();
+    TempDir dir;
+    Prefs prefs(dir.Path());
+    std::vector<PrefsWrite> writes;
+    prefs.AddObserver([&](const PrefsWrite& write) { writes.push_back(write); });
+    prefs.SetString("SESSIONID", "\"9f8e7d6c5b\"");
+    prefs.SetString("Email", "ann@example.com");
+    LogCapture capture;
+    Log("session 9f8e7d6c5b");
+    EXPECT_FALSE(capture.Contains("9f8e7d6c5b"));
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(writes[0].secret);
+    EXPECT_EQ(writes[0].ShownValue().find("9f8e7d6c5b"), std::string::npos);
+    EXPECT_EQ(writes[1].ShownValue(), "ann@example.com");
+    ClearSecrets();
+}
+
+TEST(Prefs, CorruptFileIsReportedOnceKeptAsideAndStartsEmpty) {
+    for (const std::string content : {"{\"Email\": \"a@b\"", "[1,2]", "{\"IsFB\": 1.5}"}) {
+        TempDir dir;
+        std::ofstream(dir.Path() / "prefs.json") << content;
+        std::ofstream(dir.Path() / "prefs.json.corrupt-1") << "older";
+        LogCapture capture;
+        Prefs prefs(dir.Path());
+        EXPECT_EQ(capture.Lines().size(), 1u) << content;
+        EXPECT_TRUE(capture.Contains("prefs.json.corrupt-2")) << content;
+        EXPECT_FALSE(prefs.HasKey("Email"));
+        EXPECT_EQ(ReadFile(dir.Path() / "prefs.json.corrupt-2"), content);
+        EXPECT_EQ(ReadFile(dir.Path() / "prefs.json.corrupt-1"), "older");
+        prefs.SetInt("IsFB", 1);
+        prefs.Save();
+        EXPECT_EQ(ReadFile(dir.Path() / "prefs.json.corrupt-2"), content);
+    }
+}
+
+// A child saves in a loop and is killed at random moments: the file must always parse and
+// hold one complete generation (the payload matches the counter saved with it).
+TEST(Prefs, KillDuringSaveLeavesTheOldOrTheNewContent) {
+    TempDir dir;
+    std::mt19937 random(12345);
+    int generations_seen = 0;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Prefs prefs(dir.Path());
+            for (int n = prefs.GetInt("n", 0) + 1;; ++n) {
+                prefs.SetInt("n", n);
+                prefs.SetString("payload", std::string(static_cast<std::size_t>(1000 + n % 7919),
+                                                       static_cast<char>('a' + n % 26)));
+                prefs.Save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!std::filesystem::exists(dir.Path() / "prefs.json"))
+            continue;
+        const auto document = nlohmann::json::parse(ReadFile(dir.Path() / "prefs.json"));
+        const int n = document.at("n").get<int>();
+        const auto payload = document.at("payload").get<std::string>();
+        EXPECT_EQ(payload.size(), static_cast<std::size_t>(1000 + n % 7919));
+        EXPECT_EQ(payload.front(), static_cast<char>('a' + n % 26));
+        EXPECT_EQ(payload.back(), static_cast<char>('a' + n % 26));
+        generations_seen = n;
+    }
+    EXPECT_GT(generations_seen, 0);
+    LogCapture capture;
+    Prefs reloaded(dir.Path());
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json.tmp"));
+}
+
+}  // namespace
+}  // namespace engine

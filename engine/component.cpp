@@ -37,11 +37,10 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
         return RoutineHandle();
     }
     std::erase_if(routines_, [](const auto& record) { return record->finished; });
-    auto record = runtime().routines().Start(*this, std::move(routine));
-    RoutineHandle handle(record);
-    if (!record->finished)
-        routines_.push_back(std::move(record));
-    return handle;
+    auto record = runtime().routines().Create(*this, std::move(routine));
+    routines_.push_back(record);
+    runtime().routines().Begin(*record);
+    return RoutineHandle(record);
 }
 
 void Component::StopCoroutine(const RoutineHandle& handle) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/services.h"
 

@@ -12,6 +12,8 @@ namespace {
 
 // Float noise allowance when comparing a due time with the frame time.
 constexpr double kDueEpsilon = 1e-6;
+// Rounds of re-polling completions within one routines phase.
+constexpr int kCompletionRounds = 8;
 
 }  // namespace
 
@@ -35,7 +37,7 @@ RoutineScheduler::~RoutineScheduler() {
     completions_.clear();
 }
 
-std::shared_ptr<RoutineRecord> RoutineScheduler::Start(Component& owner, Routine routine) {
+std::shared_ptr<RoutineRecord> RoutineScheduler::Create(Component& owner, Routine routine) {
     auto record = std::make_shared<RoutineRecord>();
     record->scheduler = this;
     record->owner = &owner;
@@ -46,8 +48,12 @@ std::shared_ptr<RoutineRecord> RoutineScheduler::Start(Component& owner, Routine
     }
     record->top.promise().record = record.get();
     record->current = record->top;
-    Step(*record);
     return record;
+}
+
+void RoutineScheduler::Begin(RoutineRecord& record) {
+    if (!record.finished)
+        Step(record);
 }
 
 void RoutineScheduler::Stop(RoutineRecord& record) {
@@ -133,9 +139,22 @@ void RoutineScheduler::ResumeReady() {
     CollectDueTimes();
     CollectFrameWaits(next_frame_, scratch_);
     CollectCompletions();
+    SortReady();
+    ResumeCollected();
+    // A completion made done by a routine of this phase (a routine ending that another
+    // awaits) resumes its waiter in the same phase.
+    for (int round = 0; round < kCompletionRounds; ++round) {
+        CollectCompletions();
+        if (ready_.empty())
+            break;
+        SortReady();
+        ResumeCollected();
+    }
+}
+
+void RoutineScheduler::SortReady() {
     std::sort(ready_.begin(), ready_.end(),
               [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    ResumeCollected();
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {

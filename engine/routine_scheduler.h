@@ -51,8 +51,11 @@ class RoutineScheduler {
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    // Runs the routine up to its first suspension; returns its record (finished or waiting).
-    std::shared_ptr<RoutineRecord> Start(Component& owner, Routine routine);
+    // A record for the routine, not yet run (the owner lists it before it runs, so that the
+    // routine can stop itself).
+    std::shared_ptr<RoutineRecord> Create(Component& owner, Routine routine);
+    // Runs a created routine up to its first suspension.
+    void Begin(RoutineRecord& record);
     // Ends a routine without resuming it; if it is running now, it ends at its next wait.
     void Stop(RoutineRecord& record);
 
@@ -94,6 +97,7 @@ class RoutineScheduler {
     void CollectFrameWaits(std::vector<Entry>& list, std::vector<Entry>& scratch);
     void CollectCompletions();
     void ResumeCollected();
+    void SortReady();
     void RebuildHeapIfStale();
 
     const Time& time_;

@@ -50,7 +50,8 @@ class Runtime {
   public:
     // Virtual: frames advance the clock by `frame_step` seconds. Real: the steady clock.
     explicit Runtime(ClockMode mode = ClockMode::Virtual, double frame_step = 1.0 / 60.0);
-    // Stops every routine and destroys every object (OnDestroy runs, no world events).
+    // Stops every routine and destroys every object (OnDestroy runs, no world events):
+    // whatever OnDestroy handlers touch must outlive the runtime.
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;

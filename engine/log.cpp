@@ -37,16 +37,24 @@ void Write(LogLevel level, std::string_view text) {
     {
         std::lock_guard lock(State().mutex);
         line.text = MaskLocked(text, State().secrets);
-        for (auto& [id, sink] : State().sinks) sinks.push_back(sink);
+        for (auto& [id, sink] : State().sinks)
+            sinks.push_back(sink);
     }
-    for (auto& sink : sinks) sink(line);
+    for (auto& sink : sinks)
+        sink(line);
 }
 
 }  // namespace
 
-void Log(std::string_view text) { Write(LogLevel::Info, text); }
-void LogWarning(std::string_view text) { Write(LogLevel::Warning, text); }
-void LogError(std::string_view text) { Write(LogLevel::Error, text); }
+void Log(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void LogWarning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void LogError(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 int AddLogSink(LogSink sink) {
     std::lock_guard lock(State().mutex);
@@ -66,10 +74,12 @@ void RemoveAllLogSinks() {
 }
 
 void RegisterSecret(std::string_view value) {
-    if (value.size() < 4) return;
+    if (value.size() < 4)
+        return;
     std::lock_guard lock(State().mutex);
     auto& secrets = State().secrets;
-    if (std::find(secrets.begin(), secrets.end(), value) != secrets.end()) return;
+    if (std::find(secrets.begin(), secrets.end(), value) != secrets.end())
+        return;
     secrets.emplace_back(value);
     // Longest first, so a secret that contains another is masked whole.
     std::sort(secrets.begin(), secrets.end(),
@@ -94,9 +104,13 @@ std::string MaskSecrets(std::string_view text) {
 LogCapture::LogCapture()
     : sink_id_(AddLogSink([this](const LogLine& line) { lines_.push_back(line); })) {}
 
-LogCapture::~LogCapture() { RemoveLogSink(sink_id_); }
+LogCapture::~LogCapture() {
+    RemoveLogSink(sink_id_);
+}
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int LogCapture::Count(std::string_view fragment) const {
     return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) {

@@ -47,7 +47,7 @@ std::string MaskSecrets(std::string_view text);
 
 // Collects lines for tests and the transcript; removes its sink on destruction.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -58,7 +58,7 @@ public:
     int Count(std::string_view fragment) const;
     void Clear() { lines_.clear(); }
 
-private:
+  private:
     int sink_id_;
     std::vector<LogLine> lines_;
 };

@@ -16,13 +16,13 @@ namespace engine {
 // A service with work to do every frame before components run (web completions, tracker
 // reports, video events). The runtime calls Pump() first thing in each frame.
 class Pumpable {
-public:
+  public:
     virtual ~Pumpable() = default;
     virtual void Pump() = 0;
 };
 
 class Services {
-public:
+  public:
     template <class Interface>
     void Provide(Interface& implementation) {
         by_type_[std::type_index(typeid(Interface))] = &implementation;
@@ -47,10 +47,11 @@ public:
     // Services pumped at the start of every frame, in the order added.
     void AddPumped(Pumpable& service) { pumped_.push_back(&service); }
     void PumpAll() {
-        for (auto* service : pumped_) service->Pump();
+        for (auto* service : pumped_)
+            service->Pump();
     }
 
-private:
+  private:
     std::unordered_map<std::type_index, void*> by_type_;
     std::vector<Pumpable*> pumped_;
 };

@@ -1,0 +1,32 @@
+#pragma once
+// Animator: the model of an animation controller. Controllers fire triggers ("Show", "Hide");
+// the model records them in order (the transcript and tests read them) and keeps the set of
+// triggers not yet reset. No animation is played.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+
+class Animator : public Component {
+  public:
+    // Records the trigger and reports it to WorldEvents.
+    void SetTrigger(std::string_view name);
+    // Clears a pending trigger (the record of fired triggers stays).
+    void ResetTrigger(std::string_view name);
+    bool IsTriggerSet(std::string_view name) const;
+
+    // Every trigger fired, oldest first.
+    const std::vector<std::string>& Triggers() const { return fired_; }
+    // The most recent trigger, or "" when none was fired.
+    std::string LastTrigger() const { return fired_.empty() ? std::string() : fired_.back(); }
+
+  private:
+    std::vector<std::string> fired_;
+    std::vector<std::string> set_;
+};
+
+}  // namespace engine

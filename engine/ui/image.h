@@ -1,0 +1,19 @@
+#pragma once
+// Image: a picture's model — sprite name, tint colour and material name. Data only.
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+
+namespace engine::ui {
+
+class Image : public Component {
+  public:
+    std::string sprite;
+    glm::vec4 color{1.0f};
+    std::string material;
+};
+
+}  // namespace engine::ui

@@ -2,9 +2,10 @@
 // Component: the base of every controller and widget model on a GameObject.
 //
 // Lifecycle, called by the runtime (each call through the failure boundary):
-//   Awake()      once, at once inside GameObject::AddComponent (also for inactive objects).
-//                Scene references are wired by the builder after AddComponent returns, so
-//                Awake must not use them; Start may.
+//   Awake()      once, at once inside GameObject::AddComponent (also for inactive objects);
+//                inside a scene builder, once the builder has returned, so Awake may use
+//                the scene references the builder wired (as a loaded scene's objects exist
+//                before any of them wakes).
 //   Start()      once, at the start of the first frame in which the component is enabled and
 //                its object is active in the hierarchy (waits while it is not).
 //   Update()     every frame while enabled and active, after Start.

@@ -39,7 +39,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     added.game_object_ = this;
     components_.push_back(std::move(component));
     runtime_->Register(added);
-    CallLifecycle(added, "Awake", [&] { added.Awake(); });
+    runtime_->AwakeOrDefer(added);
 }
 
 GameObject* GameObject::Find(std::string_view path) const {

@@ -32,6 +32,7 @@
 
 #include "engine/clock.h"
 #include "engine/input.h"
+#include "engine/ref.h"
 #include "engine/routine_scheduler.h"
 #include "engine/scene_manager.h"
 #include "engine/services.h"
@@ -83,6 +84,12 @@ class Runtime {
     void SetFocus(bool focused);
     bool HasFocus() const { return focused_; }
 
+    // While a scene builder runs, Awake of the components it adds waits until the builder has
+    // made every object and wired every reference, as a loaded scene's objects all exist
+    // before the first Awake. Outside a build, AddComponent calls Awake at once.
+    void BeginSceneBuild();
+    void EndSceneBuild();
+
     // Routines waiting (for tests and benchmarks).
     std::size_t WaitingRoutineCount() const { return routines_.WaitingCount(); }
 
@@ -101,6 +108,7 @@ class Runtime {
 
     // Lifecycle plumbing used by GameObject, Component and SceneManager.
     void Register(Component& component);
+    void AwakeOrDefer(Component& component);
     void RequestDestroy(GameObject& object);
     void RequestDestroy(Component& component);
     // Destroys now: OnDestroy, routines stopped, Refs dead, memory freed.
@@ -126,6 +134,8 @@ class Runtime {
     detail::RoutineScheduler routines_{time_};
     std::vector<Component*> components_;     // live, in creation order
     std::vector<Component*> pending_start_;  // not yet started
+    int scene_build_depth_ = 0;
+    std::vector<Ref<Component>> pending_awake_;  // added during a scene build
     std::vector<GameObject*> doomed_objects_;
     std::vector<Component*> doomed_components_;
     SceneManager scenes_{*this};  // last: its objects go before the rest

@@ -25,6 +25,30 @@ void Runtime::Register(Component& component) {
     pending_start_.push_back(&component);
 }
 
+void Runtime::AwakeOrDefer(Component& component) {
+    if (scene_build_depth_ > 0) {
+        pending_awake_.emplace_back(component);
+        return;
+    }
+    CallLifecycle(component, "Awake", [&] { component.Awake(); });
+}
+
+void Runtime::BeginSceneBuild() {
+    ++scene_build_depth_;
+}
+
+void Runtime::EndSceneBuild() {
+    if (scene_build_depth_ == 0 || --scene_build_depth_ > 0)
+        return;
+    // Awake may add components of its own; those wake at once (no build is running now).
+    std::vector<Ref<Component>> waking;
+    waking.swap(pending_awake_);
+    for (const auto& ref : waking) {
+        if (Component* component = ref.TryGet())
+            CallLifecycle(*component, "Awake", [&] { component->Awake(); });
+    }
+}
+
 void Runtime::RequestDestroy(GameObject& object) {
     if (object.destroy_requested_ || !object.lifetime()->alive)
         return;

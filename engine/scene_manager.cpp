@@ -193,11 +193,13 @@ void SceneManager::ApplyLoad(const Change& change) {
     Scene& scene = *loaded_.back();
     if (change.mode == LoadSceneMode::Single || !active_)
         active_ = &scene;
+    runtime_.BeginSceneBuild();
     try {
         registration.builder(scene);
     } catch (...) {
         LogCurrentException("scene builder '" + registration.name + "'", "");
     }
+    runtime_.EndSceneBuild();
     runtime_.events().ReportSceneLoaded(scene.name(), change.mode);
     AsyncOperation operation = change.operation;
     operation.Complete(false);

@@ -165,3 +165,39 @@ TEST_F(SceneTest, AsyncLoadIsAwaitableFromARoutine) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// A controller whose Awake uses a reference the builder sets after adding it.
+struct WiredAtAwake : Component {
+    Ref<GameObject> panel;
+    std::string seen;
+    void Awake() override { seen = panel->name(); }
+};
+
+TEST(SceneBuild, AwakeWaitsUntilTheBuilderHasWiredTheScene) {
+    LogCapture log;
+    Runtime runtime;
+    WiredAtAwake* controller = nullptr;
+    runtime.scenes().Register("Main", [&](Scene& scene) {
+        controller = &scene.CreateGameObject("AppManager").AddComponent<WiredAtAwake>();
+        EXPECT_EQ(controller->seen, "");  // not awake yet
+        controller->panel = scene.CreateGameObject("panel_Alert");
+    });
+    runtime.scenes().LoadScene("Main");
+    runtime.Frame();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->seen, "panel_Alert");
+    EXPECT_FALSE(log.Contains("Exception"));
+
+    // Outside a build, Awake runs inside AddComponent as before.
+    Scene& loose = runtime.scenes().CreateScene("Loose");
+    GameObject& holder = loose.CreateGameObject("holder");
+    EXPECT_TRUE(log.Lines().empty());
+    holder.AddComponent<WiredAtAwake>();  // panel never wired: Awake throws, one error line
+    EXPECT_EQ(log.Count("MissingReference"), 1);
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -71,4 +71,29 @@ GameObject& Instantiate(const Template& prefab, Transform& parent) {
     return prefab(parent.gameObject().scene(), &parent);
 }
 
+void Scene::SetAlias(std::string alias, GameObject& object) {
+    alias_lifetimes_[alias] = object.lifetime();
+    aliases_[std::move(alias)] = &object;
+}
+
+GameObject* Scene::FindAlias(std::string_view alias) const {
+    auto found = aliases_.find(alias);
+    if (found == aliases_.end())
+        return nullptr;
+    auto lifetime = alias_lifetimes_.find(alias);
+    return lifetime->second->alive ? found->second : nullptr;
+}
+
+void Scene::AddOperation(std::string name, std::function<void()> run) {
+    operations_.emplace(std::move(name), std::move(run));
+}
+
+std::vector<std::function<void()>> Scene::FindOperations(std::string_view name) const {
+    std::vector<std::function<void()>> found;
+    auto [first, last] = operations_.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        found.push_back(it->second);
+    return found;
+}
+
 }  // namespace engine

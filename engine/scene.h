@@ -7,9 +7,12 @@
 // scene.CreateGameObject(name, &parent.transform()) for a child (it joins the parent's scene).
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/object.h"
 
 namespace engine {
 
@@ -39,6 +42,17 @@ class Scene {
     // Every object of the scene in hierarchy order (depth-first, child order).
     std::vector<GameObject*> AllObjects() const;
 
+    // Names by which tests and scenarios reach an object that a controller field holds:
+    // "AppManager.panel_Alert". The scene builder records them as it wires (scenes/bind.h).
+    void SetAlias(std::string alias, GameObject& object);
+    // The object under that alias, or nullptr (also when it has been destroyed).
+    GameObject* FindAlias(std::string_view alias) const;
+
+    // Operations bound to controls, by "Class.Operation", so a scenario can run one as a tap
+    // on its control would. Later additions under the same name come after earlier ones.
+    void AddOperation(std::string name, std::function<void()> run);
+    std::vector<std::function<void()>> FindOperations(std::string_view name) const;
+
     SceneManager& manager() const { return *manager_; }
     Runtime& runtime() const;
 
@@ -52,6 +66,9 @@ class Scene {
     int build_index_;
     SceneManager* manager_;
     std::vector<Transform*> roots_;
+    std::map<std::string, std::shared_ptr<Lifetime>, std::less<>> alias_lifetimes_;
+    std::map<std::string, GameObject*, std::less<>> aliases_;
+    std::multimap<std::string, std::function<void()>, std::less<>> operations_;
 };
 
 // A template ("prefab"): a builder that makes a fresh object tree and returns its root.

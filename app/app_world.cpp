@@ -1,0 +1,44 @@
+#include "app/app_world.h"
+
+#include "core/constant.h"
+#include "core/web_conventions.h"
+#include "scenes/app_scenes.h"
+
+namespace app {
+namespace {
+
+ConstantBases BasesFrom(const platform::Settings& settings) {
+    return ConstantBases{settings.content_server, settings.share_host, settings.account_api,
+                         settings.account_site};
+}
+
+}  // namespace
+
+AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
+    : settings(std::move(chosen)),
+      data_dir_(settings.DataDir()),
+      device([this] { return runtime.time().Now(); }),
+      prefs(data_dir_),
+      runtime(engine::ClockMode::Virtual) {
+    Constant::Reset();
+    Constant::Configure(BasesFrom(settings));
+    device.device.is_android = settings.IsAndroid();
+    device.device.app_version = settings.app_version;
+    if (!settings.device_id.empty())
+        device.device.unique_id = settings.device_id;
+    device.Install(runtime.services(), web);
+    runtime.services().Provide<engine::Prefs>(prefs);
+    runtime.services().Provide<platform::Settings>(settings);
+    scenes::RegisterAppScenes(runtime.scenes());
+}
+
+AppWorld::~AppWorld() {
+    Constant::Reset();
+}
+
+void AppWorld::Start() {
+    runtime.scenes().LoadScene("Main");
+    runtime.Frame();
+}
+
+}  // namespace app

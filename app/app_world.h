@@ -1,0 +1,43 @@
+#pragma once
+// One running app: the runtime, the simulated phone, the stored preferences, the settings and
+// the app's scenes, assembled the same way for tests and for the scenario runner. The runner
+// passes the real web client; tests leave the simulated one in place.
+//
+//   app::AppWorld world(settings);          // Constant configured from the settings
+//   world.Start();                          // loads "Main" and runs its first frame
+//   world.runtime.Advance(0.3);
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/prefs.h"
+#include "engine/runtime.h"
+#include "platform/settings.h"
+#include "platform/sim/sim_device_set.h"
+#include "platform/web.h"
+
+namespace app {
+
+class AppWorld {
+  public:
+    // `web` replaces the simulated web client (the runner's real one); it must outlive this.
+    explicit AppWorld(platform::Settings settings, platform::Web* web = nullptr);
+    ~AppWorld();
+    AppWorld(const AppWorld&) = delete;
+    AppWorld& operator=(const AppWorld&) = delete;
+
+    // Loads the first scene and runs the frame that applies it.
+    void Start();
+
+    // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
+    const std::filesystem::path& DataDir() const { return data_dir_; }
+
+    // Declared before the runtime: its teardown may still touch them.
+    platform::Settings settings;
+    std::filesystem::path data_dir_;
+    platform::SimDeviceSet device;
+    engine::Prefs prefs;
+    engine::Runtime runtime;
+};
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#include "platform/sim/sim_device_set.h"
+
+namespace platform {
+
+SimDeviceSet::SimDeviceSet(std::function<double()> clock)
+    : web(clock), reachability(clock), location(clock) {}
+
+void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
+    Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
+    services.Provide<Web>(chosen_web);
+    if (!real_web)
+        services.AddPumped(web);
+    services.Provide<Device>(device);
+    services.Provide<ArTracker>(tracker);
+    services.Provide<ArGroundPlane>(ground_plane);
+    services.Provide<VideoPlayer>(video);
+    services.Provide<Browser>(browser);
+    services.Provide<UrlOpener>(url_opener);
+    services.Provide<SocialLogin>(social_login);
+    services.Provide<PushMessaging>(push);
+    services.Provide<Reachability>(reachability);
+    services.Provide<Location>(location);
+    services.Provide<ImageLoader>(images);
+    services.Provide<Audio>(audio);
+    services.AddPumped(push);
+    services.AddPumped(reachability);
+    services.AddPumped(social_login);
+}
+
+}  // namespace platform

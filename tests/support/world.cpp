@@ -1,0 +1,53 @@
+#include "tests/support/world.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/scene_manager.h"
+
+namespace test_support {
+namespace {
+
+platform::Settings TestSettings(std::string_view overrides, const std::filesystem::path& data) {
+    platform::Settings settings = platform::Settings::Defaults();
+    nlohmann::json json = nlohmann::json::parse(overrides);
+    if (!json.contains("data_dir"))
+        json["data_dir"] = data.string();
+    settings.Override(json);
+    return settings;
+}
+
+}  // namespace
+
+World::World(std::string_view settings_json)
+    : app(std::make_unique<app::AppWorld>(TestSettings(settings_json, data.Path()))) {}
+
+engine::GameObject& World::Object(std::string_view alias_or_name) {
+    auto& scenes = app->runtime.scenes();
+    for (engine::Scene* scene : scenes.LoadedScenes()) {
+        if (engine::GameObject* found = scene->FindAlias(alias_or_name))
+            return *found;
+    }
+    auto named = scenes.FindObjectsByName(alias_or_name);
+    if (named.size() == 1)
+        return *named.front();
+    throw std::runtime_error("no single loaded object '" + std::string(alias_or_name) + "' (" +
+                             std::to_string(named.size()) + " by that name)");
+}
+
+bool World::Shown(std::string_view alias_or_name) {
+    return Object(alias_or_name).activeInHierarchy();
+}
+
+void World::Call(std::string_view operation) {
+    for (engine::Scene* scene : app->runtime.scenes().LoadedScenes()) {
+        auto found = scene->FindOperations(operation);
+        if (!found.empty()) {
+            found.front()();
+            return;
+        }
+    }
+    throw std::runtime_error("no operation '" + std::string(operation) + "' in the loaded scenes");
+}
+
+}  // namespace test_support

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -40,10 +41,10 @@ bool ParseNumber(std::string_view text, float& out) {
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
         return false;
     }
-    if (std::fabs(value) > double{DeviceDatabaseLimits::kMaxSize}) {
-        out = value < 0 ? -HUGE_VALF : HUGE_VALF;  // caught as "too large" by the size checks
-        return true;
-    }
+    // Out-of-range values stay out of range (the size checks say "too large") without the
+    // narrowing to float overflowing.
+    constexpr double kBeyond = 2.0 * double{DeviceDatabaseLimits::kMaxSize};
+    value = std::clamp(value, -kBeyond, kBeyond);
     out = static_cast<float>(value);
     return true;
 }

@@ -77,7 +77,7 @@ class DeviceDatabaseLoad {
     std::string error_;
 };
 
-// Checks a target list against the rules both files share: 1..kMaxTargets targets; names of 1 to
+// Checks a target list against the rules both files share: 0..kMaxTargets targets; names of 1 to
 // kMaxNameBytes bytes of UTF-8 without control characters, unique even when letter case is
 // ignored (the content server and its file system may not tell "Page" from "page"); sizes finite,
 // positive and at most kMaxSize (a cylinder's diameters may be zero, not both); an image target's

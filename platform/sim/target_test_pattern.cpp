@@ -43,11 +43,11 @@ GreyscalePicture MakeTargetTestPattern(std::string_view seed, std::uint32_t side
                 static_cast<std::uint8_t>(48u + ((direction & 2u) != 0 ? 160u - ramp : ramp));
         }
     }
-    const std::uint32_t shapes = 6 + random.Below(6);
+    const std::uint32_t shapes = 14 + random.Below(8);
     for (std::uint32_t s = 0; s < shapes; ++s) {
         const std::uint32_t cx = random.Below(side);
         const std::uint32_t cy = random.Below(side);
-        const std::uint32_t r = 1 + random.Below(std::max<std::uint32_t>(side / 4, 1));
+        const std::uint32_t r = 1 + random.Below(std::max<std::uint32_t>(side / 5, 1));
         const auto shade = static_cast<std::uint8_t>(random.Below(256));
         const bool ring = random.Below(2) == 1;
         const std::uint32_t x0 = cx > r ? cx - r : 0;

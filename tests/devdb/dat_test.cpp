@@ -166,3 +166,15 @@ TEST_F(DatTest, DatOfAnotherXmlDoesNotMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Other tools (zlib's crc32, Python's binascii.crc32) must compute the same checksum.
+TEST(DatChecksum, IsTheZlibCrc32) {
+    const std::string check = "123456789";
+    EXPECT_EQ(
+        platform::sim::Crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
+        0xCBF43926u);
+}
+
+}  // namespace

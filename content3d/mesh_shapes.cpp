@@ -87,7 +87,13 @@ MeshData MakeSphere(float radius, int segments, int rings) {
     for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(rings); ++r) {
         for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             const std::uint32_t a = r * row + s;
-            AddQuad(mesh, a, a + 1, a + row + 1, a + row);
+            // At the poles one half of the quad has no area: leave it out.
+            if (r != 0) {
+                mesh.indices.insert(mesh.indices.end(), {a, a + 1, a + row + 1});
+            }
+            if (r + 1 != static_cast<std::uint32_t>(rings)) {
+                mesh.indices.insert(mesh.indices.end(), {a, a + row + 1, a + row});
+            }
         }
     }
     mesh.bounds = BoundsOf(mesh.positions);

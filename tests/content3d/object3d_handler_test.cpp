@@ -1,5 +1,7 @@
 // The 3D view: the placed model, its "btn1" part, the social buttons and what a press opens and
 // reports.
+#include <fstream>
+
 #include "content3d/model_collider.h"
 #include "core/constant.h"
 #include "engine/mesh_filter.h"
@@ -62,6 +64,20 @@ TEST_F(Object3DHandlerTest, PlacesACopyUnderTheAnchorWithItsTapPartDoubled) {
     EXPECT_NE(handler().btn1->GetComponent<content3d::ModelCollider>(), nullptr);
     EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
     EXPECT_FALSE(app().panel_Loading->activeSelf());
+}
+
+TEST_F(Object3DHandlerTest, TheDemoTenantsRobotArrivesWithItsTapPart) {
+    std::ifstream file(std::string(LUMORA_SOURCE_DIR) + "/demo/tenant/assetbundle_android/robot3d",
+                       std::ios::binary);
+    const std::string body{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(body.empty());
+    world.web().Route(kUrl, {.status = 200, .body = body});
+    DownloadTo3DView(kUrl, "robot_3d");
+    world.Advance(0.5);
+    ASSERT_TRUE(handler().objAR);
+    EXPECT_EQ(handler().objAR->name(), "robot_3d");
+    EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
+    EXPECT_TRUE(handler().btn1->transform().IsChildOf(handler().objAR->transform()));
 }
 
 TEST_F(Object3DHandlerTest, AModelWithoutATapPartSaysSo) {

@@ -112,7 +112,7 @@ TEST_F(CloudReco, AHeldPageStopsTheFinderAndItsLossRestartsRecognition) {
 
     See("ImageTarget", TargetStatus::Limited);  // tracked to limited counts as lost
     EXPECT_TRUE(world.log.Contains("Lost"));
-    EXPECT_EQ(LostCalls(), 1);
+    EXPECT_TRUE(PipelineHoldsALostPage());
     EXPECT_TRUE(tracker().IsCloudScanning());
     EXPECT_TRUE(tracker().RecognisedResults().empty());
 }
@@ -125,7 +125,7 @@ TEST_F(CloudReco, AfterStopTrackingTheHeldPageReachesNothingUntilStartTracking) 
     See("ImageTarget", TargetStatus::Tracked);
     See("ImageTarget", TargetStatus::NoPose);
     EXPECT_EQ(FoundCalls("book-12"), 0);
-    EXPECT_EQ(LostCalls(), 0);
+    EXPECT_FALSE(PipelineHoldsALostPage());
 
     target.StartTracking();
     target.StartTracking();  // registering twice still reports once

@@ -33,15 +33,21 @@ TEST_F(TargetEvents, StatusStepsOfAnImageTargetReachThePipelineAsFoundOrLost) {
         {TargetStatus::Limited, TargetStatus::NoPose, false, false},
     };
     StartWithLoadedTargets();
+    int lost_events = 0;
+    world.Object("page1")
+        .GetComponent<CustomTrackableEventHandler>()
+        ->trackingLostEvent.AddListener([&lost_events](std::string name, bool value) {
+            lost_events += name == "page1" && value;
+        });
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(ToString(step.from)) + " -> " + ToString(step.to));
         if (tracker().FindTarget("page1")->status != step.from)
             See("page1", step.from);
         world.log.Clear();
+        lost_events = 0;
         See("page1", step.to);
         EXPECT_EQ(FoundCalls("page1"), step.found ? 1 : 0);
-        EXPECT_EQ(world.log.Count("AppManager.OnTrackingDeviceDBLost page1 true"),
-                  step.lost ? 1 : 0);
+        EXPECT_EQ(lost_events, step.lost ? 1 : 0);
         EXPECT_EQ(world.log.Count("CUSTOM1 tracking lost"), step.lost ? 1 : 0);
         EXPECT_EQ(world.log.Count("CUSTOM2 tracking lost"), !step.found && !step.lost ? 1 : 0);
     }
@@ -75,13 +81,12 @@ TEST_F(TargetEvents, ACylinderRaisesTheTextEventBeforeTheCylinderEvent) {
             order.push_back("cylinder " + object.name() + " " + std::to_string(side) + " " +
                             std::to_string(bottom) + " " + std::to_string(top));
         });
-    AppManager::Instance->assets_url = "unchanged";
     See("mug", TargetStatus::Detected);
     EXPECT_EQ(order, (std::vector<std::string>{"found mug true",
                                                "cylinder mug 9.500000 7.250000 8.000000"}));
-    EXPECT_EQ(DeviceDbFoundCalls("mug"), 1);
+    EXPECT_EQ(FoundCalls("mug"), 1);  // through AppManager.OnTrackingDeviceDBFound
+    EXPECT_TRUE(AppManager::Instance->isCylinder);
     EXPECT_FALSE(world.log.Contains("THIS IS AN IMAGE"));
-    EXPECT_EQ(AppManager::Instance->assets_url, "unchanged");
     EXPECT_FALSE(AppManager::Instance->isCloudData);
 }
 

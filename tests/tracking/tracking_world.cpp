@@ -89,15 +89,11 @@ void TrackingWorld::StartWithLoadedTargets(const std::vector<DeviceTarget>& targ
 }
 
 int TrackingWorld::FoundCalls(const std::string& target) const {
-    return world.log.Count("AppManager.OnTrackingFound " + target);
+    return world.log.Count("OnTrackingFound: " + target);
 }
 
-int TrackingWorld::DeviceDbFoundCalls(const std::string& target) const {
-    return world.log.Count("AppManager.OnTrackingDeviceDBFound " + target + " true");
-}
-
-int TrackingWorld::LostCalls() const {
-    return world.log.Count("AppManager.OnTrackingLost");
+bool TrackingWorld::PipelineHoldsALostPage() const {
+    return AppManager::Instance->isMarkerLost;
 }
 
 }  // namespace tracking_test

@@ -65,10 +65,10 @@ class TrackingWorld : public ::testing::Test {
         tracker().SetStatus(target, status);
     }
 
-    // Pipeline calls as AppManager records them.
+    // AppManager.OnTrackingFound calls for the target, as its log shows them.
     int FoundCalls(const std::string& target) const;
-    int DeviceDbFoundCalls(const std::string& target) const;
-    int LostCalls() const;
+    // AppManager.OnTrackingLost ran since the last found page.
+    bool PipelineHoldsALostPage() const;
 
     test_support::World world;
 };

@@ -158,6 +158,18 @@ TEST_F(DataSetLoader, EveryNewTargetIsNamedWithOneHandlerAndOneListenerPerEvent)
     EXPECT_TRUE(world.runtime().scenes().FindObjectsByName("New Game Object").empty());
 }
 
+TEST_F(DataSetLoader, TheDemoTenantsPublishedPairLoadsAndItsPagesCanBeSeen) {
+    const fs::path share = fs::path(LUMORA_SOURCE_DIR) / "demo/tenant/share";
+    ServeShare(ReadFile(share / "timestamp.txt"), {ReadFile(share / "KorvexDeviceData.xml"),
+                                                   ReadFile(share / "KorvexDeviceData.dat")});
+    StartScanner();
+    CameraOn();
+    EXPECT_EQ(Loads(), 1);
+    ASSERT_EQ(CountComponents<CustomTrackableEventHandler>(world.Object("page_video_loop")), 1u);
+    See("page_video_loop", TargetStatus::Tracked);
+    EXPECT_EQ(FoundCalls("page_video_loop"), 1);
+}
+
 struct BrokenPair {
     const char* label;
     std::string xml;

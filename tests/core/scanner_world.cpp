@@ -57,7 +57,8 @@ ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json
 
 void ScannerWorld::StartScanner() {
     app->runtime.scenes().LoadScene(kScannerUnderTest);
-    Frame();
+    Frame();  // the load applies at this frame's end
+    Frame();  // the scene's first frame: Start of its components
 }
 
 std::string ScannerWorld::MarkerInfoPrefix(std::string_view marker) {

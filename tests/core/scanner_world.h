@@ -20,7 +20,7 @@ inline constexpr std::string_view kScannerUnderTest = "ScannerUnderTest";
 class ScannerWorld : public test_support::World {
   public:
     explicit ScannerWorld(std::string_view settings_json = "{}");
-    // Loads the scanner scene (with stand-ins) and runs its first frame.
+    // Loads the scanner scene (with stand-ins) and runs its first frame (Start included).
     void StartScanner();
 
     AppManager& manager() { return *AppManager::Instance; }

@@ -7,9 +7,10 @@
 
 #include "core/constant.h"
 #include "engine/scene_manager.h"
-#include "tests/core/scanner_world.h"
+#include "tests/support/scanner_world.h"
 
 namespace core_test {
+using namespace test_support;  // NOLINT: the scanner world and its effect helpers
 namespace {
 
 constexpr double kFrame = 1.0 / 60;

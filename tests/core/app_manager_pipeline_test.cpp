@@ -7,11 +7,12 @@
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "device/location_handler.h"
-#include "tests/core/scanner_world.h"
+#include "tests/support/scanner_world.h"
 #include "video/cylinder_video_play_manager.h"
 #include "video/video_play_manager.h"
 
 namespace core_test {
+using namespace test_support;  // NOLINT: the scanner world and its effect helpers
 namespace {
 
 std::string VideoReply(std::string_view type, std::string_view video_path,

@@ -6,9 +6,10 @@
 #include "core/constant.h"
 #include "core/scene_controller.h"
 #include "engine/input.h"
-#include "tests/core/scanner_world.h"
+#include "tests/support/scanner_world.h"
 
 namespace core_test {
+using namespace test_support;  // NOLINT: the scanner world and its effect helpers
 namespace {
 
 using Extras = std::map<std::string, std::string>;

@@ -1,4 +1,4 @@
-#include "tests/core/scanner_world.h"
+#include "tests/support/scanner_world.h"
 
 #include "accounts/panel_alert.h"
 #include "content3d/asset_downloader.h"
@@ -17,7 +17,7 @@
 #include "video/intro.h"
 #include "video/video_play_manager.h"
 
-namespace core_test {
+namespace test_support {
 namespace {
 
 template <class T>
@@ -135,4 +135,4 @@ int IntroScreenShown(ScannerWorld& world) {
     return Lines(world, "Intro.showIntroscreen");
 }
 
-}  // namespace core_test
+}  // namespace test_support

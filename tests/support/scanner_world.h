@@ -13,7 +13,7 @@
 #include "core/app_manager.h"
 #include "tests/support/world.h"
 
-namespace core_test {
+namespace test_support {
 
 inline constexpr std::string_view kScannerUnderTest = "ScannerUnderTest";
 
@@ -50,4 +50,4 @@ bool AlertShown(ScannerWorld& world, std::string_view title, std::string_view te
 int MainMenuOpened(ScannerWorld& world);
 int IntroScreenShown(ScannerWorld& world);
 
-}  // namespace core_test
+}  // namespace test_support

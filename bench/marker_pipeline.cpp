@@ -84,6 +84,15 @@ void BM_ReadMarkerReplyWithFourSocialGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMarkerReplyWithFourSocialGroups);
 
+// The two halves of the reading above, to see where its time goes.
+void BM_ReadMarkerRecordOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        auto info = ReadMarkerInfo(kReply);
+        benchmark::DoNotOptimize(info);
+    }
+}
+BENCHMARK(BM_ReadMarkerRecordOnly);
+
 }  // namespace
 
 BENCHMARK_MAIN();

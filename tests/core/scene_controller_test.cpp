@@ -40,9 +40,8 @@ TEST_F(LaunchIntent, ShowsThePopupOneSecondAfterANewNotificationAndOnlyOncePerDa
     EXPECT_FALSE(PopupShown());
     world.Frame();
     EXPECT_TRUE(PopupShown());
-    EXPECT_EQ(
-        world.Object("SceneController.NotificationTitle").GetComponent<engine::ui::Text>()->text(),
-        "News");
+    EXPECT_EQ(SceneController::_instance->NotificationTitle->text(), "News");
+    EXPECT_EQ(SceneController::_instance->NotificationBody->text(), "Chapter 3");
     EXPECT_EQ(world.log.Count("ShowNotification"), 2);  // "WaitThenShow..." and "Show..."
 
     world.Object("SceneController.NotificationPopup").SetActive(false);

@@ -1,5 +1,7 @@
 #include "tests/support/scanner_world.h"
 
+#include <stdexcept>
+
 #include "accounts/panel_alert.h"
 #include "content3d/asset_downloader.h"
 #include "content3d/object3d_handler.h"
@@ -24,7 +26,9 @@ template <class T>
 engine::GameObject& StandIn(engine::Scene& scene, const char* name) {
     if (engine::GameObject* existing = scene.Find(name))
         return *existing;
-    engine::GameObject& object = scene.CreateGameObject(name, &scene.Find("Canvas")->transform());
+    engine::GameObject* canvas = scene.Find("Canvas");
+    engine::GameObject& object =
+        scene.CreateGameObject(name, canvas ? &canvas->transform() : nullptr);
     object.AddComponent<T>();
     return object;
 }
@@ -76,7 +80,10 @@ int ScannerWorld::MarkerRequests() const {
 }
 
 std::vector<std::string> ScannerWorld::Triggers(std::string_view alias) {
-    return Object(alias).GetComponent<engine::Animator>()->Triggers();
+    auto* animator = Object(alias).GetComponent<engine::Animator>();
+    if (!animator)
+        throw std::runtime_error("no Animator on '" + std::string(alias) + "'");
+    return animator->Triggers();
 }
 
 namespace {

@@ -57,17 +57,17 @@ void BuildSocialButtons(engine::Scene& scene, engine::GameObject& container,
         Bind(buttons[static_cast<std::size_t>(k - 1)], button, "VideoPlayManager." + name);
         BindClick(button, "VideoPlayManager.ClickSocial" + std::to_string(k), [video, k] {
             switch (k) {
-            case 1:
-                video->ClickSocial1();
-                break;
-            case 2:
-                video->ClickSocial2();
-                break;
-            case 3:
-                video->ClickSocial3();
-                break;
-            default:
-                video->ClickSocial4();
+                case 1:
+                    video->ClickSocial1();
+                    break;
+                case 2:
+                    video->ClickSocial2();
+                    break;
+                case 3:
+                    video->ClickSocial3();
+                    break;
+                default:
+                    video->ClickSocial4();
             }
         });
     }

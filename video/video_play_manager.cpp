@@ -19,10 +19,6 @@ void VideoPlayManager::Awake() {
                    .on_first_frame = [this] { OnFirstFrame(); }});
 }
 
-void VideoPlayManager::Start() {
-    markerInfo = std::make_shared<MarkerInfo>();
-}
-
 void VideoPlayManager::OnDestroy() {
     link_.Disconnect();
 }

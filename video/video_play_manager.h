@@ -84,6 +84,7 @@ class VideoPlayManager : public engine::Component {
     void BtnVideoEnd();
 
     // --- state ---
+    // An empty record from creation on (a record handed over before the first frame stays).
     MarkerInfoRef markerInfo = std::make_shared<MarkerInfo>();
     bool isVideoPlaying = false;  // a video is loaded and presented (also while paused)
     std::string lastVideoUrl;     // equal URLs resume instead of reloading
@@ -125,7 +126,6 @@ class VideoPlayManager : public engine::Component {
 
   protected:
     void Awake() override;
-    void Start() override;
     void Update() override;
     void OnDestroy() override;
 

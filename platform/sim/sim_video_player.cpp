@@ -71,7 +71,7 @@ void SimVideoPlayer::Pump() {
         return;
     const VideoScript& script = ScriptFor(url_);
     if (!ready_raised_) {
-        if (script.ready_after && now >= loaded_at_ + *script.ready_after) {
+        if (script.ready_after && now + 1e-9 >= loaded_at_ + *script.ready_after) {
             ready_raised_ = true;
             ready_pump_ = pumps_;
             ready_.Raise();
@@ -88,7 +88,8 @@ void SimVideoPlayer::Pump() {
     if (!playing_)
         return;
     position_ += elapsed;
-    if (!script.ends_after || position_ < *script.ends_after)
+    constexpr double kClockTolerance = 1e-9;  // frame steps summed on the clock
+    if (!script.ends_after || position_ + kClockTolerance < *script.ends_after)
         return;
     if (loop_ == LoopMode::Loop) {
         position_ = 0.0;

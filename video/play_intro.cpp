@@ -13,6 +13,6 @@ engine::Routine PlayIntro::streamVideo(std::string file) {
     engine::Log("streamVideo " + file);
     Service<platform::Device>().PlayFullScreenMovie(file);
     co_await engine::EndOfFrame();
-    Service<platform::Device>().SetScreenOrientation(platform::ScreenOrientation::Auto);
+    Service<platform::Device>().SetScreenOrientation(platform::ScreenOrientation::AutoRotation);
     runtime().scenes().LoadScene("Main");
 }

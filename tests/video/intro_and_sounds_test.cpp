@@ -39,6 +39,8 @@ TEST_F(IntroWorld, ShowTurnsTheCameraOffAfterThreeTenths) {
 }
 
 TEST_F(IntroWorld, HideThenShowWithinTheDelayLeavesTheCameraOffAndPlaysStartScanOnce) {
+    intro().showIntroscreen();  // the overlay's own control hides it
+    world.Advance(0.5);
     intro().hideIntroscreen();
     world.Advance(0.1);
     intro().showIntroscreen();
@@ -69,7 +71,8 @@ TEST_F(IntroWorld, IntroMovieHandsOverToTheScanner) {
     EXPECT_TRUE(world.log.Contains("streamVideo videoplayback.mp4"));
     EXPECT_EQ(world.device().device.movies_played, std::vector<std::string>{"videoplayback.mp4"});
     const auto& set = world.device().device.screen_orientations_set;
-    EXPECT_NE(std::find(set.begin(), set.end(), platform::ScreenOrientation::Auto), set.end());
+    EXPECT_NE(std::find(set.begin(), set.end(), platform::ScreenOrientation::AutoRotation),
+              set.end());
     EXPECT_EQ(world.runtime().scenes().ActiveScene().name(), "Main");
 }
 

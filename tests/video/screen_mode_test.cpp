@@ -4,6 +4,7 @@
 
 #include "core/constant.h"
 #include "tests/video/video_fixture.h"
+#include "tracking/ar_target_behaviour.h"
 
 namespace video_test {
 namespace {
@@ -104,12 +105,15 @@ TEST_F(ScreenMode, MarkerModeIgnoresTurns) {
 }
 
 TEST_F(ScreenMode, CloudTargetIsMutedAfterOneSecondAndReleasedOneSecondAfterUnload) {
+    auto* cloud_target = world.Object("ImageTarget").GetComponent<ArTargetBehaviour>();
+    ASSERT_EQ(cloud_target->HandlerCount(), 1u);
     video().SetMarkerInfo(OnScreen());
     world.Advance(0.95);
     EXPECT_FALSE(world.log.Contains("CloudReco StopTracking()"));
     world.Advance(0.1);
     EXPECT_EQ(world.log.Count("CloudReco StopTracking()"), 1);
     EXPECT_TRUE(video().TrackingStopped);
+    EXPECT_EQ(cloud_target->HandlerCount(), 0u);  // found and lost reports no longer arrive
     EXPECT_EQ(world.log.Count("OnTrackingLost()"), 1);
     world.Advance(1.0);
     EXPECT_EQ(world.log.Count("OnTrackingLost()"), 2);
@@ -117,9 +121,9 @@ TEST_F(ScreenMode, CloudTargetIsMutedAfterOneSecondAndReleasedOneSecondAfterUnlo
 
     video().BtnUnload();
     world.Advance(0.95);
-    EXPECT_FALSE(world.log.Contains("CloudReco StartTracking()"));
+    EXPECT_EQ(cloud_target->HandlerCount(), 0u);
     world.Advance(0.1);
-    EXPECT_EQ(world.log.Count("CloudReco StartTracking()"), 1);
+    EXPECT_EQ(cloud_target->HandlerCount(), 1u);
     EXPECT_FALSE(video().TrackingStopped);
 }
 
@@ -146,7 +150,7 @@ TEST_F(ScreenMode, CloseWithNothingLoadedRestoresScanningOnly) {
               "Show");
     EXPECT_FALSE(world.Shown("AppManager.panel_Loading"));
     EXPECT_TRUE(player().Calls().empty());
-    EXPECT_FALSE(world.log.Contains("CloudReco StartTracking()"));
+    EXPECT_FALSE(video().TrackingStopped);
 }
 
 TEST_F(ScreenMode, FooterWindowIsExtendedByEachPress) {

@@ -29,6 +29,7 @@ bool VideoPlayManager::HoldsPlayerVideo() const {
 
 void VideoPlayManager::SetMarkerInfo(MarkerInfoRef info) {
     markerInfo = std::move(info);
+    engine::Log("SetMarkerInfo\t" + markerInfo->assets_url);
     if (markerInfo->active == 0) {
         engine::Log("NOT ACTIVE NOT ACTIVE");
         HideVideo();

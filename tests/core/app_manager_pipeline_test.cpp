@@ -37,6 +37,11 @@ class Pipeline : public ::testing::Test {
         world.Frame();
         world.Frame();
     }
+    // The reader closes the page's video: a flat video playing holds off other pages.
+    void CloseContent() {
+        world.manager().BtnUnload();
+        world.Frame();
+    }
 
     ScannerWorld world;
 };
@@ -47,8 +52,9 @@ TEST_F(Pipeline, FoundPageSendsTheMarkerInfoRequestWithEveryValueInOrder) {
     world.manager().OnTrackingDeviceDBFound("page 1", false);
 
     EXPECT_TRUE(world.log.Contains("OnTrackingFound: page 1"));
-    ASSERT_EQ(world.web().Requests().size(), 1u);
-    EXPECT_EQ(world.web().Requests()[0].url,
+    const auto sent = world.web().RequestsTo(ScannerWorld::MarkerInfoPrefix(""));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].url,
               "https://content.lumora-ar.example//AppAPIV6.17/get-marker-info.php?marker_name="
               "page%201&ud_id=sim-device-0001&rebrand_id=Lumora&lat=12.5&long=-3.25&t=0.25");
     EXPECT_EQ(world.manager().assets_url, "https://content.lumora-ar.example/Video/page 1.mp4");
@@ -129,10 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"panorama", false, "none"}, DispatchCase{"", false, "none"}));
 
 TEST_F(Pipeline, CylinderDispatchUnloadsTheFlatControllerFirstAndViceVersa) {
+    world.RouteMarker("page", VideoReply("video", "https://cdn.example/p.mp4"));
+    FindPage("page");
+    ASSERT_TRUE(VideoPlayManager::Instance->isVideoPlaying);
+
     world.RouteMarker("can", VideoReply("cylinder", "https://cdn.example/c.mp4"));
     FindPage("can", true);
-    EXPECT_EQ(world.log.Count("VideoPlayManager.Unload"), 1);
+    EXPECT_FALSE(VideoPlayManager::Instance->isVideoPlaying);  // the flat video was unloaded
     EXPECT_EQ(CylinderVideoPlayManager::Instance->markerInfo, world.manager().markerInfo);
+    EXPECT_TRUE(CylinderVideoPlayManager::Instance->isVideoPlaying);
+
+    world.RouteMarker("page", VideoReply("video", "https://cdn.example/p.mp4"));
+    FindPage("page");
+    EXPECT_FALSE(CylinderVideoPlayManager::Instance->isVideoPlaying);
+    EXPECT_EQ(VideoPlayManager::Instance->markerInfo, world.manager().markerInfo);
 }
 
 TEST_F(Pipeline, PlainHttpAssetUrlsAreUsedAsHttps) {
@@ -148,6 +164,7 @@ TEST_F(Pipeline, PlainHttpAssetUrlsAreUsedAsHttps) {
         FindPage(c.given);
         EXPECT_EQ(world.manager().markerInfo->assets_url, c.used);
         EXPECT_EQ(FlatVideoGotCount(world, c.used), 1) << c.given;
+        CloseContent();
     }
 }
 
@@ -159,7 +176,9 @@ TEST_F(Pipeline, HeldNonPremiumMarkerIsServedAgainWithoutARequest) {
     EXPECT_EQ(FlatVideoGotCount(world, "https://cdn.example/p1.mp4"), 2);
 
     world.RouteMarker("page2", VideoReply("video", "https://cdn.example/p2.mp4"));
+    CloseContent();
     FindPage("page2");
+    CloseContent();
     FindPage("page1");  // the cache holds one record: page1 is asked for again
     EXPECT_EQ(world.MarkerRequests(), 3);
 }
@@ -177,7 +196,7 @@ TEST_F(Pipeline, PremiumWithoutSessionAsksToSubscribeUntilTheReaderLogsIn) {
     EXPECT_EQ(world.manager().markerInfo->assets_url, "https://cdn.example/g.mp4");
     EXPECT_EQ(world.manager().markerInfo->assets_name, "gold");
     EXPECT_EQ(Constant::MARKER_NAME, "gold");
-    EXPECT_EQ(world.web().Requests().size(), 1u);
+    EXPECT_EQ(world.MarkerRequests(), 1);
     EXPECT_TRUE(world.Shown("AppManager.panel_Loading"));  // gated: as the found step left it
 
     // Found again while still logged out: the held premium record is asked for again, with
@@ -296,6 +315,7 @@ TEST_P(BadReplies, EndTheStepWithAnErrorLineAndReplaceNothing) {
     world.RouteMarker("page1", VideoReply("video", "https://cdn.example/p1.mp4"));
     FindPage("page1");
     const MarkerInfoRef held = world.manager().markerInfo;
+    CloseContent();
     world.log.Clear();
 
     world.RouteMarker("page2", GetParam().body, GetParam().status);

@@ -57,6 +57,8 @@ void BuildScannerWithStandIns(engine::Scene& scene) {
 
 ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json) {
     app->runtime.scenes().Register(std::string(kScannerUnderTest), BuildScannerWithStandIns);
+    // The device database is unchanged on the share: no downloads at start-up.
+    web().Route(Constant::CYLINDER_TIMESTAMP, {.status = 200, .body = ""});
 }
 
 void ScannerWorld::StartScanner() {
@@ -96,36 +98,37 @@ int Lines(ScannerWorld& world, const std::string& line) {
 }  // namespace
 
 int FlatVideoGotCount(ScannerWorld& world, std::string_view url) {
-    return Lines(world, "VideoPlayManager.SetMarkerInfo " + std::string(url));
+    return Lines(world, "SetMarkerInfo\t" + std::string(url));
 }
 int CylinderVideoGotCount(ScannerWorld& world, std::string_view url) {
-    return Lines(world, "CylinderVideoPlayManager.SetMarkerInfo " + std::string(url));
+    return Lines(world, "SetMarker\t" + std::string(url));
 }
-int ModelRequestedCount(ScannerWorld& world, std::string_view url, std::string_view name) {
-    return Lines(world, "AssetDownloader.DownloadAssets " + std::string(url) + " " +
-                            std::string(name) + " " + std::string(name));
+int ModelRequestedCount(ScannerWorld& world, std::string_view url, std::string_view /*name*/) {
+    return Lines(world, "start downloading assetbundle\t" + std::string(url));
 }
 int LeadArmedCount(ScannerWorld& world, std::string_view marker) {
     return Lines(world, "CallInOptInController.SetMarkerInfo " + std::string(marker));
 }
 int AnyContentDispatchedCount(ScannerWorld& world) {
-    return world.log.Count("VideoPlayManager.SetMarkerInfo") +
-           world.log.Count("AssetDownloader.DownloadAssets");
+    return world.log.Count("SetMarkerInfo\t") + world.log.Count("SetMarker\t") +
+           world.log.Count("start downloading assetbundle\t");
 }
 int LostReportedToFlat(ScannerWorld& world) {
-    return Lines(world, "VideoPlayManager.OnTrackingLost");
+    return Lines(world, "OnTrackingLost()");
 }
+// The cylinder controller's loss is its unload.
 int LostReportedToCylinder(ScannerWorld& world) {
-    return Lines(world, "CylinderVideoPlayManager.OnTrackingLost");
+    return Lines(world, "Unload...Cylinder");
 }
 int UnloadedThroughFlatButton(ScannerWorld& world) {
-    return Lines(world, "VideoPlayManager.BtnUnload");
+    return Lines(world, "Unload");
 }
 int UnloadedThroughCylinderButton(ScannerWorld& world) {
-    return Lines(world, "CylinderVideoPlayManager.BtnUnload");
+    return Lines(world, "Unload...Cylinder");
 }
+// BtnStop is the flat controller's unload.
 int FlatVideoStopped(ScannerWorld& world) {
-    return Lines(world, "VideoPlayManager.BtnStop");
+    return Lines(world, "Unload");
 }
 bool LoginAlertShown(ScannerWorld& world, std::string_view title, std::string_view text) {
     return Lines(world, "Panel_Alert.ShowPanelLogin " + std::string(title) + " / " +
@@ -139,7 +142,10 @@ int MainMenuOpened(ScannerWorld& world) {
     return Lines(world, "MainMenu.showMenu");
 }
 int IntroScreenShown(ScannerWorld& world) {
-    return Lines(world, "Intro.showIntroscreen");
+    int shown = 0;
+    for (const auto& trigger : world.Triggers("Intro.IntroAnimation"))
+        shown += trigger == "show" ? 1 : 0;
+    return shown;
 }
 
 }  // namespace test_support

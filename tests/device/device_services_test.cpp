@@ -135,7 +135,7 @@ TEST(AppUpdateHandler, OnlyAHigherServerVersionPrompts) {
         EXPECT_EQ(world.Prompted(), c.prompts);
         EXPECT_EQ(AppUpdateHandler::isAppUpdate, c.prompts);
         ASSERT_EQ(world.web().RequestsTo(VersionPrefix()).size(), 1u);
-        const std::string& url = world.web().RequestsTo(VersionPrefix())[0].url;
+        const std::string url = world.web().RequestsTo(VersionPrefix())[0].url;
         EXPECT_TRUE(url.ends_with("&rebrand_id=Lumora")) << url;
         EXPECT_EQ(
             world.Object("AppUpdateHandler.appVersion").GetComponent<engine::ui::Text>()->text(),

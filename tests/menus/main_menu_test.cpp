@@ -132,7 +132,12 @@ TEST(MainMenu, AFailedFetchIsLoggedAndNotRetried) {
 
 TEST(MainMenu, ShowingTwiceSlidesInThenOutAndTheTrackerStaysOff) {
     MainMenuWorld world(R"({"mainMenu":[]})");
+    world.Advance(0.5);  // past the start-up's own opening of the menu
+    world.Call("MainMenu.hideMenu");
     const int off_before = CameraCalls(world, "DisableCamera");
+    const int on_before = CameraCalls(world, "EnableCamera");
+    auto* animation = world.Object("MainMenu.MenuAnimation").GetComponent<engine::Animator>();
+    const std::size_t fired_before = animation->Triggers().size();
     world.Call("MainMenu.showMenu");
     world.Advance(0.1);
     world.Call("MainMenu.showMenu");
@@ -141,11 +146,11 @@ TEST(MainMenu, ShowingTwiceSlidesInThenOutAndTheTrackerStaysOff) {
     world.Advance(0.1);
     EXPECT_EQ(CameraCalls(world, "DisableCamera"), off_before + 1);
     world.Advance(1.0);
-    EXPECT_EQ(CameraCalls(world, "EnableCamera"), 0);
-    const auto& triggers =
-        world.Object("MainMenu.MenuAnimation").GetComponent<engine::Animator>()->Triggers();
-    EXPECT_EQ(triggers, (std::vector<std::string>{"show", "hide"}));
-    EXPECT_FALSE(world.device().device.screen_orientations_set.empty());
+    EXPECT_EQ(CameraCalls(world, "EnableCamera"), on_before);
+    const std::vector<std::string> fired(
+        animation->Triggers().begin() + static_cast<std::ptrdiff_t>(fired_before),
+        animation->Triggers().end());
+    EXPECT_EQ(fired, (std::vector<std::string>{"show", "hide"}));
     EXPECT_EQ(world.device().device.screen_orientations_set.back(),
               platform::ScreenOrientation::Portrait);
 }

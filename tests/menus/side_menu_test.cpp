@@ -2,6 +2,8 @@
 // Logout entry following the stored session, and every action with its waits from the tap.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "content3d/asset_downloader.h"
 #include "core/app_manager.h"
 #include "engine/animator.h"
@@ -33,7 +35,7 @@ struct DrawerWorld : test_support::World {
         prefs().SetString("SESSIONID", session);
         device().device.screen.height = screen_height;
         Start();
-        Advance(0.1);
+        Advance(0.5);  // past the start-up's own camera switching
     }
     SideMenu& Drawer() { return *Object("SideMenu").GetComponent<SideMenu>(); }
     std::vector<engine::GameObject*> Built() { return Entries(*this, kContainer); }
@@ -42,6 +44,9 @@ struct DrawerWorld : test_support::World {
     }
     void Tap(std::size_t index) { Built().at(index)->GetComponent<engine::ui::Button>()->Click(); }
     float ContainerY() { return Object(kContainer).transform().position().y; }
+
+    int camera_offs_before_tap = 0;
+    engine::Ref<SideMenu> drawer_at_tap;
 };
 
 TEST(SideMenu, TwoServerEntriesWithASessionShowLogoutBelowThem) {
@@ -152,29 +157,50 @@ void ProvideActionTargets(DrawerWorld& world) {
     drawer.ScrollSnapGroup->GetComponent<engine::ui::ScrollSnap>()->GoToScreen(2);
 }
 
+// What each delayed step leaves behind for the reader (or the store) to see.
+bool NotificationsAsked(DrawerWorld& world) {
+    return CameraCalls(world, "DisableCamera") > world.camera_offs_before_tap;
+}
+bool CacheGone(DrawerWorld& world) {
+    return !std::filesystem::exists(world.app->DataDir() / "ARAssets");
+}
+bool SceneReloaded(DrawerWorld& world) {
+    return !world.drawer_at_tap;  // the old scene's drawer is gone, a new one built
+}
+bool LoggedOut(DrawerWorld& world) {
+    return world.prefs().GetString("SESSIONID").empty();
+}
+bool IntroShown(DrawerWorld& world) {
+    return world.Drawer().introGroup->activeSelf();
+}
+
 struct ActionCase {
     const char* link;
-    const char* delayed_log;  // the log line of the call made at 0.3 s ("" = none)
+    bool (*acted)(DrawerWorld&);
     bool hides_logo;
+    bool reloads_scene;  // the reload ends the old drawer's own chain
 };
 
 TEST(SideMenu, EachActionClosesTheDrawerAndActsAtItsTimeFromTheTap) {
     const ActionCase cases[] = {
-        {"###notification", "AppManager.GoToNotifications", true},
-        {"###deletecache", "AssetDownloader.RemoveAllAssets", false},
-        {"###reset", "AppManager.OnRestartButtonClick", false},
-        {"###logout", "AppManager.OnLoggingOutClick", false},
-        {"###intro", "Intro.showIntroscreen", false},
+        {"###notification", NotificationsAsked, true, false},
+        {"###deletecache", CacheGone, false, false},
+        {"###reset", SceneReloaded, false, true},
+        {"###logout", LoggedOut, false, false},
+        {"###intro", IntroShown, false, false},
     };
     for (const auto& action : cases) {
         SCOPED_TRACE(action.link);
         DrawerWorld world({Entry("Go", action.link, "#fff")}, "s");
         ProvideActionTargets(world);
+        std::filesystem::create_directories(world.app->DataDir() / "ARAssets");
         world.Call("SideMenu.showMenu");
         world.Advance(0.5);
         ASSERT_TRUE(world.Shown("SideMenu.BlackoutPanel"));
         const int on_before = CameraCalls(world, "EnableCamera");
         world.log.Clear();
+        world.camera_offs_before_tap = CameraCalls(world, "DisableCamera");
+        world.drawer_at_tap = world.Drawer();
         world.Tap(0);
         EXPECT_TRUE(world.log.Contains(std::string("SIDE MENU CLICK BTN ") + action.link));
         EXPECT_EQ(
@@ -191,14 +217,13 @@ TEST(SideMenu, EachActionClosesTheDrawerAndActsAtItsTimeFromTheTap) {
                       0);
         }
         world.Advance(0.28);
-        EXPECT_FALSE(world.log.Contains(action.delayed_log));
+        EXPECT_FALSE(action.acted(world));
         EXPECT_TRUE(world.Shown("SideMenu.BlackoutPanel"));
         world.Advance(0.04);
-        EXPECT_EQ(world.log.Count(action.delayed_log), 1);
+        EXPECT_TRUE(action.acted(world));
         EXPECT_FALSE(world.Shown("SideMenu.BlackoutPanel"));
-        if (std::string(action.link) == "###intro") {
-            EXPECT_TRUE(world.Drawer().introGroup->activeSelf());
-        }
+        if (action.reloads_scene)
+            continue;
         // The drawer's own chain turns the tracker on at 0.4 s.
         EXPECT_EQ(CameraCalls(world, "EnableCamera"), on_before);
         world.Advance(0.1);
@@ -208,17 +233,20 @@ TEST(SideMenu, EachActionClosesTheDrawerAndActsAtItsTimeFromTheTap) {
 
 TEST(SideMenu, ScanTurnsTheTrackerOnAtPointOneAndAgainWhenTheDrawerHasClosed) {
     DrawerWorld world({Entry("Scan", "###scan", "#fff")}, "s");
+    const int offs = CameraCalls(world, "DisableCamera");
     world.Call("SideMenu.showMenu");
     world.Advance(0.5);
-    EXPECT_EQ(CameraCalls(world, "DisableCamera"), 1);
+    EXPECT_EQ(CameraCalls(world, "DisableCamera"), offs + 1);
+    const int ons = CameraCalls(world, "EnableCamera");
     world.Tap(0);
+    const int focus = CameraCalls(world, "SetFocusMode ContinuousAuto");
     world.Advance(0.08);
-    EXPECT_EQ(CameraCalls(world, "EnableCamera"), 0);
+    EXPECT_EQ(CameraCalls(world, "EnableCamera"), ons);
     world.Advance(0.04);
-    EXPECT_EQ(CameraCalls(world, "EnableCamera"), 1);
-    EXPECT_EQ(CameraCalls(world, "SetFocusMode ContinuousAuto"), 1);
+    EXPECT_EQ(CameraCalls(world, "EnableCamera"), ons + 1);
+    EXPECT_EQ(CameraCalls(world, "SetFocusMode ContinuousAuto"), focus + 1);
     world.Advance(0.3);
-    EXPECT_EQ(CameraCalls(world, "EnableCamera"), 2);
+    EXPECT_EQ(CameraCalls(world, "EnableCamera"), ons + 2);
     EXPECT_EQ(world.runtime().scenes().ActiveScene().name(), "Main");
 }
 

@@ -56,20 +56,40 @@ void BuildAppUpdateHandler(engine::Scene& scene, engine::Transform* canvas) {
               "AppUpdateHandler.BtnCancel", [ref] { ref->BtnCancel(); });
 }
 
+engine::ui::Text& TextChild(engine::Scene& scene, engine::GameObject& parent, const char* name) {
+    engine::GameObject* child = parent.Find(name);
+    if (!child)
+        child = &scene.CreateGameObject(name, &parent.transform());
+    auto* text = child->GetComponent<engine::ui::Text>();
+    return text ? *text : child->AddComponent<engine::ui::Text>();
+}
+
+// One pop-up for live messages and for the launch path: the app core's SceneController keeps
+// it across scene changes; the first one found (a survivor before this scene's own) is used,
+// and one is made only when the core part built none.
+engine::GameObject& NotificationPopup(engine::Scene& scene, engine::Transform* canvas) {
+    if (engine::Scene* kept = scene.manager().GetSceneByName("DontDestroyOnLoad")) {
+        if (engine::GameObject* popup = kept->Find("NotificationPopup"))
+            return *popup;
+    }
+    if (engine::GameObject* popup = scene.Find("NotificationPopup"))
+        return *popup;
+    engine::GameObject& popup = scene.CreateGameObject("NotificationPopup", canvas);
+    popup.SetActive(false);
+    return popup;
+}
+
 void BuildNotificationHandler(engine::Scene& scene, engine::Transform* canvas) {
     engine::GameObject& root = scene.CreateGameObject("NotificationHandler", canvas);
     auto& handler = root.AddComponent<NotificationHandler>();
-    engine::GameObject& popup = scene.CreateGameObject("NotificationPopup", canvas);
-    popup.SetActive(false);
+    engine::GameObject& popup = NotificationPopup(scene, canvas);
     Bind(handler.NotificationPopup, popup, "NotificationHandler.NotificationPopup");
-    Bind(handler.NotificationTitle,
-         scene.CreateGameObject("NotificationTitle", &popup.transform())
-             .AddComponent<engine::ui::Text>(),
+    Bind(handler.NotificationTitle, TextChild(scene, popup, "NotificationTitle"),
          "NotificationHandler.NotificationTitle");
-    Bind(handler.NotificationBody,
-         scene.CreateGameObject("NotificationBody", &popup.transform())
-             .AddComponent<engine::ui::Text>(),
+    Bind(handler.NotificationBody, TextChild(scene, popup, "NotificationBody"),
          "NotificationHandler.NotificationBody");
+    if (popup.GetComponent<NotificationScripts>())
+        return;  // a surviving pop-up keeps the buttons it was given
     auto& scripts = popup.AddComponent<NotificationScripts>();
     Bind(scripts.thisPopup, popup, "NotificationScripts.thisPopup");
     const engine::Ref<NotificationScripts> ref(scripts);

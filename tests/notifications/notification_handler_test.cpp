@@ -4,6 +4,7 @@
 
 #include "core/constant.h"
 #include "core/web_conventions.h"
+#include "engine/scene_manager.h"
 #include "engine/ui/text.h"
 #include "tests/support/world.h"
 
@@ -90,6 +91,22 @@ TEST(NotificationHandler, ADataOnlyMessageShowsTheLastNotificationTexts) {
     EXPECT_TRUE(world.PopupShown());
     EXPECT_EQ(world.PopupText("NotificationHandler.NotificationTitle"), "News");
     EXPECT_EQ(world.PopupText("NotificationHandler.NotificationBody"), "Chapter 3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NotificationHandler, SharesTheLaunchPathsPopupAcrossScannerReloads) {
+    PushWorld world;
+    EXPECT_EQ(&world.Object("NotificationHandler.NotificationPopup"),
+              &world.Object("SceneController.NotificationPopup"));
+    world.runtime().scenes().LoadScene("Main");
+    world.Advance(0.1);
+    world.Receive(Message(platform::PushNotificationPart{"T", "B"}, {{"datetime", "d9"}}));
+    EXPECT_TRUE(world.Shown("NotificationHandler.NotificationPopup"));
+    EXPECT_EQ(world.runtime().scenes().FindObjectsByName("NotificationPopup").size(), 1u);
+    EXPECT_EQ(world.PopupText("NotificationHandler.NotificationTitle"), "T");
 }
 
 }  // namespace

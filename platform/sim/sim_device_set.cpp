@@ -3,7 +3,7 @@
 namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
-    : web(clock), reachability(clock), location(clock) {}
+    : web(clock), reachability(clock), location(clock), calendar(kSimCalendarStart, clock) {}
 
 void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
@@ -22,6 +22,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.Provide<Location>(location);
     services.Provide<ImageLoader>(images);
     services.Provide<Audio>(audio);
+    services.Provide<Calendar>(calendar);
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);

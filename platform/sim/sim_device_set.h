@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/services.h"
+#include "platform/calendar.h"
 #include "platform/sim/sim_ar_ground_plane.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "platform/sim/sim_audio.h"
@@ -22,6 +23,10 @@
 #include "platform/sim/sim_web.h"
 
 namespace platform {
+
+// The simulated phone's calendar reads this local date and time when the runtime's clock reads
+// 0: Saturday 2024-06-15, 09:30 (tests move it with calendar.SetStart).
+inline const double kSimCalendarStart = LocalSeconds({2024, 6, 15}, 9, 30);
 
 class SimDeviceSet {
   public:
@@ -44,6 +49,7 @@ class SimDeviceSet {
     SimLocation location;
     SimImageLoader images;
     SimAudio audio;
+    ClockCalendar calendar;
 };
 
 }  // namespace platform

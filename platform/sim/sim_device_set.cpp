@@ -3,7 +3,10 @@
 namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
-    : web(clock), reachability(clock), location(clock), calendar(kSimCalendarStart, clock) {}
+    : web(clock),
+      reachability(clock),
+      location(clock),
+      calendar(LocalSeconds({2024, 6, 15}, 9, 30), clock) {}
 
 void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);

@@ -24,10 +24,6 @@
 
 namespace platform {
 
-// The simulated phone's calendar reads this local date and time when the runtime's clock reads
-// 0: Saturday 2024-06-15, 09:30 (tests move it with calendar.SetStart).
-inline const double kSimCalendarStart = LocalSeconds({2024, 6, 15}, 9, 30);
-
 class SimDeviceSet {
   public:
     // `clock` gives the runtime's virtual time (for scripted delays).
@@ -49,6 +45,8 @@ class SimDeviceSet {
     SimLocation location;
     SimImageLoader images;
     SimAudio audio;
+    // Reads Saturday 2024-06-15, 09:30 local time when the runtime's clock reads 0; tests
+    // move it with calendar.SetStart.
     ClockCalendar calendar;
 };
 

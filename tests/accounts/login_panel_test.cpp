@@ -158,6 +158,7 @@ TEST(LoginPanel, TheLastDayLastsUntilMidnight) {
     EXPECT_EQ(world.AlertText(), "Have a great day.");
 
     world.Advance(0.5);  // past midnight
+    world.Object("panel_Login").SetActive(true);
     world.Call("Panel_LOGIN.Login");
     world.Advance(0.1);
     EXPECT_EQ(world.AlertTitle(), "Account Expired");

@@ -2,10 +2,10 @@
 // simulated phone whose calendar reads 2024-06-15 09:30.
 #include <gtest/gtest.h>
 
-#include "core/pref_keys.h"
-#include "engine/log.h"
 #include "accounts/panel_alert.h"
+#include "core/pref_keys.h"
 #include "engine/animator.h"
+#include "engine/log.h"
 #include "tests/accounts/account_world.h"
 
 namespace test_support {
@@ -70,36 +70,43 @@ constexpr const char* kSession = "\"9f8e7d6c5b4a\"";
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginOutcomes,
     ::testing::Values(
-        LoginCase{"Today", 200,
-                  R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})",
-                  "Login successful!", "Have a great day.", kSession, false, false, "showLogout ==="},
-        LoginCase{"Tomorrow", 200,
-                  R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240616xyz"})",
-                  "Login successful!", "Have a great day.", kSession, false, false, "showLogout ==="},
-        LoginCase{"Yesterday", 200,
-                  R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240614"})",
-                  "Account Expired", "Your subscription has expired. Please visit your account to renew.",
-                  "", false, true, "hideLogout ==="},
+        LoginCase{
+            "Today", 200,
+            R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})",
+            "Login successful!", "Have a great day.", kSession, false, false, "showLogout ==="},
+        LoginCase{
+            "Tomorrow", 200,
+            R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240616xyz"})",
+            "Login successful!", "Have a great day.", kSession, false, false, "showLogout ==="},
+        LoginCase{
+            "Yesterday", 200,
+            R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240614"})",
+            "Account Expired", "Your subscription has expired. Please visit your account to renew.",
+            "", false, true, "hideLogout ==="},
         LoginCase{"Invalid", 200, R"({"isValid":false})", "Oops",
-                  "Please check your email, password and try again.", "", true, false, "hideLogout ==="},
+                  "Please check your email, password and try again.", "", true, false,
+                  "hideLogout ==="},
         LoginCase{"TrueAsString", 200,
                   R"({"isValid":"true","userID":1,"sessionID":"x","expires":"20240615"})",
                   "Something went wrong", "Please check your email, password and try again.",
                   "\"old-session-01\"", true, false, "hideLogout ==="},
-        LoginCase{"HttpError", 500, "oops", "Oops", "Something has gone wrong.", "\"old-session-01\"",
-                  true, false, ""},
-        LoginCase{"NotJson", 200, "<html>", "", "", "\"old-session-01\"", true, false, ""},
-        LoginCase{"NoIsValid", 200, R"({"userID":1})", "", "", "\"old-session-01\"", true, false, ""},
-        LoginCase{"NoSessionId", 200, R"({"isValid":true,"userID":1001,"expires":"20240615"})", "", "",
+        LoginCase{"HttpError", 500, "oops", "Oops", "Something has gone wrong.",
                   "\"old-session-01\"", true, false, ""},
-        LoginCase{"NoExpires", 200, R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a"})", "",
-                  "", kSession, true, false, ""},
-        LoginCase{"MalformedExpires", 200,
-                  R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"2024-06-15"})",
+        LoginCase{"NotJson", 200, "<html>", "", "", "\"old-session-01\"", true, false, ""},
+        LoginCase{"NoIsValid", 200, R"({"userID":1})", "", "", "\"old-session-01\"", true, false,
+                  ""},
+        LoginCase{"NoSessionId", 200, R"({"isValid":true,"userID":1001,"expires":"20240615"})", "",
+                  "", "\"old-session-01\"", true, false, ""},
+        LoginCase{"NoExpires", 200, R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a"})",
                   "", "", kSession, true, false, ""},
-        LoginCase{"ImpossibleDate", 200,
-                  R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240231"})",
-                  "", "", kSession, true, false, ""},
+        LoginCase{
+            "MalformedExpires", 200,
+            R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"2024-06-15"})",
+            "", "", kSession, true, false, ""},
+        LoginCase{
+            "ImpossibleDate", 200,
+            R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240231"})", "",
+            "", kSession, true, false, ""},
         LoginCase{"NumericExpires", 200,
                   R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":20240615})",
                   "", "", kSession, true, false, ""}),
@@ -109,7 +116,8 @@ TEST(LoginPanel, PostsTheCredentialsAsTypedAndNeverLogsThem) {
     AccountWorld world;
     world.web().Route(
         AccountWorld::LoginUrl(),
-        {.body = R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})"});
+        {.body =
+             R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})"});
     world.Launch();
     world.Field("Panel_LOGIN.thisEmail").SetText(" ann&bo@example.com ");
     world.Field("Panel_LOGIN.thisPassword").SetText("p&ss word");
@@ -119,7 +127,8 @@ TEST(LoginPanel, PostsTheCredentialsAsTypedAndNeverLogsThem) {
     auto sent = world.web().RequestsTo(AccountWorld::LoginUrl());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, platform::WebMethod::PostForm);
-    const platform::NameValues expected{{"email", " ann&bo@example.com "}, {"password", "p&ss word"}};
+    const platform::NameValues expected{{"email", " ann&bo@example.com "},
+                                        {"password", "p&ss word"}};
     EXPECT_EQ(sent[0].form, expected);
     EXPECT_TRUE(world.log.Contains("doLogin"));
     EXPECT_TRUE(world.log.Contains(AccountWorld::LoginUrl()));
@@ -132,8 +141,9 @@ TEST(LoginPanel, PostsTheCredentialsAsTypedAndNeverLogsThem) {
 
 TEST(LoginPanel, StoresTheJsonTextFormAndFlushesIt) {
     AccountWorld world;
-    world.web().Route(AccountWorld::LoginUrl(),
-                      {.body = R"({"isValid":true,"userID":42,"sessionID":"abc","expires":"20240620"})"});
+    world.web().Route(
+        AccountWorld::LoginUrl(),
+        {.body = R"({"isValid":true,"userID":42,"sessionID":"abc","expires":"20240620"})"});
     world.Launch();
     world.Call("Panel_LOGIN.Login");
     world.Advance(0.1);
@@ -151,7 +161,8 @@ TEST(LoginPanel, TheLastDayLastsUntilMidnight) {
     world.device().calendar.SetStart(platform::LocalSeconds({2024, 6, 15}, 23, 59, 59.5));
     world.web().Route(
         AccountWorld::LoginUrl(),
-        {.body = R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})"});
+        {.body =
+             R"({"isValid":true,"userID":1001,"sessionID":"9f8e7d6c5b4a","expires":"20240615"})"});
     world.Launch();
     world.Call("Panel_LOGIN.Login");
     world.Advance(0.1);
@@ -208,7 +219,8 @@ TEST(LoginPanel, ClosingShowsTheScanLine) {
     world.Call("Panel_LOGIN.HidePanel");
     EXPECT_FALSE(world.Shown("panel_Login"));
     EXPECT_TRUE(world.Shown("panel_ScanLine"));
-    EXPECT_EQ(world.Object("panel_ScanLine").GetComponent<engine::Animator>()->LastTrigger(), "Show");
+    EXPECT_EQ(world.Object("panel_ScanLine").GetComponent<engine::Animator>()->LastTrigger(),
+              "Show");
     world.Call("Panel_ScanLine.HideMe");
     EXPECT_FALSE(world.Shown("panel_ScanLine"));
 }

@@ -59,8 +59,8 @@ TEST_P(SessionThresholds, AlertFooterLogoutEntryAndSession) {
 INSTANTIATE_TEST_SUITE_P(
     DaysLeft, SessionThresholds,
     ::testing::Values(
-        Threshold{"20240622", 8, "Login successful!", "Have a great day.", "", "showLogout ===",
-                  "\"fresh-session-77\""},
+        Threshold{"20240622", 8, "Login successful!", "Have a great day.", "",
+                  "showLogout ===", "\"fresh-session-77\""},
         Threshold{"20240621", 7, "Login successful!",
                   "You have 7 days left. Please visit your account to renew.",
                   "Subscription expiring in 7 days.", "showLogout ===", "\"fresh-session-77\""},
@@ -147,8 +147,10 @@ TEST(SessionCheck, AnInvalidSessionLogsOutAndShowsTheLoginPanel) {
 
 TEST(SessionCheck, FailuresAndMalformedRepliesShowNothing) {
     for (const platform::SimReply& reply :
-         {platform::SimReply{.status = 503}, platform::SimReply{.body = "not json"}, platform::SimReply{.body = R"({"isValid":"yes"})"},
-          platform::SimReply{.body = R"({"isValid":true,"sessionID":"fresh-session-77","expires":"2024"})"}}) {
+         {platform::SimReply{.status = 503}, platform::SimReply{.body = "not json"},
+          platform::SimReply{.body = R"({"isValid":"yes"})"},
+          platform::SimReply{
+              .body = R"({"isValid":true,"sessionID":"fresh-session-77","expires":"2024"})"}}) {
         AccountWorld world;
         StoreSession(world, "\"stored-session\"", "1001");
         world.web().Route(AccountWorld::SessionUrl(), reply);
@@ -173,8 +175,8 @@ TEST(DaysLeft, CountsTheExpiryDayAsTheLastOne) {
 
 TEST(DaysLeft, ReadsOnlyEightDigitsOfARealDateAfterTheQuote) {
     EXPECT_EQ(accounts::ReadExpiryDate("\"20240229T00\""), (platform::CivilDate{2024, 2, 29}));
-    for (const char* bad : {"\"20230229\"", "\"2024061\"", "20240615", "\"2024-06-15\"", "\"00000101\"",
-                            "\"20241301\"", ""}) {
+    for (const char* bad : {"\"20230229\"", "\"2024061\"", "20240615", "\"2024-06-15\"",
+                            "\"00000101\"", "\"20241301\"", ""}) {
         EXPECT_FALSE(accounts::ReadExpiryDate(bad)) << bad;
     }
 }

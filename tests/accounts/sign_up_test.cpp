@@ -14,23 +14,29 @@ namespace {
 
 class SignUpWorld : public AccountWorld {
   public:
-    SignUpWorld() { core::SetRandomSource([] { return 0.25; }); }
+    SignUpWorld() {
+        core::SetRandomSource([] { return 0.25; });
+    }
     ~SignUpWorld() { core::ResetRandomSource(); }
     static std::string SignUpUrl() { return Constant::BASE_URL + "AppAPIV6.17/signupTest.php"; }
-    static std::string RegisterUrl() { return Constant::BASE_URL + "AppAPIV6.17/registerLumora.php"; }
+    static std::string RegisterUrl() {
+        return Constant::BASE_URL + "AppAPIV6.17/registerLumora.php";
+    }
 };
 
 TEST(EmailAddressCheck, NeedsOneAtAndADotWithSomethingAfterIt) {
     EXPECT_TRUE(LoginHandler::VerifyEmailAddress("ann@example.com"));
     EXPECT_TRUE(LoginHandler::VerifyEmailAddress("@example.com"));
     EXPECT_TRUE(LoginHandler::VerifyEmailAddress("a b&c@x..y"));
-    for (const char* bad : {"", "ann", "ann@example", "ann@example.", "a@b@c.com", "ann.example.com"})
+    for (const char* bad :
+         {"", "ann", "ann@example", "ann@example.", "a@b@c.com", "ann.example.com"})
         EXPECT_FALSE(LoginHandler::VerifyEmailAddress(bad)) << bad;
 }
 
 TEST(SignUp, AnEmailSignUpSendsTheAddressAsOneValueAndLocksTheScreen) {
     SignUpWorld world;
-    world.web().RoutePrefix(SignUpWorld::SignUpUrl(), {.body = R"({"error_code":200,"error_msg":"Welcome"})"});
+    world.web().RoutePrefix(SignUpWorld::SignUpUrl(),
+                            {.body = R"({"error_code":200,"error_msg":"Welcome"})"});
     world.Launch();
     world.Object("panel_Register").SetActive(true);
     world.Field("LoginHandler.inptEmail").SetText("a b&c@x.com");
@@ -55,7 +61,8 @@ TEST(SignUp, AnEmailSignUpSendsTheAddressAsOneValueAndLocksTheScreen) {
 
 TEST(SignUp, AnInvalidAddressOrARefusalLeavesTheControlsUsable) {
     SignUpWorld world;
-    world.web().RoutePrefix(SignUpWorld::SignUpUrl(), {.body = R"({"error_code":"200","error_msg":"Taken"})"});
+    world.web().RoutePrefix(SignUpWorld::SignUpUrl(),
+                            {.body = R"({"error_code":"200","error_msg":"Taken"})"});
     world.Launch();
     world.Field("LoginHandler.inptEmail").SetText("ann@example");
     world.Call("LoginHandler.BtnRegister");
@@ -74,7 +81,8 @@ TEST(SignUp, AnInvalidAddressOrARefusalLeavesTheControlsUsable) {
 TEST(SignUp, ASocialProfileWithoutEmailSignsUpWithTheFallbackAddress) {
     SignUpWorld world;
     world.device().social_login.graph_result.json = R"({"id":"4711","name":"Ann & Bo Lee"})";
-    world.web().RoutePrefix(SignUpWorld::SignUpUrl(), {.body = R"({"error_code":200,"error_msg":"Hi"})"});
+    world.web().RoutePrefix(SignUpWorld::SignUpUrl(),
+                            {.body = R"({"error_code":200,"error_msg":"Hi"})"});
     world.Launch();
     world.Call("LoginHandler.BtnFB");
     world.Advance(0.2);
@@ -82,7 +90,8 @@ TEST(SignUp, ASocialProfileWithoutEmailSignsUpWithTheFallbackAddress) {
     const auto& social = world.device().social_login;
     ASSERT_EQ(social.login_permissions.size(), 1u);
     EXPECT_EQ(social.login_permissions[0], (std::vector<std::string>{"public_profile", "email"}));
-    EXPECT_EQ(social.graph_queries, (std::vector<std::string>{"me?fields=id,name,first_name,email,last_name"}));
+    EXPECT_EQ(social.graph_queries,
+              (std::vector<std::string>{"me?fields=id,name,first_name,email,last_name"}));
     ASSERT_EQ(world.web().Requests().size(), 1u);
     EXPECT_EQ(world.web().Requests()[0].url,
               SignUpWorld::SignUpUrl() +
@@ -98,7 +107,8 @@ TEST(SignUp, AStoredIdentityIsShownReadOnlyAtStart) {
     world.prefs().SetInt(pref_keys::kIsFb, 1);
     world.Launch();
     EXPECT_EQ(world.Field("LoginHandler.inptEmail").text(), "ann@example.com");
-    EXPECT_FALSE(world.Object("LoginHandler.btnFB").GetComponent<engine::ui::Button>()->interactable);
+    EXPECT_FALSE(
+        world.Object("LoginHandler.btnFB").GetComponent<engine::ui::Button>()->interactable);
     EXPECT_EQ(world.Text("LoginHandler.txtConnected"), "Connected as Facebook");
 }
 
@@ -120,8 +130,9 @@ TEST(SignUp, ClosingTheBrowserRestartsScanningOnce) {
     EXPECT_EQ(world.log.Count("AudioManager.Play StartScan"), 1);
     // The navigation panel was closed by the page: one tap opens it again.
     world.Call("LoginHandler.BtnOpenNav");
-    EXPECT_EQ(world.Object("LoginHandler.navigationAnim").GetComponent<engine::Animator>()->LastTrigger(),
-              "show");
+    EXPECT_EQ(
+        world.Object("LoginHandler.navigationAnim").GetComponent<engine::Animator>()->LastTrigger(),
+        "show");
 }
 
 TEST(Registration, ChecksTheFieldsInOrder) {
@@ -141,7 +152,8 @@ TEST(Registration, ChecksTheFieldsInOrder) {
 
 TEST(Registration, RegistersOnceAndTheMessageOutlivesTheForm) {
     SignUpWorld world;
-    world.web().RoutePrefix(SignUpWorld::RegisterUrl(), {.body = R"({"error_code":200,"error_msg":"ok"})"});
+    world.web().RoutePrefix(SignUpWorld::RegisterUrl(),
+                            {.body = R"({"error_code":200,"error_msg":"ok"})"});
     world.Launch();
     EXPECT_TRUE(world.Shown("RegForm.form"));
     world.Field("RegForm.inputFirstname").SetText("Jo & Ann");

@@ -21,10 +21,11 @@ void Panel_Alert::Show(std::string theTitle, std::string theDescription, std::in
     Login = login;
 }
 
+// The alert closes first, so a failing scanning reset can never leave it stuck on screen.
 void Panel_Alert::HidePanel() {
+    gameObject().SetActive(false);
     if (Login != 0)
         Panel_Login->SetActive(true);
     else
         ::AppManager::Instance->ShowScanningAnimation();
-    gameObject().SetActive(false);
 }

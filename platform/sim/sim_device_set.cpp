@@ -26,6 +26,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.Provide<ImageLoader>(images);
     services.Provide<Audio>(audio);
     services.Provide<Calendar>(calendar);
+    services.AddPumped(tracker);
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);

@@ -6,6 +6,7 @@
 #include "core/pref_keys.h"
 #include "engine/animator.h"
 #include "engine/log.h"
+#include "engine/ui/button.h"
 #include "tests/accounts/account_world.h"
 
 namespace test_support {
@@ -195,21 +196,23 @@ TEST(AlertPanel, ClosingALoginRequestOpensTheLoginPanelAndAPlainOneResetsScannin
     world.prefs().SetString(pref_keys::kSessionId, "\"stored-session\"");
     world.Launch();
     EXPECT_FALSE(world.Shown("panel_Alert"));  // closed on its first frame
-    EXPECT_EQ(world.log.Count("AppManager.ShowScanningAnimation"), 1);
+    EXPECT_EQ(world.log.Count("ShowScanningAnimation()"), 1);
     EXPECT_FALSE(world.Shown("panel_Login"));
 
     auto& alert = *world.Object("panel_Alert").GetComponent<Panel_Alert>();
     alert.ShowPanelLogin("Attention", "This is premium content. Please subscribe to access.");
     EXPECT_TRUE(world.Shown("panel_Alert"));
-    world.Call("Panel_Alert.HidePanel");
+    auto& close = *world.Object("panel_Alert").Find("btnClose")->GetComponent<engine::ui::Button>();
+    close.Click();
     EXPECT_FALSE(world.Shown("panel_Alert"));
     EXPECT_TRUE(world.Shown("panel_Login"));
-    EXPECT_EQ(world.log.Count("AppManager.ShowScanningAnimation"), 1);
+    EXPECT_EQ(world.log.Count("ShowScanningAnimation()"), 1);
 
     alert.ShowPanel("Logged Out", "You have successfully logged out.");
     EXPECT_EQ(alert.Login, 0);
-    world.Call("Panel_Alert.HidePanel");
-    EXPECT_EQ(world.log.Count("AppManager.ShowScanningAnimation"), 2);
+    close.Click();
+    EXPECT_FALSE(world.Shown("panel_Alert"));
+    EXPECT_EQ(world.log.Count("ShowScanningAnimation()"), 2);
 }
 
 TEST(LoginPanel, ClosingShowsTheScanLine) {

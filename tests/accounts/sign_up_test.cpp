@@ -43,8 +43,8 @@ TEST(SignUp, AnEmailSignUpSendsTheAddressAsOneValueAndLocksTheScreen) {
     world.Call("LoginHandler.BtnRegister");
     world.Advance(0.1);
 
-    ASSERT_EQ(world.web().Requests().size(), 1u);
-    EXPECT_EQ(world.web().Requests()[0].url,
+    ASSERT_EQ(world.web().RequestsTo(SignUpWorld::SignUpUrl()).size(), 1u);
+    EXPECT_EQ(world.web().RequestsTo(SignUpWorld::SignUpUrl())[0].url,
               SignUpWorld::SignUpUrl() +
                   "?name=Email&device_udid=sim-device-0001&email=a%20b%26c%40x.com&is_facebook=0"
                   "&device_os=Android&t=0.25");
@@ -67,7 +67,7 @@ TEST(SignUp, AnInvalidAddressOrARefusalLeavesTheControlsUsable) {
     world.Field("LoginHandler.inptEmail").SetText("ann@example");
     world.Call("LoginHandler.BtnRegister");
     EXPECT_EQ(world.Text("LoginHandler.txtDiscription"), "Enter correct details");
-    EXPECT_TRUE(world.web().Requests().empty());
+    EXPECT_TRUE(world.web().RequestsTo(SignUpWorld::SignUpUrl()).empty());
 
     world.Field("LoginHandler.inptEmail").SetText("ann@example.com");
     world.Call("LoginHandler.BtnRegister");
@@ -92,8 +92,8 @@ TEST(SignUp, ASocialProfileWithoutEmailSignsUpWithTheFallbackAddress) {
     EXPECT_EQ(social.login_permissions[0], (std::vector<std::string>{"public_profile", "email"}));
     EXPECT_EQ(social.graph_queries,
               (std::vector<std::string>{"me?fields=id,name,first_name,email,last_name"}));
-    ASSERT_EQ(world.web().Requests().size(), 1u);
-    EXPECT_EQ(world.web().Requests()[0].url,
+    ASSERT_EQ(world.web().RequestsTo(SignUpWorld::SignUpUrl()).size(), 1u);
+    EXPECT_EQ(world.web().RequestsTo(SignUpWorld::SignUpUrl())[0].url,
               SignUpWorld::SignUpUrl() +
                   "?name=Ann%20%26%20Bo%20Lee&device_udid=sim-device-0001&email=4711%40facebook.com"
                   "&is_facebook=1&device_os=Android&t=0.25");
@@ -147,7 +147,7 @@ TEST(Registration, ChecksTheFieldsInOrder) {
     world.Field("RegForm.inputEmail").SetText("jo@example.com");
     world.Call("RegForm.BtnRegister");
     EXPECT_EQ(world.Text("RegForm.outputError"), "Please check your phone number");
-    EXPECT_TRUE(world.web().Requests().empty());
+    EXPECT_TRUE(world.web().RequestsTo(SignUpWorld::RegisterUrl()).empty());
 }
 
 TEST(Registration, RegistersOnceAndTheMessageOutlivesTheForm) {
@@ -162,8 +162,8 @@ TEST(Registration, RegistersOnceAndTheMessageOutlivesTheForm) {
     world.Call("RegForm.BtnRegister");
     world.Advance(0.1);
 
-    ASSERT_EQ(world.web().Requests().size(), 1u);
-    EXPECT_EQ(world.web().Requests()[0].url,
+    ASSERT_EQ(world.web().RequestsTo(SignUpWorld::RegisterUrl()).size(), 1u);
+    EXPECT_EQ(world.web().RequestsTo(SignUpWorld::RegisterUrl())[0].url,
               SignUpWorld::RegisterUrl() +
                   "?name=Jo%20%26%20Ann&device_udid=sim-device-0001&email=jo%40example.com"
                   "&phone=%2B1%20555%262&device_os=Android&t=0.25");

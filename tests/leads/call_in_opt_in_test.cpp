@@ -114,8 +114,8 @@ TEST(CallIn, PhoneAndMailGoToTheSystemAfterTheReport) {
         const auto& opened = world.device().url_opener.Opened();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0], type == 0 ? "tel://+15551234" : "mailto:sales@example.com?subject=");
-        ASSERT_EQ(world.web().Requests().size(), 1u);
-        EXPECT_EQ(world.web().Requests()[0].url,
+        ASSERT_EQ(world.web().RequestsTo(LeadWorld::ActionUrl()).size(), 1u);
+        EXPECT_EQ(world.web().RequestsTo(LeadWorld::ActionUrl())[0].url,
                   LeadWorld::ActionUrl() +
                       "?marker_name=page1&unique_id=sim-device-0001&rebrand_id=Lumora&email=&phone="
                       "&iscallin=1&t=0.5");
@@ -168,13 +168,13 @@ TEST_P(OptInChecks, FirstFailingCheckDecides) {
         EXPECT_TRUE(world.Shown("panel_ErrorPopUp"));
         EXPECT_EQ(world.Text("CallInOptInController.txtErrorTitle"), "Alert!");
         EXPECT_EQ(world.Text("CallInOptInController.txtErrorMsg"), c.error);
-        EXPECT_TRUE(world.web().Requests().empty());
+        EXPECT_TRUE(world.web().RequestsTo(LeadWorld::ActionUrl()).empty());
         world.Advance(2.05);
         EXPECT_FALSE(world.Shown("panel_ErrorPopUp"));
         EXPECT_FALSE(world.Shown("CoverBG"));
     } else {
         EXPECT_FALSE(world.Shown("panel_ErrorPopUp"));
-        EXPECT_EQ(world.web().Requests().size(), 1u);
+        EXPECT_EQ(world.web().RequestsTo(LeadWorld::ActionUrl()).size(), 1u);
     }
 }
 
@@ -204,11 +204,12 @@ TEST(OptIn, ASuccessThanksWithTheServersTextAndSendsTypedValuesEncoded) {
     EXPECT_FALSE(world.Object("CallInOptInController.btn_Opt_Positive")
                      .GetComponent<engine::ui::Button>()
                      ->interactable);
-    ASSERT_EQ(world.web().Requests().size(), 1u);
-    EXPECT_EQ(world.web().Requests()[0].url, LeadWorld::ActionUrl() +
-                                                 "?marker_name=page1&unique_id=sim-device-0001&"
-                                                 "rebrand_id=Lumora&email=j%C3%B6ran%40example.com"
-                                                 "&phone=%2B1%20555%260&iscallin=0&t=0.5");
+    ASSERT_EQ(world.web().RequestsTo(LeadWorld::ActionUrl()).size(), 1u);
+    EXPECT_EQ(world.web().RequestsTo(LeadWorld::ActionUrl())[0].url,
+              LeadWorld::ActionUrl() +
+                  "?marker_name=page1&unique_id=sim-device-0001&"
+                  "rebrand_id=Lumora&email=j%C3%B6ran%40example.com"
+                  "&phone=%2B1%20555%260&iscallin=0&t=0.5");
     world.Advance(0.1);
     EXPECT_FALSE(world.Shown("panel_OptInPopUp"));
     EXPECT_TRUE(world.Shown("panel_AlertPopUp"));

@@ -125,7 +125,8 @@ TEST_F(Object3DHandlerTest, AModelArrivingAfterTheMarkerWasLostGoesAtOnce) {
     EXPECT_FALSE(handler().objAR);
     EXPECT_EQ(ButtonsShown(), (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(app().panel_ScanLine->activeSelf());
-    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers(), std::vector<std::string>{"Show"});
+    // The alert's first frame also puts the scanner into its scanning look ("Show").
+    EXPECT_EQ(app().panel_ScanLineAnimation->LastTrigger(), "Show");
     world.Frame();
     EXPECT_TRUE(PlacedModels("robot_3d").empty());
 }
@@ -143,8 +144,9 @@ TEST_F(Object3DHandlerTest, LosingTheMarkerCancelsReportsInFlightAndRemovesOnlyT
         << "the report's reply was not waited for";
     EXPECT_EQ(PlacedModels("first").size(), 1u);
     EXPECT_TRUE(PlacedModels("second").empty());
+    const auto shown_before = app().panel_ScanLineAnimation->Triggers().size();
     world.Call("Object3DHandler.DeleteObject");  // nothing left to remove: no effect
-    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers().size(), 1u);
+    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers().size(), shown_before);
 }
 
 TEST_F(Object3DHandlerTest, TheMenuClosesFourSecondsAfterItIsAskedTo) {

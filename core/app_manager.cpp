@@ -1,0 +1,7 @@
+#include "core/app_manager.h"
+
+engine::Ref<AppManager> AppManager::Instance;
+
+void AppManager::Awake() {
+    Instance = *this;
+}

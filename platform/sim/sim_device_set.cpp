@@ -3,7 +3,7 @@
 namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
-    : web(clock), reachability(clock), location(clock) {}
+    : web(clock), ground_plane(clock), reachability(clock), location(clock) {}
 
 void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
@@ -25,6 +25,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);
+    services.AddPumped(ground_plane);
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 namespace {
 
 bool Contains(const engine::ui::RectTransform& rect, glm::vec2 point) {
+    if (rect.sizeDelta.x <= 0.0f || rect.sizeDelta.y <= 0.0f)
+        return false;  // laid out by its group, not given a hit area of its own
     const glm::vec2 half = rect.sizeDelta * 0.5f;
     const glm::vec2 low = rect.anchoredPosition - half;
     const glm::vec2 high = rect.anchoredPosition + half;

@@ -42,7 +42,7 @@ engine::ui::Text& Label(Scene& scene, std::string name, GameObject& parent, std:
 
 GameObject& MakeCell(Scene& scene, engine::Transform* parent) {
     auto& cell_object = scene.CreateGameObject("prfbMarkerless", parent);
-    cell_object.AddComponent<engine::ui::RectTransform>();
+    cell_object.AddComponent<engine::ui::RectTransform>().sizeDelta = glm::vec2(0.0f);
     auto& cell = cell_object.AddComponent<CellMarkerless>();
     auto& picture = Element(scene, "thumbnail", cell_object);
     cell.thumbnail = picture.AddComponent<engine::ui::Image>();

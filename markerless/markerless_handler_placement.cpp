@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "content3d/asset_downloader.h"
+#include "content3d/model_instance.h"
 #include "core/app_manager.h"
 #include "core/cleaned_name.h"
 #include "core/constant.h"
@@ -11,7 +12,6 @@
 #include "engine/ui/button.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "markerless/markerless_handler.h"
-#include "markerless/model_copy.h"
 #include "markerless/plane_manager.h"
 #include "markerless/product_placement.h"
 #include "markerless/utility_helper.h"
@@ -37,7 +37,7 @@ void MarkerlessHandler::BtnOnSelect(Markerless markerless) {
 void MarkerlessHandler::OnDownload(engine::GameObject& obj) {
     panel_Markerles->SetActive(false);
     engine::Log("Downloaded");
-    engine::GameObject& model = markerless::CopyModelTree(obj, nullptr);
+    engine::GameObject& model = content3d::CopyModel(obj, gameObject().scene(), nullptr);
     model.transform().SetPosition(glm::vec3(0.0f));
     model.transform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     objAR = model;

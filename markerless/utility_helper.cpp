@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content3d/model_collider.h"
 #include "engine/camera.h"
 #include "engine/collider.h"
 #include "engine/renderer.h"
@@ -13,6 +14,7 @@ void UtilityHelper::EnableRendererColliderCanvas(engine::GameObject& obj, bool o
          obj.GetComponentsInChildren<engine::Component>(engine::IncludeInactive::Yes)) {
         if (dynamic_cast<engine::Renderer*>(component) ||
             dynamic_cast<engine::Collider*>(component) ||
+            dynamic_cast<content3d::ModelCollider*>(component) ||
             dynamic_cast<engine::ui::Canvas*>(component)) {
             component->enabled = on;
         }

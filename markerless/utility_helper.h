@@ -1,7 +1,8 @@
 #pragma once
 // UtilityHelper: two operations the placement components share — switching what makes an
 // object visible and touchable, and turning content to face the reader's camera.
-// Touches only the object it is given and reads the main camera.
+// Touches only the object it is given and reads the main camera. Colliders are the engine's
+// and the ones models from bundles carry.
 
 #include "engine/game_object.h"
 

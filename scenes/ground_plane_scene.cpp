@@ -1,5 +1,4 @@
 // The markerless placement scene: the AR stage and its controllers.
-#include "content3d/asset_downloader.h"
 #include "engine/camera.h"
 #include "engine/collider.h"
 #include "engine/mesh_filter.h"
@@ -82,8 +81,6 @@ void BuildGroundPlaneScene(engine::Scene& scene) {
     auto& planes = scene.CreateGameObject("PlaneManager").AddComponent<PlaneManager>();
     auto& handler = scene.CreateGameObject("MarkerlessHandler").AddComponent<MarkerlessHandler>();
     auto& ui = scene.CreateGameObject("GroundPlaneUI").AddComponent<GroundPlaneUI>();
-    // The scene's own downloader: the scanner's goes with the scanner scene.
-    scene.CreateGameObject("AssetDownloader").AddComponent<AssetDownloader>();
     BuildStage(scene, planes);
     BuildPlacementContent(scene, planes, handler);
     BuildGroundPlaneUi(scene, handler, planes, ui);

@@ -98,9 +98,10 @@ TEST(MarkerlessCatalogue, PickingRequestsTheBundleUnderItsCleanedName) {
         ASSERT_TRUE(cells[c.cell]->gameObject().GetComponent<engine::ui::Button>()->Click());
         auto& handler = *MarkerlessHandler::Instance;
         EXPECT_EQ(handler.selectedMarker, c.marker);
-        EXPECT_TRUE(world.log.Contains("AssetDownloader.DownloadAssets " + Constant::BASE_URL +
-                                       "assetbundle_android/2019/" + c.cleaned + " " + c.cleaned +
-                                       " " + c.marker));
+        EXPECT_EQ(world.web()
+                      .RequestsTo(Constant::BASE_URL + "assetbundle_android/2019/" + c.cleaned)
+                      .size(),
+                  1u);
         EXPECT_FALSE(world.Shown("MarkerlessHandler.panel_Markerles"));
         EXPECT_EQ(world.Object("Header").GetComponent<engine::Animator>()->LastTrigger(), "hide");
     }

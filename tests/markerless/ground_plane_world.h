@@ -1,6 +1,6 @@
 #pragma once
-// The markerless scene on the simulated phone: the app started, the scanner's record holder
-// kept across scenes, "GroundPlane" loaded with a catalogue reply, the AR session running.
+// The markerless scene on the simulated phone: the app started (its AppManager survives the
+// scene change), "GroundPlane" loaded with a catalogue reply, the AR session running.
 
 #include <string>
 
@@ -33,9 +33,6 @@ class GroundPlaneWorld {
         world.device().ground_plane.has_plane_tracker = plane_tracking;
         world.web().Route(CatalogueUrl(), {.status = 200, .body = std::move(catalogue)});
         world.Start();
-        auto& keep = world.runtime().scenes().CreateScene("AppState");
-        auto& app = keep.CreateGameObject("AppState").AddComponent<AppManager>();
-        world.runtime().scenes().DontDestroyOnLoad(app.gameObject());
         world.runtime().scenes().LoadScene("GroundPlane");
         world.Advance(0.1);
     }

@@ -4,6 +4,7 @@ namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
     : web(clock),
+      ground_plane(clock),
       video(clock),
       reachability(clock),
       location(clock),
@@ -32,6 +33,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);
+    services.AddPumped(ground_plane);
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // reports.
 #include <fstream>
 
-#include "content3d/model_collider.h"
+#include "engine/physics.h"
 #include "core/constant.h"
 #include "engine/mesh_filter.h"
 #include "engine/ui/image.h"
@@ -61,7 +61,7 @@ TEST_F(Object3DHandlerTest, PlacesACopyUnderTheAnchorWithItsTapPartDoubled) {
     EXPECT_TRUE(handler().btn1->transform().IsChildOf(model.transform()));
     EXPECT_EQ(handler().btn1->transform().localScale(), glm::vec3(2.0f));
     EXPECT_NE(model.GetComponent<engine::MeshFilter>(), nullptr);
-    EXPECT_NE(handler().btn1->GetComponent<content3d::ModelCollider>(), nullptr);
+    EXPECT_NE(handler().btn1->GetComponent<engine::MeshCollider>(), nullptr);
     EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
     EXPECT_FALSE(app().panel_Loading->activeSelf());
 }

@@ -18,6 +18,7 @@
 #include "markerless/plane_manager.h"
 #include "scenes/bind.h"
 #include "scenes/ground_plane_scene_parts.h"
+#include "scenes/main_scene_parts.h"
 
 namespace scenes {
 namespace {
@@ -152,21 +153,11 @@ void BuildPlacementControls(Scene& scene, GameObject& canvas, PlaneManager& plan
 // The unsupported-device alert is the lead controller's alert pop-up with its cover; its
 // confirming button leaves for the app's first scene.
 void BuildAlert(Scene& scene, GameObject& canvas, PlaneManager& planes) {
-    auto& leads = Element(scene, "CallInOptIn", canvas);
-    auto& controller = leads.AddComponent<CallInOptInController>();
-    auto& cover = Element(scene, "CoverBG", leads, {540.0f, 960.0f}, {1080.0f, 1920.0f});
-    cover.SetActive(false);
-    Bind(planes.CoverBG, cover, "PlaneManager.CoverBG");
-    auto& panel = Element(scene, "panel_AlertPopUp", leads, {540.0f, 960.0f}, {900.0f, 600.0f});
-    panel.SetActive(false);
-    Bind(planes.panel_Alert, panel, "PlaneManager.panel_Alert");
-    Bind(planes.txtTitle, Label(scene, "txtAlertTitle", panel), "PlaneManager.txtTitle");
-    Bind(planes.txtDiscription, Label(scene, "txtAlertMsg", panel), "PlaneManager.txtDiscription");
-    auto& ok = Element(scene, "btnOk_NoGroundPlan", panel, {540.0f, 760.0f}, {300.0f, 120.0f});
-    BindClick(ok, "CallInOptInController.BtnOk_Alert_NoGroundPlan",
-              [leads_ref = engine::Ref<CallInOptInController>(controller)] {
-                  leads_ref->BtnOk_Alert_NoGroundPlan();
-              });
+    CallInOptInController& leads = BuildLeadController(scene, &canvas);
+    Bind(planes.CoverBG, *leads.CoverBG, "PlaneManager.CoverBG");
+    Bind(planes.panel_Alert, *leads.panel_AlertPopUp, "PlaneManager.panel_Alert");
+    Bind(planes.txtTitle, *leads.txtAlertTitle, "PlaneManager.txtTitle");
+    Bind(planes.txtDiscription, *leads.txtAlertMsg, "PlaneManager.txtDiscription");
 }
 
 // The scene's own bundle downloader (the scanner's goes with the scanner scene), with its

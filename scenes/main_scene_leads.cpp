@@ -84,14 +84,19 @@ void BuildAlertAndErrorPopUps(Leads& leads, engine::GameObject& holder) {
 
 }  // namespace
 
-void BuildLeadObjects(engine::Scene& scene, MainSceneRoots& roots) {
-    auto& holder = Child(scene, roots.canvas, "CallInOptIn");
+CallInOptInController& BuildLeadController(engine::Scene& scene, engine::GameObject* canvas) {
+    auto& holder = Child(scene, canvas, "CallInOptIn");
     auto& leads = holder.AddComponent<CallInOptInController>();
     // The cover first, so every pop-up lies above it.
     Bind(leads.CoverBG, Child(holder, "CoverBG", Shown::No), "CallInOptInController.CoverBG");
     BuildCallInPopUp(leads, holder);
     BuildOptInPopUp(leads, holder);
     BuildAlertAndErrorPopUps(leads, holder);
+    return leads;
+}
+
+void BuildLeadObjects(engine::Scene& scene, MainSceneRoots& roots) {
+    BuildLeadController(scene, roots.canvas);
 }
 
 void WireLeads(engine::Scene& /*scene*/) {}

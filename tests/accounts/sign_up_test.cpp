@@ -2,6 +2,8 @@
 // reach it as one query value each, and what a success stores and shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "accounts/login_handler.h"
 #include "core/pref_keys.h"
 #include "core/web_conventions.h"
@@ -127,7 +129,10 @@ TEST(SignUp, ClosingTheBrowserRestartsScanningOnce) {
     world.device().browser.Close();
     world.Advance(0.5);
     EXPECT_TRUE(world.device().tracker.IsCameraEnabled());
-    EXPECT_EQ(world.log.Count("AudioManager.Play StartScan"), 1);
+    EXPECT_EQ(
+        static_cast<int>(std::count(world.device().audio.Played().begin(),
+                                    world.device().audio.Played().end(), std::string("StartScan"))),
+        1);
     // The navigation panel was closed by the page: one tap opens it again.
     world.Call("LoginHandler.BtnOpenNav");
     EXPECT_EQ(

@@ -2,6 +2,8 @@
 // checks and the action report, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "core/constant.h"
@@ -146,7 +148,10 @@ TEST(CallIn, AWebPageOpensWithoutBackslashesAndClosingRestartsScanning) {
     world.device().browser.Close();
     world.Advance(1.0);
     EXPECT_TRUE(world.device().tracker.IsCameraEnabled());
-    EXPECT_EQ(world.log.Count("AudioManager.Play StartScan"), 1);
+    EXPECT_EQ(
+        static_cast<int>(std::count(world.device().audio.Played().begin(),
+                                    world.device().audio.Played().end(), std::string("StartScan"))),
+        1);
 }
 
 struct OptInCase {

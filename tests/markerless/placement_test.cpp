@@ -2,6 +2,8 @@
 // the unsupported-device alert and the way back to the scanner.
 #include <gtest/gtest.h>
 
+#include "leads/call_in_opt_in_controller.h"
+
 #include "engine/mesh_filter.h"
 #include "engine/renderer.h"
 #include "engine/ui/text.h"
@@ -88,7 +90,8 @@ TEST_F(Placement, ModelArrivesHiddenAndItsMarkerInfoIsAskedWithRebrandZero) {
 
     // Closing hands the model's record to the lead controller and brings the catalogue back.
     w.Call("MarkerlessHandler.closeBtn");
-    EXPECT_TRUE(w.log.Contains("CallInOptInController.SetMarkerInfoMarkerLess Solar System-2"));
+    EXPECT_EQ(CallInOptInController::Instance->markerInfo, AppManager::Instance->markerInfo);
+    EXPECT_EQ(CallInOptInController::Instance->markerInfo->assets_name, "Solar System-2");
     EXPECT_TRUE(w.Shown("MarkerlessHandler.panel_Markerles"));
 }
 
@@ -262,7 +265,9 @@ TEST(PlacementDevice, WithoutPlaneTrackingTheSorryAlertShowsWithItsCover) {
     EXPECT_EQ(w.Object("PlaneManager.txtDiscription").GetComponent<engine::ui::Text>()->text(),
               "Your device does not support markerless AR.");
     w.Call("CallInOptInController.BtnOk_Alert_NoGroundPlan");
-    EXPECT_TRUE(w.log.Contains("CallInOptInController.BtnOk_Alert_NoGroundPlan"));
+    w.Frame();  // the first scene replaces this one at the end of the frame
+    EXPECT_TRUE(w.runtime().scenes().IsLoaded("Main"));
+    EXPECT_FALSE(w.runtime().scenes().IsLoaded("GroundPlane"));
 }
 
 }  // namespace

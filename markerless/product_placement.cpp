@@ -86,9 +86,8 @@ void ProductPlacement::ShowIndicators(bool translating) {
 void ProductPlacement::CreepTowardFinger(glm::vec2 pointer) {
     const engine::Input& input = runtime().input();
     cameraToPlaneRay =
-        mainCamera->ScreenPointToRay(
-            pointer, glm::vec2(static_cast<float>(input.screenWidth()),
-                               static_cast<float>(input.screenHeight())));
+        mainCamera->ScreenPointToRay(pointer, glm::vec2(static_cast<float>(input.screenWidth()),
+                                                        static_cast<float>(input.screenHeight())));
     cameraToPlaneHit = engine::Physics::Raycast(runtime().scenes(), cameraToPlaneRay, 1.0e6f);
     if (!cameraToPlaneHit)
         return;

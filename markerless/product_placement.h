@@ -13,8 +13,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/camera.h"
-#include "engine/physics.h"
 #include "engine/component.h"
+#include "engine/physics.h"
 #include "engine/ref.h"
 
 class ProductPlacement : public engine::Component {

@@ -1,7 +1,7 @@
 // The markerless placement scene: the AR stage and its controllers.
 #include "engine/camera.h"
-#include "engine/physics.h"
 #include "engine/mesh_filter.h"
+#include "engine/physics.h"
 #include "engine/renderer.h"
 #include "markerless/device_pose_camera.h"
 #include "markerless/ground_plane_ui.h"

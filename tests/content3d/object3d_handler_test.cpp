@@ -2,9 +2,9 @@
 // reports.
 #include <fstream>
 
-#include "engine/physics.h"
 #include "core/constant.h"
 #include "engine/mesh_filter.h"
+#include "engine/physics.h"
 #include "engine/ui/image.h"
 #include "platform/sim/sim_url_opener.h"
 #include "tests/content3d/content3d_fixture.h"

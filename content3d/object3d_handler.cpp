@@ -1,17 +1,23 @@
 #include "content3d/object3d_handler.h"
 
+#include "engine/animator.h"
+
+#include "video/script_play.h"
+
 #include <algorithm>
 
 #include "content3d/model_instance.h"
 #include "core/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
+#include "engine/animator.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/image.h"
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
+#include "video/script_play.h"
 
 engine::Ref<Object3DHandler> Object3DHandler::Instance;
 
@@ -69,8 +75,11 @@ void Object3DHandler::OnDownload(engine::GameObject& obj) {
     FindBtn1();
     if (auto* part = btn1.TryGet()) {
         part->transform().SetLocalScale(glm::vec3(2.0f));
-        // TODO(integrator): attach the tap behaviour once video/script_play.h is on main:
-        //   part->AddComponent<ScriptPlay>();
+        // Bundles carry no animation controller of their own; the part gets one for its
+        // "start" trigger.
+        if (!part->GetComponent<engine::Animator>())
+            part->AddComponent<engine::Animator>();
+        part->AddComponent<ScriptPlay>();
         engine::Log("btn1 FOUND");
     } else {
         engine::Log("btn1 NOT FOUND");

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "platform/sim/sim_url_opener.h"
 #include "tests/content3d/content3d_fixture.h"
+#include "video/script_play.h"
 
 namespace content3d_test {
 namespace {
@@ -62,6 +63,7 @@ TEST_F(Object3DHandlerTest, PlacesACopyUnderTheAnchorWithItsTapPartDoubled) {
     EXPECT_EQ(handler().btn1->transform().localScale(), glm::vec3(2.0f));
     EXPECT_NE(model.GetComponent<engine::MeshFilter>(), nullptr);
     EXPECT_NE(handler().btn1->GetComponent<engine::MeshCollider>(), nullptr);
+    EXPECT_NE(handler().btn1->GetComponent<ScriptPlay>(), nullptr);  // its tap animation
     EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
     EXPECT_FALSE(app().panel_Loading->activeSelf());
 }

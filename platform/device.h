@@ -7,18 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/input.h"
+
 namespace platform {
 
-enum class DeviceOrientation {
-    Unknown,
-    Portrait,
-    PortraitUpsideDown,
-    LandscapeLeft,
-    LandscapeRight,
-    FaceUp,
-    FaceDown
-};
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, Auto };
+// The runtime's orientation values: the sensor's reading and the screen's setting.
+using DeviceOrientation = engine::DeviceOrientation;
+using ScreenOrientation = engine::ScreenOrientation;
 
 struct ScreenSize {
     int width = 0;

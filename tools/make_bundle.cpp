@@ -1,0 +1,146 @@
+// lumora-make-bundle: builds model bundles (.glb) from the built-in shapes.
+//
+//   lumora-make-bundle DEMO_FOLDER          the demo tenant's bundles, under DEMO_FOLDER
+//                                           (demo/tenant/assetbundle_android)
+//   lumora-make-bundle MODEL NAME FILE      one bundle: MODEL (box, sphere, cylinder, robot,
+//                                           solarsystem, globe) as the object NAME, into FILE
+//
+// The object inside a bundle carries the name the app asks for, while the file is named as the
+// server serves it: the 3D marker "robot_3d" loads the object "robot_3d" from the file
+// "robot3d"; catalogue items load their cleaned name ("solarsystem2") from "2019/solarsystem2".
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "content3d/gltf_writer.h"
+#include "content3d/mesh_shapes.h"
+
+namespace {
+
+using content3d::MakeBox;
+using content3d::MakeCylinder;
+using content3d::MakeSphere;
+using content3d::ModelNode;
+
+ModelNode Part(std::string name, glm::vec3 at, std::optional<content3d::MeshData> mesh = {},
+               float scale = 1.0f) {
+    ModelNode node;
+    node.name = std::move(name);
+    node.translation = at;
+    node.scale = glm::vec3(scale);
+    node.mesh = std::move(mesh);
+    return node;
+}
+
+ModelNode Single(std::string name, content3d::MeshData mesh) {
+    return Part(std::move(name), glm::vec3(0.0f), std::move(mesh));
+}
+
+// About one unit tall, standing on the origin. "btn1" is the chest button that the 3D view
+// animates on a tap; it keeps unit scale, since the view doubles it.
+ModelNode Robot(std::string name) {
+    ModelNode robot = Part(std::move(name), glm::vec3(0.0f));
+    ModelNode body = Part("body", {0.0f, 0.6f, 0.0f}, MakeBox({0.5f, 0.6f, 0.3f}));
+    body.children.push_back(Part("btn1", {0.0f, 0.1f, 0.17f}, MakeBox({0.12f, 0.12f, 0.04f})));
+    ModelNode head = Part("head", {0.0f, 1.08f, 0.0f}, MakeBox({0.35f, 0.3f, 0.3f}));
+    head.children.push_back(Part("antenna", {0.0f, 0.22f, 0.0f}, MakeCylinder(0.02f, 0.15f, 8)));
+    robot.children.push_back(std::move(body));
+    robot.children.push_back(std::move(head));
+    for (float side : {-1.0f, 1.0f}) {
+        const char* suffix = side < 0.0f ? "_left" : "_right";
+        robot.children.push_back(Part(std::string("arm") + suffix, {side * 0.33f, 0.6f, 0.0f},
+                                      MakeBox({0.12f, 0.5f, 0.12f})));
+        robot.children.push_back(Part(std::string("leg") + suffix, {side * 0.13f, 0.15f, 0.0f},
+                                      MakeBox({0.15f, 0.3f, 0.15f})));
+    }
+    return robot;
+}
+
+// The sun and six planets in a row, all sharing one sphere scaled to size; Saturn has a ring and
+// the Earth a moon.
+ModelNode SolarSystem(std::string name) {
+    const content3d::MeshData ball = MakeSphere(0.5f, 12, 8);
+    ModelNode system = Part(std::move(name), glm::vec3(0.0f));
+    system.children.push_back(Part("sun", glm::vec3(0.0f), ball, 0.6f));
+    struct Planet {
+        const char* name;
+        float distance;
+        float size;
+    };
+    for (const Planet& p : {Planet{"mercury", 0.5f, 0.06f}, Planet{"venus", 0.7f, 0.1f},
+                            Planet{"earth", 0.95f, 0.11f}, Planet{"mars", 1.2f, 0.08f},
+                            Planet{"jupiter", 1.55f, 0.25f}, Planet{"saturn", 1.95f, 0.2f}}) {
+        system.children.push_back(Part(p.name, {p.distance, 0.0f, 0.0f}, ball, p.size));
+    }
+    system.children[3].children.push_back(Part("moon", {0.9f, 0.0f, 0.0f}, ball, 0.27f));
+    system.children[6].children.push_back(
+        Part("ring", glm::vec3(0.0f), MakeCylinder(0.9f, 0.02f, 16)));
+    return system;
+}
+
+// An Earth on a tilted axis above a round stand.
+ModelNode Globe(std::string name) {
+    ModelNode globe = Part(std::move(name), glm::vec3(0.0f));
+    globe.children.push_back(Part("stand", {0.0f, 0.025f, 0.0f}, MakeCylinder(0.25f, 0.05f, 16)));
+    ModelNode axis = Part("axis", {0.0f, 0.5f, 0.0f}, MakeCylinder(0.015f, 0.9f, 8));
+    axis.rotation = glm::angleAxis(glm::radians(23.4f), glm::vec3(0.0f, 0.0f, 1.0f));
+    axis.children.push_back(Part("earth", glm::vec3(0.0f), MakeSphere(0.35f, 14, 10)));
+    globe.children.push_back(std::move(axis));
+    return globe;
+}
+
+const std::map<std::string, std::function<ModelNode(std::string)>>& Models() {
+    static const std::map<std::string, std::function<ModelNode(std::string)>> models = {
+        {"box", [](std::string n) { return Single(std::move(n), MakeBox(glm::vec3(1.0f))); }},
+        {"sphere", [](std::string n) { return Single(std::move(n), MakeSphere(0.5f, 16, 12)); }},
+        {"cylinder",
+         [](std::string n) { return Single(std::move(n), MakeCylinder(0.5f, 1.0f, 16)); }},
+        {"robot", Robot},
+        {"solarsystem", SolarSystem},
+        {"globe", Globe},
+    };
+    return models;
+}
+
+bool Write(const std::filesystem::path& file, const ModelNode& model) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto written = content3d::WriteGlb(file, model); !written) {
+        std::fprintf(stderr, "lumora-make-bundle: %s\n", written.error.c_str());
+        return false;
+    }
+    std::printf("%s  (object \"%s\", %ju bytes)\n", file.string().c_str(), model.name.c_str(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(file, ec)));
+    return true;
+}
+
+bool WriteDemo(const std::filesystem::path& folder) {
+    return Write(folder / "robot3d", Robot("robot_3d")) &&
+           Write(folder / "2019" / "solarsystem2", SolarSystem("solarsystem2")) &&
+           Write(folder / "2019" / "robot", Robot("robot")) &&
+           Write(folder / "2019" / "globe", Globe("globe"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2) {
+        return WriteDemo(argv[1]) ? 0 : 1;
+    }
+    if (argc == 4 && Models().contains(argv[1])) {
+        return Write(argv[3], Models().at(argv[1])(argv[2])) ? 0 : 1;
+    }
+    std::fprintf(stderr,
+                 "usage: lumora-make-bundle DEMO_FOLDER\n"
+                 "       lumora-make-bundle MODEL NAME FILE   "
+                 "(MODEL: box sphere cylinder robot solarsystem globe)\n");
+    return 2;
+}

@@ -85,7 +85,9 @@ void ExpectPref(StepContext& context) {
         return secret ? engine::Redacted(value) : value;
     };
     if (!prefs.HasKey(key)) {
-        context.Failed("stored " + key, "no such key");
+        const std::string shown_wanted =
+            wanted.is_string() ? Quoted(shown(wanted.get<std::string>())) : wanted.dump();
+        context.Failed("stored " + key + " = " + shown_wanted, "no such key");
         return;
     }
     if (wanted.is_string()) {

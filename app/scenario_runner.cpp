@@ -89,7 +89,9 @@ void ScenarioRunner::StartAppIfNeeded() {
     if (started_)
         return;
     started_ = true;
-    world_.Start();
+    // A world its owner already started (a test that added objects first) stays as it is.
+    if (world_.runtime.scenes().LoadedScenes().empty())
+        world_.Start();
     target_time_ = world_.runtime.time().Now();
     recorder_.Poll();
     video_.Tick(world_.runtime.time().Now());

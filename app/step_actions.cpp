@@ -108,26 +108,17 @@ void Type(StepContext& context) {
 }
 
 void Orientation(StepContext& context) {
-    static const std::map<std::string,
-                          std::pair<platform::DeviceOrientation, engine::DeviceOrientation>>
-        orientations = {
-            {"Portrait",
-             {platform::DeviceOrientation::Portrait, engine::DeviceOrientation::Portrait}},
-            {"PortraitUpsideDown",
-             {platform::DeviceOrientation::PortraitUpsideDown,
-              engine::DeviceOrientation::PortraitUpsideDown}},
-            {"LandscapeLeft",
-             {platform::DeviceOrientation::LandscapeLeft,
-              engine::DeviceOrientation::LandscapeLeft}},
-            {"LandscapeRight",
-             {platform::DeviceOrientation::LandscapeRight,
-              engine::DeviceOrientation::LandscapeRight}},
-            {"FaceUp", {platform::DeviceOrientation::FaceUp, engine::DeviceOrientation::FaceUp}},
-            {"FaceDown",
-             {platform::DeviceOrientation::FaceDown, engine::DeviceOrientation::FaceDown}}};
-    const auto& [device, input] = orientations.at(context.value().get<std::string>());
-    context.world.device.device.orientation = device;
-    context.world.runtime.input().SetDeviceOrientation(input);
+    using engine::DeviceOrientation;
+    static const std::map<std::string, DeviceOrientation> orientations = {
+        {"Portrait", DeviceOrientation::Portrait},
+        {"PortraitUpsideDown", DeviceOrientation::PortraitUpsideDown},
+        {"LandscapeLeft", DeviceOrientation::LandscapeLeft},
+        {"LandscapeRight", DeviceOrientation::LandscapeRight},
+        {"FaceUp", DeviceOrientation::FaceUp},
+        {"FaceDown", DeviceOrientation::FaceDown}};
+    const DeviceOrientation orientation = orientations.at(context.value().get<std::string>());
+    context.world.device.device.orientation = orientation;
+    context.world.runtime.input().SetDeviceOrientation(orientation);
 }
 
 void Pause(StepContext& context) {

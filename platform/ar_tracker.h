@@ -4,8 +4,10 @@
 // results with metadata, and the AR camera (on/off, focus). Ground-plane placement is in
 // platform/ar_ground_plane.h.
 //
-// Targets are named by their target name (unique within the tracker). Status changes and
-// cloud results are raised on the main thread from the implementation's Pump().
+// Targets are named by their target name (unique within one dataset; a page may be in an
+// older and a newer dataset at once). Status changes and cloud results are raised on the main
+// thread, and only while the runtime is initialised and the AR camera enabled (cloud results
+// only while recognition is running): a camera that is off sees nothing.
 //
 // Not for: drawing, or the scene objects that carry targets (the tracking subsystem keeps
 // those and asks by name).
@@ -43,6 +45,9 @@ struct ArTarget {
     std::string status_detail{};    // the tracker's own words, e.g. "NORMAL", "INITIALIZING"
     CylinderDimensions cylinder{};  // cylinder targets only
     int dataset = 0;                // the dataset that brought it; 0 = placed in the scene
+    // The cloud template target only: the target name of the recognised page tracked on it
+    // ("" until a search result is tracked).
+    std::string tracked_page{};
 };
 
 struct TargetStatusChange {
@@ -50,6 +55,7 @@ struct TargetStatusChange {
     TargetStatus previous = TargetStatus::NoPose;
     TargetStatus current = TargetStatus::NoPose;
     std::string status_detail{};
+    int dataset = 0;  // of the target that changed (names may repeat across datasets)
 };
 
 struct CloudSearchResult {

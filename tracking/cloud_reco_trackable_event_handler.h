@@ -1,12 +1,30 @@
 #pragma once
-// Status handler of the one target that cloud recognition fills. Placeholder until the
-// tracking handlers land: it records the calls.
+// Status handler of the cloud template target ("ImageTarget"), on which a recognised page is
+// tracked. Found: AppManager learns it is cloud content and gets OnTrackingFound(page name),
+// and the finder stops so no other page is recognised while this one is held. Not found (no
+// pose or limited, whatever came before): AppManager.OnTrackingLost(), then the finder clears
+// its results and searches again. The content address was already set from the metadata.
+//
+// StopTracking / StartTracking switch the handler off and on (the flat video controller does
+// while a video is shown on screen). Touches AppManager through its Instance and the tracker.
 
 #include "engine/component.h"
+#include "engine/ref.h"
+#include "tracking/ar_target_behaviour.h"
+#include "tracking/trackable_event_handler.h"
 
-class CloudRecoTrackableEventHandler : public engine::Component {
+class CloudRecoTrackableEventHandler : public engine::Component, public ITrackableEventHandler {
   public:
     // No found or lost call reaches the pipeline until StartTracking.
     void StopTracking();
     void StartTracking();
+
+    void OnTrackableStateChanged(platform::TargetStatus previousStatus,
+                                 platform::TargetStatus newStatus) override;
+
+    engine::Ref<ArTargetBehaviour> mTrackableBehaviour;
+
+  protected:
+    void Start() override;
+    void OnDestroy() override;
 };

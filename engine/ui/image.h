@@ -14,6 +14,8 @@ class Image : public Component {
     std::string sprite;
     glm::vec4 color{1.0f};
     std::string material;
+    // Share of a filled image that shows, 0 to 1 (progress bars).
+    float fillAmount = 1.0f;
 };
 
 }  // namespace engine::ui

@@ -1,5 +1,8 @@
 #include "platform/sim/sim_ar_tracker.h"
 
+#include "engine/log.h"
+#include "platform/sim/device_database.h"
+
 namespace platform {
 namespace {
 
@@ -19,28 +22,80 @@ const char* FocusName(FocusMode mode) {
     return "Normal";
 }
 
+ArTarget FromDeviceTarget(const sim::DeviceTarget& device_target, int dataset) {
+    ArTarget target;
+    target.name = device_target.name;
+    target.dataset = dataset;
+    if (device_target.kind == sim::TargetKind::Cylinder) {
+        target.kind = TargetKind::Cylinder;
+        target.cylinder = {device_target.side_length, device_target.top_diameter,
+                           device_target.bottom_diameter};
+    }
+    return target;
+}
+
 }  // namespace
 
 void SimArTracker::AddTarget(ArTarget target) {
+    target.dataset = 0;
     targets_.push_back(std::move(target));
 }
 
+std::string SimArTracker::BlindReason() const {
+    if (!runtime_initialized_)
+        return "the AR runtime is not initialised";
+    if (!camera_enabled_)
+        return "the AR camera is off";
+    return "";
+}
+
 void SimArTracker::SetStatus(std::string_view name, TargetStatus status, std::string detail) {
-    TargetStatusChange change;
+    const std::string step = std::string(ToString(status)) + " of '" + std::string(name) + "'";
+    if (const std::string blind = BlindReason(); !blind.empty()) {
+        engine::Log("AR tracker: " + step + " dropped: " + blind);
+        return;
+    }
+    std::vector<TargetStatusChange> changes;
+    bool known = false;
     for (auto& target : targets_) {
         if (target.name != name)
             continue;
-        change = {target.name, target.status, status, detail};
+        known = true;
+        if (!active_.contains(target.dataset) || target.status == status)
+            continue;
+        changes.push_back({target.name, target.status, status, detail, target.dataset});
         target.status = status;
         target.status_detail = detail;
     }
-    if (change.target.empty())
-        return;
+    if (!known) {
+        engine::Log("AR tracker: " + step + " dropped: no such target");
+    } else if (changes.empty()) {
+        engine::Log("AR tracker: " + step + " dropped: no active target changes");
+    }
+    for (const auto& change : changes)
+        Deliver(change);
+}
+
+void SimArTracker::Deliver(const TargetStatusChange& change) {
     const auto subscriptions = subscriptions_;
     for (const auto& [id, subscription] : subscriptions) {
-        if (subscription.target == name)
+        if (subscription.target == change.target && subscriptions_.contains(id))
             subscription.handler(change);
     }
+}
+
+void SimArTracker::RaiseCloudResult(const CloudSearchResult& result) {
+    const std::string step = "cloud result '" + result.target_name + "'";
+    if (const std::string blind = BlindReason(); !blind.empty()) {
+        engine::Log("AR tracker: " + step + " dropped: " + blind);
+        return;
+    }
+    if (!cloud_scanning_) {
+        engine::Log("AR tracker: " + step + " dropped: cloud recognition is stopped");
+        return;
+    }
+    recognised_.push_back(result);
+    cloud_result_.Raise(result);
 }
 
 int SimArTracker::SubscriberCount(std::string_view target) const {
@@ -50,14 +105,25 @@ int SimArTracker::SubscriberCount(std::string_view target) const {
     return count;
 }
 
+void SimArTracker::Pump() {
+    if (!start_pending_)
+        return;
+    start_pending_ = false;
+    started_.Raise();
+    cloud_initialized_.Raise();
+}
+
 void SimArTracker::InitializeRuntime() {
     calls_.emplace_back("InitializeRuntime");
+    if (!runtime_initialized_)
+        start_pending_ = true;
     runtime_initialized_ = true;
 }
 
 void SimArTracker::DeinitializeRuntime() {
     calls_.emplace_back("DeinitializeRuntime");
     runtime_initialized_ = false;
+    start_pending_ = false;
 }
 
 void SimArTracker::EnableCamera() {
@@ -98,6 +164,21 @@ void SimArTracker::UnsubscribeStatus(int subscription) {
     subscriptions_.erase(subscription);
 }
 
+std::vector<ArTarget> SimArTracker::ReadDatasetTargets(const std::filesystem::path& xml_file,
+                                                       std::string& error) const {
+    if (!prepared_.empty())
+        return prepared_;
+    auto database = sim::LoadDeviceDatabase(xml_file);
+    if (!database) {
+        error = database.Error();
+        return {};
+    }
+    std::vector<ArTarget> targets;
+    for (const auto& device_target : database.Targets())
+        targets.push_back(FromDeviceTarget(device_target, 0));
+    return targets;
+}
+
 DatasetLoad SimArTracker::LoadDataset(const std::filesystem::path& xml_file) {
     calls_.push_back("LoadDataset " + xml_file.string());
     if (!next_load_error_.empty()) {
@@ -105,8 +186,12 @@ DatasetLoad SimArTracker::LoadDataset(const std::filesystem::path& xml_file) {
         next_load_error_.clear();
         return failed;
     }
+    std::string error;
+    auto targets = ReadDatasetTargets(xml_file, error);
+    if (!error.empty())
+        return {0, error};
     const int dataset = next_dataset_++;
-    for (auto target : prepared_) {
+    for (auto& target : targets) {
         target.dataset = dataset;
         targets_.push_back(std::move(target));
     }
@@ -115,7 +200,14 @@ DatasetLoad SimArTracker::LoadDataset(const std::filesystem::path& xml_file) {
 
 bool SimArTracker::ActivateDataset(int dataset) {
     calls_.push_back("ActivateDataset " + std::to_string(dataset));
-    return dataset > 0 && dataset < next_dataset_;
+    if (fail_next_activate_) {
+        fail_next_activate_ = false;
+        return false;
+    }
+    if (dataset <= 0 || dataset >= next_dataset_)
+        return false;
+    active_.insert(dataset);
+    return true;
 }
 
 void SimArTracker::StopObjectTracker() {
@@ -124,6 +216,10 @@ void SimArTracker::StopObjectTracker() {
 
 bool SimArTracker::StartObjectTracker() {
     calls_.emplace_back("StartObjectTracker");
+    if (fail_next_start_) {
+        fail_next_start_ = false;
+        return false;
+    }
     return true;
 }
 
@@ -145,12 +241,23 @@ void SimArTracker::StopCloudRecognition() {
 
 void SimArTracker::ClearCloudResults() {
     calls_.emplace_back("ClearCloudResults");
+    recognised_.clear();
 }
 
 void SimArTracker::TrackCloudResult(const CloudSearchResult& result,
                                     std::string_view template_target) {
     calls_.push_back("TrackCloudResult " + result.target_name + " on " +
                      std::string(template_target));
+    for (auto& target : targets_) {
+        if (target.dataset == 0 && target.name == template_target) {
+            target.tracked_page = result.target_name;
+            return;
+        }
+    }
+    ArTarget held;
+    held.name = std::string(template_target);
+    held.tracked_page = result.target_name;
+    targets_.push_back(std::move(held));
 }
 
 }  // namespace platform

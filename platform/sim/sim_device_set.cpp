@@ -22,6 +22,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.Provide<Location>(location);
     services.Provide<ImageLoader>(images);
     services.Provide<Audio>(audio);
+    services.AddPumped(tracker);
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);

@@ -54,11 +54,14 @@ TEST(SimLocation, StaysInitializingUntilTheScriptedFix) {
 
 TEST(SimArTracker, StatusChangesReachSubscribersWithThePreviousStatus) {
     SimArTracker tracker;
+    tracker.InitializeRuntime();
+    tracker.EnableCamera();
     tracker.PrepareDataset(
         {{.name = "page12", .kind = TargetKind::Image},
          {.name = "mug", .kind = TargetKind::Cylinder, .cylinder = {10.0f, 6.0f, 5.0f}}});
     const DatasetLoad load = tracker.LoadDataset("/data/Database/DeviceData.xml");
     ASSERT_TRUE(load.Ok());
+    ASSERT_TRUE(tracker.ActivateDataset(load.dataset));
     EXPECT_EQ(tracker.Targets().size(), 2u);
     std::vector<TargetStatusChange> changes;
     const int id = tracker.SubscribeStatus(

@@ -1,0 +1,221 @@
+// The device-database loader: when the pair is fetched, how it is stored, when it is loaded,
+// and what every target a load brings carries afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/constant.h"
+#include "core/pref_keys.h"
+#include "engine/scene_manager.h"
+#include "tests/tracking/tracking_world.h"
+#include "tracking/ar_target_behaviour.h"
+#include "tracking/custom_trackable_event_handler.h"
+#include "tracking/hide_target_preview.h"
+
+namespace tracking_test {
+namespace {
+
+class DataSetLoader : public TrackingWorld {
+  protected:
+    std::vector<std::string> ShareRequests() {
+        std::vector<std::string> urls;
+        for (const auto& request : world.web().Requests()) {
+            if (request.url == Constant::CYLINDER_TIMESTAMP ||
+                request.url == Constant::CYLINDER_DAT || request.url == Constant::CYLINDER_XML)
+                urls.push_back(request.url);
+        }
+        return urls;
+    }
+    int Loads() const { return world.log.Count("LoadDataSet loaded"); }
+    std::string StoredTimeStamp() { return world.prefs().GetString(pref_keys::kTimeStamp); }
+};
+
+TEST_F(DataSetLoader, FirstRunFetchesTheDatThenTheXmlStoresThemAndLoadsThem) {
+    const Pair pair = MakePair(SampleTargets());
+    ServeShare("2024-05-01 10:00", pair);
+    StartScanner();
+    EXPECT_EQ(ShareRequests(),
+              (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP, Constant::CYLINDER_DAT,
+                                        Constant::CYLINDER_XML}));
+    for (const auto& request : world.web().Requests()) {
+        EXPECT_EQ(request.headers, (platform::NameValues{{"Content-Type", "application/json"}}));
+    }
+    EXPECT_EQ(ReadFile(StoredDat()), pair.dat);
+    EXPECT_EQ(ReadFile(StoredXml()), pair.xml);
+    EXPECT_EQ(StoredTimeStamp(), "2024-05-01 10:00");
+    EXPECT_EQ(Loads(), 1);  // the start-up load found an empty folder
+    EXPECT_TRUE(world.log.Contains("LoadDataSet start"));
+    const auto& calls = tracker().Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "LoadDataset " + StoredXml().string()),
+              calls.end());
+    EXPECT_EQ(world.Object("page1").GetComponent<ArTargetBehaviour>()->Dataset(), 1);
+}
+
+TEST_F(DataSetLoader, TheDatIsNotAskedForBeforeTheTimeStampReplyNorTheXmlBeforeTheDat) {
+    const Pair pair = MakePair(SampleTargets());
+    ServeShare("t2", pair);
+    world.web().Route(Constant::CYLINDER_DAT, {.body = pair.dat, .delay_seconds = 1.0});
+    world.Start();
+    world.Advance(0.5);
+    EXPECT_EQ(ShareRequests(),
+              (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP, Constant::CYLINDER_DAT}));
+    world.Advance(1.0);
+    EXPECT_EQ(ShareRequests().size(), 3u);
+}
+
+TEST_F(DataSetLoader, AnUnchangedTimeStampFetchesNothingAndLoadsTheStoredPair) {
+    const Pair pair = MakePair(SampleTargets());
+    StorePair("t1", pair);
+    ServeShare("t1", pair);
+    StartScanner();
+    EXPECT_EQ(ShareRequests(), (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP}));
+    EXPECT_EQ(Loads(), 1);
+    EXPECT_TRUE(world.Shown("mug"));
+}
+
+TEST_F(DataSetLoader, ATrailingNewlineIsAChangeAndTheOldPairIsLoadedFirst) {
+    const Pair old_pair = MakePair({Image("page1")});
+    const Pair new_pair = MakePair({Image("page1"), Image("page3")});
+    StorePair("t1", old_pair);
+    ServeShare("t1\n", new_pair);
+    StartScanner();
+    EXPECT_EQ(ShareRequests().size(), 3u);
+    EXPECT_EQ(StoredTimeStamp(), "t1\n");
+    EXPECT_EQ(Loads(), 2);
+    EXPECT_EQ(ReadFile(StoredXml()), new_pair.xml);
+    // The older dataset stays active beside the new one; its target keeps its handler.
+    EXPECT_TRUE(tracker().IsDatasetActive(1));
+    EXPECT_TRUE(tracker().IsDatasetActive(2));
+    auto pages = world.runtime().scenes().FindObjectsByName("page1");
+    ASSERT_EQ(pages.size(), 2u);
+    for (auto* page : pages)
+        EXPECT_EQ(CountComponents<CustomTrackableEventHandler>(*page), 1u);
+    EXPECT_TRUE(world.Shown("page3"));
+}
+
+TEST_F(DataSetLoader, OnlyTheDatStoredLoadsNothingAtStartUp) {
+    const Pair pair = MakePair(SampleTargets());
+    StorePair("t1", pair);
+    std::filesystem::remove(StoredXml());
+    ServeShare("t1", pair);
+    StartScanner();
+    EXPECT_EQ(Loads(), 0);
+    EXPECT_FALSE(world.log.Contains("LoadDataSet start"));
+}
+
+TEST_F(DataSetLoader, AFailedXmlAfterTheDatLeavesThePairAndTimeStampForTheNextStart) {
+    const Pair old_pair = MakePair({Image("page1")});
+    const Pair new_pair = MakePair({Image("page1"), Image("page3")});
+    StorePair("t1", old_pair);
+    ServeShare("t2", new_pair);
+    world.web().Route(Constant::CYLINDER_XML, {.status = 503});
+    StartScanner();
+    EXPECT_TRUE(world.log.Contains("HTTP/1.1 503"));
+    EXPECT_EQ(ReadFile(StoredDat()), old_pair.dat);  // no mixed pair
+    EXPECT_EQ(ReadFile(StoredXml()), old_pair.xml);
+    EXPECT_EQ(StoredTimeStamp(), "t1");  // the next start fetches the new pair again
+    EXPECT_EQ(Loads(), 1);               // the stored pair, at start-up
+    for (const auto& entry : std::filesystem::directory_iterator(DatabaseFolder()))
+        EXPECT_TRUE(entry.path().filename() == "DeviceData.dat" ||
+                    entry.path().filename() == "DeviceData.xml")
+            << entry.path();
+}
+
+TEST_F(DataSetLoader, AFailedDatAsksForNoXml) {
+    ServeShare("t2", MakePair(SampleTargets()));
+    world.web().Route(Constant::CYLINDER_DAT, {.transport_error = "Connection reset by peer"});
+    StartScanner();
+    EXPECT_EQ(ShareRequests(),
+              (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP, Constant::CYLINDER_DAT}));
+    EXPECT_TRUE(world.log.Contains("Connection reset by peer"));
+    EXPECT_EQ(StoredTimeStamp(), "");
+    EXPECT_FALSE(std::filesystem::exists(StoredDat()));
+}
+
+TEST_F(DataSetLoader, AFailedTimeStampStillLoadsTheStoredPair) {
+    const Pair pair = MakePair(SampleTargets());
+    StorePair("t1", pair);
+    world.web().Route(Constant::CYLINDER_TIMESTAMP, {.status = 500});
+    StartScanner();
+    EXPECT_EQ(ShareRequests(), (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP}));
+    EXPECT_EQ(Loads(), 1);
+}
+
+TEST_F(DataSetLoader, EveryNewTargetIsNamedWithOneHandlerAndOneListenerPerEvent) {
+    StartWithLoadedTargets();
+    for (const char* name : {"page1", "mug", "page2"}) {
+        SCOPED_TRACE(name);
+        engine::GameObject& target = world.Object(name);
+        ASSERT_EQ(CountComponents<CustomTrackableEventHandler>(target), 1u);
+        auto& handler = *target.GetComponent<CustomTrackableEventHandler>();
+        EXPECT_EQ(handler.trackingFoundEvent.ListenerCount(), 1u);
+        EXPECT_EQ(handler.trackingLostEvent.ListenerCount(), 1u);
+        EXPECT_EQ(handler.trackingFoundEventCylinder.ListenerCount(), 1u);
+        EXPECT_NE(target.GetComponent<HideTargetPreview>(), nullptr);
+        EXPECT_EQ(target.GetComponent<ArTargetBehaviour>()->HandlerCount(), 1u);
+        EXPECT_TRUE(world.log.Contains(std::string(name) + " (CustomTrackableEventHandler)"));
+    }
+    EXPECT_TRUE(world.runtime().scenes().FindObjectsByName("New Game Object").empty());
+}
+
+TEST_F(DataSetLoader, TheDemoTenantsPublishedPairLoadsAndItsPagesCanBeSeen) {
+    const fs::path share = fs::path(LUMORA_SOURCE_DIR) / "demo/tenant/share";
+    ServeShare(ReadFile(share / "timestamp.txt"), {ReadFile(share / "KorvexDeviceData.xml"),
+                                                   ReadFile(share / "KorvexDeviceData.dat")});
+    StartScanner();
+    CameraOn();
+    EXPECT_EQ(Loads(), 1);
+    ASSERT_EQ(CountComponents<CustomTrackableEventHandler>(world.Object("page_video_loop")), 1u);
+    See("page_video_loop", TargetStatus::Tracked);
+    EXPECT_EQ(FoundCalls("page_video_loop"), 1);
+}
+
+struct BrokenPair {
+    const char* label;
+    std::string xml;
+    bool keep_dat;
+};
+
+TEST_F(DataSetLoader, ABrokenPairFailsTheLoadAndLeavesTheTrackerAsItWas) {
+    const Pair good = MakePair(SampleTargets());
+    const Pair other = MakePair({Image("page9")});
+    const BrokenPair cases[] = {
+        {"not XML", "this is not xml", true},
+        {"a target twice",
+         R"(<?xml version="1.0" encoding="UTF-8"?><DeviceDatabase version="1"><Tracking>)"
+         R"(<ImageTarget name="a" size="1 1"/><ImageTarget name="a" size="1 1"/></Tracking></DeviceDatabase>)",
+         true},
+        {"XML of another DAT", other.xml, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_support::World fresh;
+        // A fresh world per case: the stored pair is the broken one.
+        fs::create_directories(fresh.app->DataDir() / "Database");
+        std::ofstream(fresh.app->DataDir() / "Database/DeviceData.xml", std::ios::binary) << c.xml;
+        std::ofstream(fresh.app->DataDir() / "Database/DeviceData.dat", std::ios::binary)
+            << good.dat;
+        fresh.prefs().SetString(pref_keys::kTimeStamp, "t1");
+        fresh.web().Route(Constant::CYLINDER_TIMESTAMP, {.body = "t1"});
+        fresh.Start();
+        fresh.Advance(0.5);
+        EXPECT_TRUE(fresh.log.Contains("<color=yellow>Failed to load dataset: ''</color>"));
+        EXPECT_FALSE(fresh.log.Contains("LoadDataSet loaded"));
+        EXPECT_TRUE(fresh.device().tracker.Targets().empty());
+    }
+}
+
+TEST_F(DataSetLoader, AFailedActivationOrRestartIsLoggedAndTheTargetsAreStillWired) {
+    const Pair pair = MakePair(SampleTargets());
+    StorePair("t1", pair);
+    ServeShare("t1", pair);
+    tracker().FailNextActivate();
+    tracker().FailNextStart();
+    StartScanner();
+    EXPECT_TRUE(world.log.Contains("<color=yellow>Failed to Activate DataSet:</color>"));
+    EXPECT_TRUE(world.log.Contains("<color=yellow>Tracker Failed to Start.</color>"));
+    EXPECT_EQ(CountComponents<CustomTrackableEventHandler>(world.Object("page1")), 1u);
+}
+
+}  // namespace
+}  // namespace tracking_test

@@ -1,0 +1,98 @@
+#include "tracking/cloud_reco_event_handler.h"
+
+#include <vector>
+
+#include "core/app_manager.h"
+#include "core/cleaned_name.h"
+#include "core/constant.h"
+#include "engine/log.h"
+#include "leads/call_in_opt_in_controller.h"
+#include "tracking/cloud_recognition.h"
+
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, begin);
+        fields.push_back(text.substr(begin, end - begin));
+        if (end == std::string::npos)
+            return fields;
+        begin = end + 1;
+    }
+}
+
+}  // namespace
+
+void CloudRecoEventHandler::Start() {
+    if (!ImageTargetTemplate)
+        return;
+    mParentOfImageTargetTemplate = ImageTargetTemplate->gameObject();
+    if (auto* recognition = GetComponent<CloudRecognition>())
+        recognition->RegisterEventHandler(*this);
+}
+
+void CloudRecoEventHandler::OnDestroy() {
+    if (auto* recognition = GetComponent<CloudRecognition>())
+        recognition->UnregisterEventHandler(*this);
+}
+
+void CloudRecoEventHandler::OnInitialized(CloudTargetFinder& targetFinder) {
+    mTargetFinder = &targetFinder;
+}
+
+void CloudRecoEventHandler::OnInitError(const std::string& /*initError*/) {}
+
+void CloudRecoEventHandler::OnUpdateError(const std::string& /*updateError*/) {}
+
+CloudTargetFinder& CloudRecoEventHandler::Finder() const {
+    return mTargetFinder ? *mTargetFinder : Service<platform::ArTracker>();
+}
+
+void CloudRecoEventHandler::OnStateChanged(bool scanning) {
+    if (scanning)
+        Finder().ClearCloudResults();
+}
+
+void CloudRecoEventHandler::OnNewSearchResult(
+    const platform::CloudSearchResult& targetSearchResult) {
+    if (!targetSearchResult.metadata) {
+        engine::Log("Target metadata not available.");
+        return;
+    }
+    const std::string& metadata = *targetSearchResult.metadata;
+    engine::Log("Metadata\t" + metadata);
+    engine::Log("TargetName\t" + targetSearchResult.target_name);
+
+    sBundleUrl = metadata;
+    const std::vector<std::string> fields = SplitFields(metadata, '|');
+    sAssetsType = fields[0];
+    if (fields.size() < 2) {
+        engine::LogError("Cloud metadata without an asset field: " + metadata);
+        return;
+    }
+    sAssetsName = fields[1];
+    const std::string access = fields.size() >= 3 ? fields[2] : "1";
+    if (access == "0") {
+        CallInOptInController::Instance->OpenAlert("Alert!", "Content Restricted!");
+        return;
+    }
+    SetContentAddress();
+    Finder().ClearCloudResults();
+    Finder().TrackCloudResult(targetSearchResult, ImageTargetTemplate->TargetKey());
+}
+
+void CloudRecoEventHandler::SetContentAddress() {
+    AppManager& app = *AppManager::Instance;
+    if (sAssetsType == "3d") {
+        app.assets_url =
+            Constant::BASE_URL + "assetbundle_android/" + core::CleanedCloudAssetName(sAssetsName);
+        app.assets_name = sAssetsName;
+        return;
+    }
+    if (!app.isCylinder) {
+        engine::Log("Set cloud video url");
+        app.assets_url = sAssetsName;
+    }
+}

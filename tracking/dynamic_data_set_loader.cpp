@@ -1,0 +1,172 @@
+#include "tracking/dynamic_data_set_loader.h"
+
+#include <system_error>
+#include <utility>
+
+#include "core/app_manager.h"
+#include "core/constant.h"
+#include "core/pref_keys.h"
+#include "core/web_conventions.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "platform/ar_tracker.h"
+#include "platform/settings.h"
+#include "platform/web.h"
+#include "tracking/custom_trackable_event_handler.h"
+#include "tracking/hide_target_preview.h"
+#include "tracking/target_objects.h"
+#include "video/cylinder_video_play_manager.h"
+
+namespace fs = std::filesystem;
+
+engine::Ref<DynamicDataSetLoader> DynamicDataSetLoader::Instance;
+
+namespace {
+
+// The share answers these files as JSON-typed requests.
+platform::NameValues ShareHeaders() {
+    return {{"Content-Type", "application/json"}};
+}
+
+// Where a download waits until its partner has arrived too.
+fs::path Incoming(const std::string& file) {
+    return fs::path(file + ".incoming");
+}
+
+void RemoveQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+}  // namespace
+
+void DynamicDataSetLoader::Awake() {
+    Instance = *this;
+    localPath = (Service<platform::Settings>().DataDir() / "Database").string();
+    std::error_code error;
+    fs::create_directories(localPath, error);
+    if (error)
+        engine::LogError("Cannot create " + localPath + ": " + error.message());
+}
+
+void DynamicDataSetLoader::Start() {
+    started_listener_ =
+        Service<platform::ArTracker>().Started().Add([this] { OnTrackerStarted(); });
+    StartCoroutine(CheckTimeStamp());
+}
+
+void DynamicDataSetLoader::OnDestroy() {
+    Service<platform::ArTracker>().Started().Remove(started_listener_);
+}
+
+engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
+    auto request = Service<platform::Web>().Get(Constant::CYLINDER_TIMESTAMP, ShareHeaders());
+    co_await request;
+    if (core::ReplyFailed(request))
+        co_return;
+    const std::string timestamp = request.Text();
+    if (timestamp == Service<engine::Prefs>().GetString(pref_keys::kTimeStamp))
+        co_return;
+    timestamp_to_store_ = timestamp;
+    BtnDownloadDataSet();
+}
+
+void DynamicDataSetLoader::BtnDownloadDataSet() {
+    StartCoroutine(SaveMarkerCo(localPath + "/DeviceData"));
+}
+
+engine::Routine DynamicDataSetLoader::SaveMarkerCo(std::string savePath) {
+    const std::string timestamp = std::exchange(timestamp_to_store_, "");
+    const std::string dat = savePath + ".dat";
+    const std::string xml = savePath + ".xml";
+    auto& web = Service<platform::Web>();
+
+    auto dat_request = web.Download(Constant::CYLINDER_DAT, Incoming(dat), ShareHeaders());
+    co_await dat_request;
+    if (core::ReplyFailed(dat_request))
+        co_return;
+
+    auto xml_request = web.Download(Constant::CYLINDER_XML, Incoming(xml), ShareHeaders());
+    co_await xml_request;
+    if (core::ReplyFailed(xml_request)) {
+        RemoveQuietly(Incoming(dat));
+        co_return;
+    }
+
+    if (!InstallPair(savePath))
+        co_return;
+    if (!timestamp.empty()) {
+        auto& prefs = Service<engine::Prefs>();
+        prefs.SetString(pref_keys::kTimeStamp, timestamp);
+        prefs.Save();
+    }
+    LoadDataSet(xml);
+}
+
+bool DynamicDataSetLoader::InstallPair(const std::string& savePath) {
+    for (const char* extension : {".dat", ".xml"}) {
+        const std::string file = savePath + extension;
+        std::error_code error;
+        fs::rename(Incoming(file), file, error);
+        if (error) {
+            engine::LogError("Cannot store " + file + ": " + error.message());
+            RemoveQuietly(Incoming(savePath + ".dat"));
+            RemoveQuietly(Incoming(savePath + ".xml"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void DynamicDataSetLoader::OnTrackerStarted() {
+    const std::string dat = localPath + "/DeviceData.dat";
+    const std::string xml = localPath + "/DeviceData.xml";
+    std::error_code ignored;
+    if (fs::exists(dat, ignored) && fs::exists(xml, ignored))
+        LoadDataSet(xml);
+}
+
+void DynamicDataSetLoader::LoadDataSet(std::string savePath) {
+    engine::Log("LoadDataSet start");
+    auto& tracker = Service<platform::ArTracker>();
+    const platform::DatasetLoad load = tracker.LoadDataset(fs::absolute(savePath));
+    if (!load.Ok()) {
+        engine::LogError("<color=yellow>Failed to load dataset: ''</color>");
+        engine::LogError(load.error);
+        return;
+    }
+    engine::Log("LoadDataSet loaded");
+    tracker.StopObjectTracker();
+    if (!tracker.ActivateDataset(load.dataset))
+        engine::LogError("<color=yellow>Failed to Activate DataSet:</color>");
+    if (!tracker.StartObjectTracker())
+        engine::LogError("<color=yellow>Tracker Failed to Start.</color>");
+    AttachHandlersToNewTargets();
+}
+
+void DynamicDataSetLoader::AttachHandlersToNewTargets() {
+    const auto behaviours =
+        tracking::SyncTargetObjects(gameObject().scene(), Service<platform::ArTracker>());
+    for (ArTargetBehaviour* behaviour : behaviours) {
+        engine::GameObject& target = behaviour->gameObject();
+        if (target.name() != tracking::kNewGameObjectName)
+            continue;
+        target.SetName(behaviour->TrackableName());
+        auto& handler = target.AddComponent<CustomTrackableEventHandler>();
+        target.AddComponent<HideTargetPreview>();
+        engine::Log(target.name() + " (CustomTrackableEventHandler)");
+
+        const engine::Ref<AppManager> app = AppManager::Instance;
+        const engine::Ref<CylinderVideoPlayManager> cylinder = CylinderVideoPlayManager::Instance;
+        handler.trackingFoundEvent.AddListener([app](std::string trackable, bool value) {
+            app->OnTrackingDeviceDBFound(trackable, value);
+        });
+        handler.trackingLostEvent.AddListener([app](std::string trackable, bool value) {
+            app->OnTrackingDeviceDBLost(trackable, value);
+        });
+        handler.trackingFoundEventCylinder.AddListener(
+            [cylinder](engine::GameObject& object, float height, float bottom, float top) {
+                cylinder->OnTrakingFound(object, height, bottom, top);
+            });
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Keeps the tenant's device database (an XML file and its DAT companion, published on the
+// rebrand share) in the persistent data folder under "Database", renews it when the share's
+// timestamp text changes, loads it into the tracker, and gives every target the load brings
+// its name, a CustomTrackableEventHandler and the handler's three listeners (AppManager's
+// device-database found and lost calls, CylinderVideoPlayManager's cylinder found call).
+// Targets of a database loaded earlier keep theirs; that dataset stays active beside the new.
+//
+// Per start of the scanner scene: when the tracker reports it started, the stored pair is
+// loaded if both files exist; independently the timestamp is checked and, on a change, the
+// DAT then the XML are downloaded and loaded. Both downloads go to temporary files and
+// replace the stored pair only once both have arrived; the "TimeStamp" preference is stored
+// only then, so a failed download leaves the stored pair and timestamp as they were and is
+// tried again at the next start.
+//
+// Touches the web client, the stored preferences, the tracker, the "Database" folder and the
+// objects of the targets it loads.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+
+class DynamicDataSetLoader : public engine::Component {
+  public:
+    static engine::Ref<DynamicDataSetLoader> Instance;
+
+    // Compares the share's timestamp with the stored one and downloads the pair on a change.
+    engine::Routine CheckTimeStamp();
+    // Downloads the pair to the stored files and loads it (the timestamp is left alone).
+    void BtnDownloadDataSet();
+    // Downloads savePath + ".dat" then savePath + ".xml", then loads the XML.
+    engine::Routine SaveMarkerCo(std::string savePath);
+
+    // The database folder: the persistent data folder + "/Database"; "" until created.
+    std::string localPath;
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    void OnTrackerStarted();
+    void LoadDataSet(std::string savePath);
+    // Renames the targets the last load brought and wires their handlers.
+    void AttachHandlersToNewTargets();
+    bool InstallPair(const std::string& savePath);
+
+    // The timestamp the running download was started for; stored once the pair is in place.
+    std::string timestamp_to_store_;
+    int started_listener_ = 0;
+};

@@ -142,7 +142,11 @@ TEST(RunnerEndToEnd, AStoppedServerIsAFailedReplyAndTheRunGoesOn) {
     const RunResult after = real.Play(R"({"tap": "btnFetch"}, {"wait": 0.05},
                                          {"expect": {"text": "Fetcher.result", "equals": "failed"}})");
     EXPECT_TRUE(after.Passed()) << real.transcript.Render(TranscriptFormat::Text);
-    auto replies = real.transcript.OfKind("reply");
+    std::vector<const TranscriptEvent*> replies;
+    for (const auto* reply : real.transcript.OfKind("reply")) {
+        if (reply->fields.at("url") == content->ProbeUrl())
+            replies.push_back(reply);
+    }
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0]->fields.at("status"), 204);
     EXPECT_EQ(replies[1]->fields.at("failed"), true);

@@ -37,9 +37,9 @@ class ScenarioRunnerTest : public testing::Test {
         engine::Scene& scene = world.runtime().scenes().ActiveScene();
         engine::GameObject& panel = scene.CreateGameObject("panel_Example");
         scene.SetAlias("Example.panel", panel);
-        title = &scene.CreateGameObject("txtTitle", &panel.transform())
+        title = &scene.CreateGameObject("txtExampleTitle", &panel.transform())
                      .AddComponent<engine::ui::Text>();
-        field = &scene.CreateGameObject("inputEmail", &panel.transform())
+        field = &scene.CreateGameObject("inputExampleEmail", &panel.transform())
                      .AddComponent<engine::ui::InputField>();
         animator = &panel.AddComponent<engine::Animator>();
         listener = &panel.AddComponent<Listener>();
@@ -75,20 +75,21 @@ TEST_F(ScenarioRunnerTest, TapTypeAndCallReachTheControlsAndTheTranscriptShowsTh
     const RunResult result = Play(R"(
         {"tap": "btnClose"},
         {"call": "Example.BtnClose"},
-        {"type": {"field": "inputEmail", "text": "reader@lumora.example"}},
-        {"expect": {"text": "txtTitle", "equals": "closed"}},
-        {"expect": {"text": "inputEmail", "equals": "reader@lumora.example"}},
+        {"type": {"field": "inputExampleEmail", "text": "reader@lumora.example"}},
+        {"expect": {"text": "txtExampleTitle", "equals": "closed"}},
+        {"expect": {"text": "inputExampleEmail", "equals": "reader@lumora.example"}},
         {"expect": {"active": "Example.panel"}})");
     EXPECT_TRUE(result.Passed()) << Text();
     EXPECT_EQ(closes, 2);
-    EXPECT_NE(Text().find("text      txtTitle = \"closed\""), std::string::npos) << Text();
-    EXPECT_NE(Text().find("text      inputEmail = \"reader@lumora.example\""), std::string::npos);
+    EXPECT_NE(Text().find("text      txtExampleTitle = \"closed\""), std::string::npos) << Text();
+    EXPECT_NE(Text().find("text      inputExampleEmail = \"reader@lumora.example\""),
+              std::string::npos);
 }
 
 TEST_F(ScenarioRunnerTest, FailedExpectationsSayWhatWasFoundAndTheRunGoesOn) {
     title->SetText("Hello");
     const RunResult result = Play(R"(
-        {"expect": {"text": "txtTitle", "equals": "Bye"}},
+        {"expect": {"text": "txtExampleTitle", "equals": "Bye"}},
         {"expect": {"inactive": "Example.panel"}},
         {"expect": {"active": "Nobody.field"}},
         {"expect": {"scene": "GroundPlane"}},
@@ -99,7 +100,7 @@ TEST_F(ScenarioRunnerTest, FailedExpectationsSayWhatWasFoundAndTheRunGoesOn) {
     EXPECT_EQ(result.expectations, 8);
     EXPECT_EQ(result.failed, 7);
     const std::string text = Text();
-    EXPECT_NE(text.find("FAILED step 1 (expect): txtTitle says \"Bye\"; found \"Hello\""),
+    EXPECT_NE(text.find("FAILED step 1 (expect): txtExampleTitle says \"Bye\"; found \"Hello\""),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Example.panel hidden; found shown"), std::string::npos);
@@ -113,7 +114,7 @@ TEST_F(ScenarioRunnerTest, StepsThatCannotBeDoneAreErrorsNotCrashes) {
     const RunResult result = Play(R"(
         {"tap": "nothing_here"},
         {"tap": "plainObject"},
-        {"type": {"field": "txtTitle", "text": "x"}},
+        {"type": {"field": "txtExampleTitle", "text": "x"}},
         {"target": "unknown_page", "status": "TRACKED"},
         {"cloud_status": "TRACKED"},
         {"call": "Nobody.Operation"})");
@@ -126,6 +127,10 @@ TEST_F(ScenarioRunnerTest, StepsThatCannotBeDoneAreErrorsNotCrashes) {
 
 TEST_F(ScenarioRunnerTest, DeviceStepsReachTheSimulatedServices) {
     auto& device = world.device();
+    // The tracker sees nothing unless it runs with the camera on.
+    device.tracker.InitializeRuntime();
+    device.tracker.EnableCamera();
+    device.tracker.StartCloudRecognition();
     device.tracker.AddTarget({.name = "page1"});
     std::vector<std::string> statuses;
     device.tracker.SubscribeStatus("page1", [&statuses](const platform::TargetStatusChange& c) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "app/commands.h"
 #include "app/scenario_runner.h"
@@ -164,6 +166,52 @@ TEST(RunnerEndToEnd, RefusesAServerTheCaFileDoesNotVouchFor) {
     const RunResult result = real.Play(R"({"tap": "btnFetch"}, {"wait": 0.05},
                                           {"expect": {"text": "Fetcher.result", "equals": "failed"}})");
     EXPECT_TRUE(result.Passed()) << real.transcript.Render(TranscriptFormat::Text);
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+}
+
+TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
+    test_support::TempDir dir;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = dir.Path() / "server"});
+    content.Start();
+    const nlohmann::json settings = {{"content_server", content.ContentServerUrl()},
+                                     {"share_host", content.ShareHost()},
+                                     {"account_api", content.AccountApiUrl()},
+                                     {"account_site", content.AccountSiteUrl()},
+                                     {"probe_url", content.ProbeUrl()},
+                                     {"ca_file", content.CaFile().string()}};
+    WriteFile(dir.Path() / "settings.json", settings.dump());
+    WriteFile(dir.Path() / "holds.json", R"({"steps": [{"wait": 0.5},
+        {"expect": {"request": ")" + content.ShareHost() +
+                                             R"(/Shared/Rebrand/Lumora/getTimeStamp.php"}}]})");
+    WriteFile(dir.Path() / "fails.json", R"({"steps": [{"expect": {"scene": "GroundPlane"}}]})");
+    WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
+    const auto run = [&dir](const std::string& scenario, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {(dir.Path() / scenario).string(), "--settings",
+                                         (dir.Path() / "settings.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunCommand(args, out, err);
+        return std::make_tuple(status, out.str(), err.str());
+    };
+    auto [holds, holds_out, holds_err] = run("holds.json", {"--json"});
+    EXPECT_EQ(holds, 0) << holds_out << holds_err;
+    std::istringstream lines(holds_out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        EXPECT_TRUE(event.contains("t") && event.contains("kind")) << line;
+    }
+    EXPECT_EQ(std::get<0>(run("fails.json")), 1);
+    auto [bad, bad_out, bad_err] = run("bad.json");
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(bad_out, "");
+    EXPECT_NE(bad_err.find("bad.json: step 2 (\"tap\")"), std::string::npos) << bad_err;
+    WriteFile(dir.Path() / "settings.json", R"({"content_server": "http://plain/"})");
+    EXPECT_EQ(std::get<0>(run("holds.json")), 2);
 }
 
 }  // namespace

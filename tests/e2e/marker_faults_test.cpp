@@ -15,6 +15,7 @@
 #include "core/app_manager.h"
 #include "platform/host/host_web.h"
 #include "server/content_server.h"
+#include "tests/e2e/demo_server.h"
 #include "tests/support/tls_test_server.h"
 #include "video/cylinder_video_play_manager.h"
 #include "video/video_play_manager.h"
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string DemoMarker(const std::string& name, const std::string& content_root) {
-    std::ifstream in(fs::path(LUMORA_SOURCE_DIR) / "demo/tenant/markers" / (name + ".json"));
+    std::ifstream in(DemoFolder() / "tenant/markers" / (name + ".json"));
     std::stringstream text;
     text << in.rdbuf();
     std::string body = text.str();
@@ -181,14 +182,7 @@ TEST(MarkerServerStopped, AScanAfterTheServerStoppedFailsAndTheAppGoesOn) {
         server::ContentServer::Options{.content_dir = fs::path(LUMORA_SOURCE_DIR) / "demo/tenant",
                                        .data_dir = server_data.Path()});
     content->Start();
-    platform::Settings settings = platform::Settings::Defaults();
-    settings.content_server = content->ContentServerUrl();
-    settings.share_host = content->ShareHost();
-    settings.account_api = content->AccountApiUrl();
-    settings.account_site = content->AccountSiteUrl();
-    settings.probe_url = content->ProbeUrl();
-    settings.ca_file = content->CaFile().string();
-    PipelineRun run(settings);
+    PipelineRun run(SettingsFor(*content));
     run.Find("robot_3d");
     run.Play(R"({"wait": 0.5})");
     content->Stop();

@@ -20,16 +20,13 @@
 #include "platform/host/host_web.h"
 #include "scenes/bind.h"
 #include "server/content_server.h"
+#include "tests/e2e/demo_server.h"
 #include "tests/support/tls_test_server.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path DemoFolder() {
-    return fs::path(LUMORA_SOURCE_DIR) / "demo";
-}
 
 // A control that fetches one URL and shows the reply's status ("200") or "failed".
 class Fetcher : public engine::Component {
@@ -80,23 +77,26 @@ double TimeOf(const Transcript& transcript, const std::string& kind) {
     return events.empty() ? -1.0 : events.front()->t;
 }
 
-TEST(RunnerEndToEnd, DemoScenariosPassAgainstTheDemoTenantOverTls) {
+TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     test_support::TempDir server_data;
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
-    platform::Settings settings = platform::Settings::Defaults();
-    settings.content_server = content.ContentServerUrl();
-    settings.share_host = content.ShareHost();
-    settings.account_api = content.AccountApiUrl();
-    settings.account_site = content.AccountSiteUrl();
-    settings.probe_url = content.ProbeUrl();
-    settings.ca_file = content.CaFile().string();
-    Transcript transcript;
-    std::ostringstream errors;
-    const SuiteResult suite = PlayFolder(DemoFolder() / "scenarios", settings, transcript, errors);
-    EXPECT_GT(suite.scenarios, 0);
-    EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        Transcript transcript;
+        std::ostringstream errors;
+        const SuiteResult suite =
+            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript, errors);
+        EXPECT_GT(suite.scenarios, 0);
+        EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+        EXPECT_FALSE(transcript.OfKind("request").empty());
+        const std::string rendered = transcript.Render(TranscriptFormat::Json);
+        if (run == 0)
+            first = rendered;
+        else
+            EXPECT_EQ(rendered, first);
+    }
 }
 
 TEST(RunnerEndToEnd, ASlowReplyLandsInTheNextFrameAndTheTranscriptRepeats) {

@@ -82,6 +82,18 @@ fs::path FindDemoFolder() {
     return {};
 }
 
+platform::Settings SettingsFor(const server::ContentServer& content) {
+    platform::Settings settings = platform::Settings::Defaults();
+    settings.content_server = content.ContentServerUrl();
+    settings.share_host = content.ShareHost();
+    settings.account_api = content.AccountApiUrl();
+    settings.account_site = content.AccountSiteUrl();
+    settings.probe_url = content.ProbeUrl();
+    settings.ca_file = content.CaFile().string();
+    settings.Validate();
+    return settings;
+}
+
 SuiteResult PlayFolder(const fs::path& folder, const platform::Settings& settings,
                        Transcript& transcript, std::ostream& err, RunnerOptions options) {
     std::vector<fs::path> files;
@@ -140,14 +152,7 @@ int DemoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         content.Start();
         err << "lumora demo: content server " << content.ContentServerUrl() << ", share "
             << content.ShareHost() << ", CA file " << content.CaFile().string() << "\n";
-        platform::Settings settings = platform::Settings::Defaults();
-        settings.content_server = content.ContentServerUrl();
-        settings.share_host = content.ShareHost();
-        settings.account_api = content.AccountApiUrl();
-        settings.account_site = content.AccountSiteUrl();
-        settings.probe_url = content.ProbeUrl();
-        settings.ca_file = content.CaFile().string();
-        settings.Validate();
+        const platform::Settings settings = SettingsFor(content);
         Transcript transcript(&out, FormatOf(*flags));
         const SuiteResult suite = PlayFolder(scenarios, settings, transcript, err);
         err << "lumora demo: " << suite.passed << " of " << suite.scenarios

@@ -17,6 +17,7 @@
 #include "app/scenario_runner.h"
 #include "app/transcript.h"
 #include "platform/settings.h"
+#include "server/content_server.h"
 
 namespace app {
 
@@ -28,6 +29,9 @@ int Usage(std::ostream& err);
 // "demo" folder beside the executable or up to three folders above it, then the source
 // tree the program was built from. Empty when none has demo/tenant.
 std::filesystem::path FindDemoFolder();
+
+// The app's settings pointing at a started content server (hosts, probe, its CA file).
+platform::Settings SettingsFor(const server::ContentServer& content);
 
 // Plays every *.json of `folder` (in name order) against `settings`; returns whether all passed.
 struct SuiteResult {

@@ -178,9 +178,8 @@ TEST_F(MarkerFaults, ASlowReplyTakesRealTimeButNoVirtualTime) {
 
 TEST(MarkerServerStopped, AScanAfterTheServerStoppedFailsAndTheAppGoesOn) {
     test_support::TempDir server_data;
-    auto content = std::make_unique<server::ContentServer>(
-        server::ContentServer::Options{.content_dir = fs::path(LUMORA_SOURCE_DIR) / "demo/tenant",
-                                       .data_dir = server_data.Path()});
+    auto content = std::make_unique<server::ContentServer>(server::ContentServer::Options{
+        .content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content->Start();
     PipelineRun run(SettingsFor(*content));
     run.Find("robot_3d");

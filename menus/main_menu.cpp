@@ -1,10 +1,136 @@
 #include "menus/main_menu.h"
 
+#include "core/constant.h"
+#include "core/web_conventions.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/ui/rect_transform.h"
+#include "menus/menu_entries.h"
+#include "menus/scene_lookup.h"
+#include "menus/set_main_menu_unit_data.h"
+#include "menus/string_ex.h"
+#include "menus/tracker_switch.h"
+#include "platform/device.h"
+#include "platform/web.h"
+#include "video/intro.h"
+
+namespace {
+
+constexpr float kActionDelaySeconds = 0.3f;
+constexpr float kEntrySpacing = 190.0f;
+constexpr float kFirstEntryY = -10.0f;
+
+menus::MenuLists MainMenuLists() {
+    return {Constant::mainMenuName, Constant::mainMenuLink, Constant::mainMenuColor};
+}
+
+}  // namespace
+
+void MainMenu::Start() {
+    Service<platform::Device>().SetScreenOrientation(platform::ScreenOrientation::Portrait);
+    loadingText->SetText("Loading main menu...");
+    loadingAnimation->SetActive(true);
+    StartCoroutine(GetMainMenu());
+}
+
+engine::Routine MainMenu::GetMainMenu() {
+    if (LOADED)
+        co_return;
+    engine::Log(Constant::MAINMENU_PATH);
+    auto request = Service<platform::Web>().Get(Constant::MAINMENU_PATH);
+    co_await request;
+    if (core::ReplyFailed(request))
+        co_return;
+    LOADED = true;
+    engine::Log("Get MAIN MENU");
+    engine::Log(request.Text());
+    Processjson(request.Text());
+}
+
+void MainMenu::Processjson(std::string jsonString) {
+    engine::Log(jsonString);
+    menus::MenuLists lists = MainMenuLists();
+    lists.Clear();
+    if (menus::ReadMenuEntries(jsonString, "mainMenu", lists) != menus::MenuReadOutcome::Read)
+        return;
+    createMenu();
+}
+
+void MainMenu::createMenu() {
+    const auto count = Constant::mainMenuName.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        engine::GameObject& entry =
+            engine::Instantiate(entryTemplate, ParentContainer->transform());
+        auto& unit = menus::RequireComponent<SetMainMenuUnitData>(entry);
+        const int index = static_cast<int>(i);
+        try {
+            unit.setText(index);
+            unit.setColor(index);
+        } catch (const ColorParseError& error) {
+            engine::LogError(std::string("Main menu stopped at entry ") + std::to_string(i) + ": " +
+                             error.what());
+            engine::Destroy(entry);
+            return;
+        }
+        unit.setURL(index);
+        entry.transform().SetLocalPosition(
+            {0.0f, kFirstEntryY - kEntrySpacing * static_cast<float>(i), 0.0f});
+        entry.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    auto& size = menus::RequireComponent<engine::ui::RectTransform>(*ParentContainer);
+    size.sizeDelta = {100.0f, kEntrySpacing * static_cast<float>(count)};
+    loadingAnimation->SetActive(false);
+}
 
 void MainMenu::showMenu() {
-    engine::Log("MainMenu.showMenu");
+    Service<platform::Device>().SetScreenOrientation(platform::ScreenOrientation::Portrait);
+    if (SHOWING) {
+        hideMenu();
+        return;
+    }
+    MenuAnimation->SetTrigger("show");
+    SHOWING = true;
+    StartCoroutine(StopTracker());
 }
+
 void MainMenu::hideMenu() {
-    engine::Log("MainMenu.hideMenu");
+    if (!SHOWING)
+        return;
+    MenuAnimation->SetTrigger("hide");
+    SHOWING = false;
+}
+
+engine::Routine MainMenu::StopTracker() {
+    co_await engine::WaitForSeconds(kActionDelaySeconds);
+    menus::TrackerOff(Service<platform::ArTracker>());
+}
+
+void MainMenu::LoadScanner() {
+    ARlogo->SetActive(true);
+    hideMenu();
+    StartCoroutine(StartScanning());
+}
+
+engine::Routine MainMenu::StartScanning() {
+    co_await engine::WaitForSeconds(kActionDelaySeconds);
+    menus::TrackerOn(Service<platform::ArTracker>());
+}
+
+void MainMenu::LoadMarkerless() {
+    ARlogo->SetActive(false);
+    WhiteCover->SetActive(true);
+    hideMenu();
+    StartCoroutine(OpenMarkerless());
+}
+
+engine::Routine MainMenu::OpenMarkerless() {
+    co_await engine::WaitForSeconds(kActionDelaySeconds);
+    runtime().scenes().LoadScene("GroundPlane");
+}
+
+void MainMenu::ShowIntro() {
+    hideMenu();
+    menus::TrackerOff(Service<platform::ArTracker>());
+    Intro->SetActive(true);
+    menus::RequireComponent<::Intro>(*Intro).showIntroscreen();
 }

@@ -38,6 +38,10 @@ class Device {
     // Shows the system's request; the answer comes later (HasPermission).
     virtual void RequestPermission(std::string_view permission) = 0;
     virtual void MoveTaskToBack() = 0;
+    // Plays a movie file delivered with the app full screen (black background, no controls,
+    // filling the screen and cropping the excess) and returns when it has finished. A device
+    // without a movie player returns at once.
+    virtual void PlayFullScreenMovie(std::string_view /*file*/) {}
     virtual void Quit() = 0;
 };
 

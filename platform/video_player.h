@@ -35,6 +35,8 @@ class VideoPlayer {
     // The scene object whose material shows the video.
     virtual void SetRenderTarget(std::string_view object_name) = 0;
     virtual TextureSize Texture() const = 0;
+    // The URL loaded last, "" when nothing is loaded (after Unload).
+    virtual std::string Url() const = 0;
     // Asks the player to size its texture to the loaded video.
     virtual void ResizeTexture() = 0;
 

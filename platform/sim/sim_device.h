@@ -23,6 +23,7 @@ class SimDevice final : public Device {
     // Recorded requests.
     std::vector<ScreenOrientation> screen_orientations_set;
     std::vector<std::string> permissions_requested;
+    std::vector<std::string> movies_played;
     int moved_to_back = 0;
     bool quit = false;
 
@@ -47,6 +48,7 @@ class SimDevice final : public Device {
         permissions_requested.emplace_back(permission);
     }
     void MoveTaskToBack() override { ++moved_to_back; }
+    void PlayFullScreenMovie(std::string_view file) override { movies_played.emplace_back(file); }
     void Quit() override { quit = true; }
 };
 

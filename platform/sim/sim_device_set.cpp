@@ -3,7 +3,7 @@
 namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
-    : web(clock), reachability(clock), location(clock) {}
+    : web(clock), video(clock), reachability(clock), location(clock) {}
 
 void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
@@ -23,6 +23,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.Provide<ImageLoader>(images);
     services.Provide<Audio>(audio);
     services.AddPumped(tracker);
+    services.AddPumped(video);
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);

@@ -1,6 +1,8 @@
 #pragma once
 // The simulated location service: the scenario sets what Start() leads to (a fix after some
-// virtual seconds, a failure, or staying in initializing); reads follow the virtual clock.
+// virtual seconds, a failure, a stopped service, or staying in initializing); reads follow the
+// virtual clock. The scripted reading is the service's last reading once it has left
+// initializing (whatever the outcome: a stopped service still reports what it last had).
 
 #include <functional>
 
@@ -32,7 +34,8 @@ class SimLocation final : public Location {
         return outcome_;
     }
     LocationReading LastReading() const override {
-        return Status() == LocationStatus::Running ? reading_ : LocationReading{};
+        const LocationStatus status = Status();
+        return status == LocationStatus::Initializing || !started_ ? LocationReading{} : reading_;
     }
     int Starts() const { return starts_; }
 

@@ -38,6 +38,10 @@ TEST_F(DataSetLoader, FirstRunFetchesTheDatThenTheXmlStoresThemAndLoadsThem) {
               (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP, Constant::CYLINDER_DAT,
                                         Constant::CYLINDER_XML}));
     for (const auto& request : world.web().Requests()) {
+        // Only the device-database requests: the scanner's menus and services send their own.
+        if (request.url != Constant::CYLINDER_TIMESTAMP && request.url != Constant::CYLINDER_DAT &&
+            request.url != Constant::CYLINDER_XML)
+            continue;
         EXPECT_EQ(request.headers, (platform::NameValues{{"Content-Type", "application/json"}}));
     }
     EXPECT_EQ(ReadFile(StoredDat()), pair.dat);

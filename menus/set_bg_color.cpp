@@ -1,0 +1,15 @@
+#include "menus/set_bg_color.h"
+
+#include "core/constant.h"
+#include "engine/ui/image.h"
+#include "menus/scene_lookup.h"
+#include "menus/string_ex.h"
+
+void SetBGColor::ColorBG(engine::GameObject& targetObject) {
+    TintBackground(targetObject);
+}
+
+void SetBGColor::TintBackground(engine::GameObject& targetObject) {
+    menus::RequireComponent<engine::ui::Image>(targetObject).color =
+        StringEx::ToColor(Constant::PRIMARY_COLOR, 1.0f);
+}

@@ -1,0 +1,83 @@
+// The drawer's "###" actions: each closes the drawer and acts after its wait from the tap.
+#include "content3d/asset_downloader.h"
+#include "core/app_manager.h"
+#include "engine/runtime.h"
+#include "engine/ui/scroll_snap.h"
+#include "menus/scene_lookup.h"
+#include "menus/side_menu.h"
+#include "menus/tracker_switch.h"
+#include "video/intro.h"
+
+namespace {
+
+constexpr float kActionDelaySeconds = 0.3f;
+
+}  // namespace
+
+void SideMenu::LoadScanner() {
+    hideMenu();
+    StartCoroutine(StartTracker());
+}
+
+void SideMenu::LoadMarkerless() {
+    ARlogo->SetActive(false);
+    hideMenu();
+    StartCoroutine(RunAfterDelay(DelayedStep::LoadGroundPlane));
+}
+
+void SideMenu::ShowIntro() {
+    hideMenu();
+    menus::RequireComponent<engine::ui::ScrollSnap>(*ScrollSnapGroup).GoToScreen(0);
+    StartCoroutine(RunAfterDelay(DelayedStep::ShowIntro));
+}
+
+void SideMenu::Notifications() {
+    ARlogo->SetActive(false);
+    hideMenu();
+    StartCoroutine(RunAfterDelay(DelayedStep::Notifications));
+}
+
+void SideMenu::DeleteCache() {
+    hideMenu();
+    StartCoroutine(RunAfterDelay(DelayedStep::DeleteCache));
+}
+
+void SideMenu::Reset() {
+    hideMenu();
+    StartCoroutine(RunAfterDelay(DelayedStep::Reset));
+}
+
+void SideMenu::Logout() {
+    hideMenu();
+    hideLogout();
+    StartCoroutine(RunAfterDelay(DelayedStep::Logout));
+}
+
+engine::Routine SideMenu::RunAfterDelay(DelayedStep step) {
+    co_await engine::WaitForSeconds(kActionDelaySeconds);
+    Run(step);
+}
+
+void SideMenu::Run(DelayedStep step) {
+    switch (step) {
+        case DelayedStep::LoadGroundPlane:
+            runtime().scenes().LoadScene("GroundPlane");
+            return;
+        case DelayedStep::ShowIntro:
+            introGroup->SetActive(true);
+            menus::RequireComponent<Intro>(*introGroup).showIntroscreen();
+            return;
+        case DelayedStep::Notifications:
+            AppManager::Instance->GoToNotifications();
+            return;
+        case DelayedStep::DeleteCache:
+            AssetDownloader::Instance->RemoveAllAssets();
+            return;
+        case DelayedStep::Reset:
+            AppManager::Instance->OnRestartButtonClick();
+            return;
+        case DelayedStep::Logout:
+            AppManager::Instance->OnLoggingOutClick();
+            return;
+    }
+}

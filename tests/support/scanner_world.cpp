@@ -1,0 +1,151 @@
+#include "tests/support/scanner_world.h"
+
+#include <stdexcept>
+
+#include "accounts/panel_alert.h"
+#include "content3d/asset_downloader.h"
+#include "content3d/object3d_handler.h"
+#include "core/constant.h"
+#include "device/location_handler.h"
+#include "engine/animator.h"
+#include "engine/scene_manager.h"
+#include "engine/ui/text.h"
+#include "leads/call_in_opt_in_controller.h"
+#include "menus/main_menu.h"
+#include "scenes/app_scenes.h"
+#include "scenes/main_scene_parts.h"
+#include "tracking/cloud_reco_trackable_event_handler.h"
+#include "video/cylinder_video_play_manager.h"
+#include "video/intro.h"
+#include "video/video_play_manager.h"
+
+namespace test_support {
+namespace {
+
+template <class T>
+engine::GameObject& StandIn(engine::Scene& scene, const char* name) {
+    if (engine::GameObject* existing = scene.Find(name))
+        return *existing;
+    engine::GameObject* canvas = scene.Find("Canvas");
+    engine::GameObject& object =
+        scene.CreateGameObject(name, canvas ? &canvas->transform() : nullptr);
+    object.AddComponent<T>();
+    return object;
+}
+
+void BuildScannerWithStandIns(engine::Scene& scene) {
+    scenes::BuildMainScene(scene);
+    StandIn<VideoPlayManager>(scene, "VideoPlayerManager");
+    StandIn<CylinderVideoPlayManager>(scene, "CylinderVideoPlayManager");
+    StandIn<Intro>(scene, "IntroObject");
+    StandIn<AssetDownloader>(scene, "AssetDownloader");
+    StandIn<Object3DHandler>(scene, "Object3DHandler");
+    StandIn<CallInOptInController>(scene, "CallInOptIn");
+    StandIn<MainMenu>(scene, "MainMenuObject");
+    StandIn<CloudRecoTrackableEventHandler>(scene, "ImageTarget");
+    StandIn<LocationHandler>(scene, "LocationHandler");
+    if (!scene.Find("panel_Alert")) {
+        engine::GameObject& panel = StandIn<Panel_Alert>(scene, "panel_Alert");
+        panel.SetActive(false);
+        for (const char* line : {"txtTitle", "txtDiscription"})
+            scene.CreateGameObject(line, &panel.transform()).AddComponent<engine::ui::Text>();
+    }
+    scenes::WireCore(scene);
+}
+
+}  // namespace
+
+ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json) {
+    app->runtime.scenes().Register(std::string(kScannerUnderTest), BuildScannerWithStandIns);
+    // The device database is unchanged on the share: no downloads at start-up.
+    web().Route(Constant::CYLINDER_TIMESTAMP, {.status = 200, .body = ""});
+}
+
+void ScannerWorld::StartScanner() {
+    app->runtime.scenes().LoadScene(kScannerUnderTest);
+    Frame();  // the load applies at this frame's end
+    Frame();  // the scene's first frame: Start of its components
+}
+
+std::string ScannerWorld::MarkerInfoPrefix(std::string_view marker) {
+    return Constant::BASE_URL +
+           "/AppAPIV6.17/get-marker-info.php?marker_name=" + std::string(marker);
+}
+
+void ScannerWorld::RouteMarker(std::string_view marker, std::string body, int status) {
+    web().RoutePrefix(MarkerInfoPrefix(marker) + "&", {.status = status, .body = std::move(body)});
+}
+
+int ScannerWorld::MarkerRequests() const {
+    return static_cast<int>(
+        app->device.web.RequestsTo(Constant::BASE_URL + "/AppAPIV6.17/get-marker-info.php").size());
+}
+
+std::vector<std::string> ScannerWorld::Triggers(std::string_view alias) {
+    auto* animator = Object(alias).GetComponent<engine::Animator>();
+    if (!animator)
+        throw std::runtime_error("no Animator on '" + std::string(alias) + "'");
+    return animator->Triggers();
+}
+
+namespace {
+int Lines(ScannerWorld& world, const std::string& line) {
+    int count = 0;
+    for (const auto& logged : world.log.Lines())
+        count += logged.text == line ? 1 : 0;
+    return count;
+}
+}  // namespace
+
+int FlatVideoGotCount(ScannerWorld& world, std::string_view url) {
+    return Lines(world, "SetMarkerInfo\t" + std::string(url));
+}
+int CylinderVideoGotCount(ScannerWorld& world, std::string_view url) {
+    return Lines(world, "SetMarker\t" + std::string(url));
+}
+int ModelRequestedCount(ScannerWorld& world, std::string_view url, std::string_view /*name*/) {
+    return Lines(world, "start downloading assetbundle\t" + std::string(url));
+}
+int LeadArmedCount(ScannerWorld& world, std::string_view marker) {
+    return Lines(world, "CallInOptInController.SetMarkerInfo " + std::string(marker));
+}
+int AnyContentDispatchedCount(ScannerWorld& world) {
+    return world.log.Count("SetMarkerInfo\t") + world.log.Count("SetMarker\t") +
+           world.log.Count("start downloading assetbundle\t");
+}
+int LostReportedToFlat(ScannerWorld& world) {
+    return Lines(world, "OnTrackingLost()");
+}
+// The cylinder controller's loss is its unload.
+int LostReportedToCylinder(ScannerWorld& world) {
+    return Lines(world, "Unload...Cylinder");
+}
+int UnloadedThroughFlatButton(ScannerWorld& world) {
+    return Lines(world, "Unload");
+}
+int UnloadedThroughCylinderButton(ScannerWorld& world) {
+    return Lines(world, "Unload...Cylinder");
+}
+// BtnStop is the flat controller's unload.
+int FlatVideoStopped(ScannerWorld& world) {
+    return Lines(world, "Unload");
+}
+bool LoginAlertShown(ScannerWorld& world, std::string_view title, std::string_view text) {
+    return Lines(world, "Panel_Alert.ShowPanelLogin " + std::string(title) + " / " +
+                            std::string(text)) == 1;
+}
+bool AlertShown(ScannerWorld& world, std::string_view title, std::string_view text) {
+    return Lines(world,
+                 "Panel_Alert.ShowPanel " + std::string(title) + " / " + std::string(text)) == 1;
+}
+int MainMenuOpened(ScannerWorld& world) {
+    return Lines(world, "MainMenu.showMenu");
+}
+int IntroScreenShown(ScannerWorld& world) {
+    int shown = 0;
+    for (const auto& trigger : world.Triggers("Intro.IntroAnimation"))
+        shown += trigger == "show" ? 1 : 0;
+    return shown;
+}
+
+}  // namespace test_support

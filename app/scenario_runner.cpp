@@ -31,8 +31,7 @@ ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Tra
       recorder_(world,
                 real_web ? static_cast<platform::Web&>(*real_web)
                          : static_cast<platform::Web&>(world.device.web),
-                transcript),
-      video_(world.device.video) {
+                transcript) {
     auto generator = std::make_shared<std::mt19937_64>(options_.random_seed);
     core::SetRandomSource(
         [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); });
@@ -70,7 +69,7 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
 
 void ScenarioRunner::RunStep(const ScenarioStep& step, RunResult& result) {
     ++result.steps;
-    StepContext context{world_, recorder_, video_, step, result};
+    StepContext context{world_, recorder_, step, result};
     try {
         if (step.kind == "wait") {
             AdvanceTime(step.body.at("wait").get<double>());
@@ -94,7 +93,6 @@ void ScenarioRunner::StartAppIfNeeded() {
         world_.Start();
     target_time_ = world_.runtime.time().Now();
     recorder_.Poll();
-    video_.Tick(world_.runtime.time().Now());
 }
 
 void ScenarioRunner::AdvanceTime(double seconds) {
@@ -110,8 +108,6 @@ void ScenarioRunner::OneFrame() {
     // A back press lasts one frame: the key that went down in this frame goes up in the next.
     if (world_.runtime.input().GetKey(engine::KeyCode::Escape))
         world_.runtime.input().FeedKey(engine::KeyCode::Escape, false);
-    recorder_.Poll();
-    video_.Tick(world_.runtime.time().Now());
     recorder_.Poll();
 }
 

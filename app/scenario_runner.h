@@ -31,7 +31,6 @@
 #include "app/step_context.h"
 #include "app/transcript.h"
 #include "app/transcript_recorder.h"
-#include "app/video_script.h"
 #include "platform/host/host_web.h"
 
 namespace app {
@@ -69,7 +68,6 @@ class ScenarioRunner {
     platform::HostWeb* real_web_;
     RunnerOptions options_;
     TranscriptRecorder recorder_;
-    VideoScript video_;
     double target_time_ = 0.0;
     bool started_ = false;
 };

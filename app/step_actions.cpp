@@ -162,15 +162,16 @@ void Launch(StepContext& context) {
 
 void Video(StepContext& context) {
     const Json& video = context.value();
-    std::optional<double> ends_after;
+    platform::VideoScript script;
+    script.ready_after = video.value("ready_after", 0.5);
     if (video.contains("ends_after") && !video.at("ends_after").is_null())
-        ends_after = video.at("ends_after").get<double>();
-    context.video.Script(video.at("url").get<std::string>(),
-                         video.value("ready_after", VideoScript::kDefaultReadyAfter), ends_after);
+        script.ends_after = video.at("ends_after").get<double>();
+    context.world.device.video.Script(video.at("url").get<std::string>(), script);
 }
 
 void NeverLoads(StepContext& context) {
-    context.video.NeverLoads(context.value().get<std::string>());
+    context.world.device.video.Script(context.value().get<std::string>(),
+                                      platform::VideoScript::NeverLoads());
 }
 
 void Floor(StepContext& context) {

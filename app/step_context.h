@@ -1,6 +1,6 @@
 #pragma once
-// What one step of a scenario works with: the running app, the recorder, the video script,
-// the step itself and the run's tally. Steps report through it: Passed / Failed for
+// What one step of a scenario works with: the running app, the recorder, the step itself
+// and the run's tally. Steps report through it: Passed / Failed for
 // expectations, Error for a step that could not be done (no such object), Unsupported for a
 // step the simulated phone cannot play yet. Each adds one transcript event.
 
@@ -9,7 +9,6 @@
 #include "app/app_world.h"
 #include "app/scenario.h"
 #include "app/transcript_recorder.h"
-#include "app/video_script.h"
 
 namespace app {
 
@@ -25,7 +24,6 @@ struct RunResult {
 struct StepContext {
     AppWorld& world;
     TranscriptRecorder& recorder;
-    VideoScript& video;
     const ScenarioStep& step;
     RunResult& result;
 

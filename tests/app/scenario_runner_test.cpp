@@ -43,7 +43,7 @@ class ScenarioRunnerTest : public testing::Test {
                      .AddComponent<engine::ui::InputField>();
         animator = &panel.AddComponent<engine::Animator>();
         listener = &panel.AddComponent<Listener>();
-        engine::GameObject& close = scene.CreateGameObject("btnClose", &panel.transform());
+        engine::GameObject& close = scene.CreateGameObject("btnExampleClose", &panel.transform());
         scenes::BindClick(close, "Example.BtnClose", [this] {
             ++closes;
             title->SetText("closed");
@@ -73,7 +73,7 @@ class ScenarioRunnerTest : public testing::Test {
 
 TEST_F(ScenarioRunnerTest, TapTypeAndCallReachTheControlsAndTheTranscriptShowsThem) {
     const RunResult result = Play(R"(
-        {"tap": "btnClose"},
+        {"tap": "btnExampleClose"},
         {"call": "Example.BtnClose"},
         {"type": {"field": "inputExampleEmail", "text": "reader@lumora.example"}},
         {"expect": {"text": "txtExampleTitle", "equals": "closed"}},

@@ -23,7 +23,6 @@
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
 
 std::string DemoMarker(const std::string& name, const std::string& content_root) {
     std::ifstream in(DemoFolder() / "tenant/markers" / (name + ".json"));

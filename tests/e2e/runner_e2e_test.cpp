@@ -120,7 +120,11 @@ TEST(RunnerEndToEnd, ASlowReplyLandsInTheNextFrameAndTheTranscriptRepeats) {
         // Sent between frames, answered before the next frame, shown in that frame.
         const double sent = TimeOf(real.transcript, "request");
         EXPECT_DOUBLE_EQ(TimeOf(real.transcript, "reply"), sent);
-        auto texts = real.transcript.OfKind("text");
+        std::vector<const TranscriptEvent*> texts;
+        for (const auto* text : real.transcript.OfKind("text")) {
+            if (text->fields.at("object") == "txtResult")
+                texts.push_back(text);
+        }
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NEAR(texts.front()->t, sent + 1.0 / 60.0, 1e-9);
         const std::string rendered = real.transcript.Render(TranscriptFormat::Text);

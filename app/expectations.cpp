@@ -198,6 +198,19 @@ void ExpectTrigger(StepContext& context) {
         context.Failed(what, Recent(fired, "no triggers"));
 }
 
+void ExpectVideo(StepContext& context) {
+    const std::string& prefix = Form(context, "video");
+    const auto& calls = context.world.device.video.Calls();
+    const bool found = std::any_of(calls.begin(), calls.end(), [&prefix](const std::string& call) {
+        return StartsWith(call, prefix);
+    });
+    const std::string what = "a video player call " + Quoted(prefix);
+    if (found)
+        context.Passed(what);
+    else
+        context.Failed(what, Recent(calls, "no calls"));
+}
+
 const std::map<std::string, std::function<void(StepContext&)>>& Checks() {
     static const std::map<std::string, std::function<void(StepContext&)>> checks = {
         {"active", [](StepContext& c) { ExpectActive(c, true); }},
@@ -211,7 +224,8 @@ const std::map<std::string, std::function<void(StepContext&)>>& Checks() {
         {"opened", ExpectOpened},
         {"browser", ExpectBrowser},
         {"scene", ExpectScene},
-        {"trigger", ExpectTrigger}};
+        {"trigger", ExpectTrigger},
+        {"video", ExpectVideo}};
     return checks;
 }
 

@@ -159,7 +159,7 @@ void CheckExpectation(const StepCheck& check) {
     if (form.empty())
         check.Fail(
             "\"expect\" needs one of active, inactive, text, pref, request, no_request, "
-            "log, no_log, opened, browser, scene, trigger");
+            "log, no_log, opened, browser, scene, trigger, video");
     if (form == "text" || form == "pref") {
         check.OnlyKeys(expect, {form.c_str(), "equals"}, "expect");
         check.String(expect, form);
@@ -310,9 +310,9 @@ const std::vector<std::string>& StepKinds() {
 }
 
 const std::vector<std::string>& ExpectationKinds() {
-    static const std::vector<std::string> kinds = {"active",  "inactive",   "text",  "pref",
-                                                   "request", "no_request", "log",   "no_log",
-                                                   "opened",  "browser",    "scene", "trigger"};
+    static const std::vector<std::string> kinds = {
+        "active", "inactive", "text",    "pref",  "request", "no_request", "log",
+        "no_log", "opened",   "browser", "scene", "trigger", "video"};
     return kinds;
 }
 

@@ -21,6 +21,31 @@ bool IsSetUp(const std::string& kind) {
     return set_up.count(kind) != 0;
 }
 
+// "{{content_server}}" and the other settings' names in a step's strings read as their values,
+// so one scenario fits every server.
+void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
+    if (value.is_structured()) {
+        for (auto& item : value)
+            ExpandSettings(item, settings);
+        return;
+    }
+    if (!value.is_string())
+        return;
+    const std::pair<const char*, const std::string*> names[] = {
+        {"{{content_server}}", &settings.content_server},
+        {"{{share_host}}", &settings.share_host},
+        {"{{account_api}}", &settings.account_api},
+        {"{{account_site}}", &settings.account_site}};
+    std::string text = value.get<std::string>();
+    for (const auto& [name, replacement] : names) {
+        const std::string placeholder(name);
+        for (auto at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + replacement->size()))
+            text.replace(at, placeholder.size(), *replacement);
+    }
+    value = text;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
@@ -67,8 +92,10 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     return result;
 }
 
-void ScenarioRunner::RunStep(const ScenarioStep& step, RunResult& result) {
+void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
     ++result.steps;
+    ScenarioStep step = given;
+    ExpandSettings(step.body, world_.settings);
     StepContext context{world_, recorder_, step, result};
     try {
         if (step.kind == "wait") {

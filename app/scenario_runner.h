@@ -22,6 +22,9 @@
 // (comment, launch, network, location, orientation, video, never_loads, push_token).
 // After the last step the runner settles once more so the last replies are written.
 //
+// Strings of a step may name the settings: "{{content_server}}", "{{share_host}}",
+// "{{account_api}}" and "{{account_site}}" read as the run's values.
+//
 // Not for: building the app or the settings (app/scenario_session.h does that).
 
 #include <vector>
@@ -60,7 +63,7 @@ class ScenarioRunner {
     TranscriptRecorder& recorder() { return recorder_; }
 
   private:
-    void RunStep(const ScenarioStep& step, RunResult& result);
+    void RunStep(const ScenarioStep& given, RunResult& result);
     void StartAppIfNeeded();
     void OneFrame();
 

@@ -1,5 +1,6 @@
 // Fault runs of the marker pipeline against a real TLS server on loopback: a 500 on marker
-// info, a slow marker-info reply, and the content server stopped between two scans. Each
+// info, a slow marker-info reply, a truncated bundle, and the content server stopped between
+// two scans. Each
 // drives AppManager's found call as the tracking handlers do, plays frames through the
 // runner, and reads the transcript.
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <thread>
 
 #include "app/scenario_runner.h"
+#include "content3d/asset_downloader.h"
 #include "core/app_manager.h"
+#include "engine/failure_boundary.h"
 #include "platform/host/host_web.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
@@ -23,12 +26,15 @@
 namespace app {
 namespace {
 
-
-std::string DemoMarker(const std::string& name, const std::string& content_root) {
-    std::ifstream in(DemoFolder() / "tenant/markers" / (name + ".json"));
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    std::string body = text.str();
+    return text.str();
+}
+
+std::string DemoMarker(const std::string& name, const std::string& content_root) {
+    std::string body = ReadFile(DemoFolder() / "tenant/markers" / (name + ".json"));
     const std::string placeholder = "{{content_server}}";
     for (auto at = body.find(placeholder); at != std::string::npos; at = body.find(placeholder))
         body.replace(at, placeholder.size(), content_root);
@@ -51,9 +57,11 @@ class PipelineRun {
     RunResult Play(const std::string& steps) {
         return runner_->Run(ParseScenario(R"({"name": "pipeline", "steps": [)" + steps + "]}"));
     }
-    // What a device-database target's found event does.
+    // What a device-database target's found event does (inside the failure boundary, as the
+    // tracker's handlers run).
     void Find(const std::string& page) {
-        AppManager::Instance->OnTrackingDeviceDBFound(page, false);
+        engine::Guarded("AppManager", "OnTrackingDeviceDBFound",
+                        [&page] { AppManager::Instance->OnTrackingDeviceDBFound(page, false); });
     }
     std::string Text() const { return transcript.Render(TranscriptFormat::Text); }
     std::vector<const TranscriptEvent*> MarkerReplies() const {
@@ -103,6 +111,14 @@ class MarkerFaults : public testing::Test {
                 DemoMarker(request.get_param_value("marker_name"), server.Url("/")),
                 "application/json");
         });
+        server.Http().Get("/assetbundle_android/robot3d", [this](const httplib::Request&,
+                                                                 httplib::Response& response) {
+            ++bundle_requests;
+            std::string bundle = ReadFile(DemoFolder() / "tenant/assetbundle_android/robot3d");
+            if (truncate_bundle)
+                bundle.resize(bundle.size() / 2);
+            response.set_content(bundle, "application/octet-stream");
+        });
         server.Start();
     }
 
@@ -121,6 +137,8 @@ class MarkerFaults : public testing::Test {
     test_support::TlsTestServer server;
     std::atomic<MarkerMode> mode{MarkerMode::Ok};
     std::atomic<int> marker_requests{0};
+    std::atomic<bool> truncate_bundle{false};
+    std::atomic<int> bundle_requests{0};
 };
 
 TEST_F(MarkerFaults, A500OnMarkerInfoIsLoggedAndTheNextScanAsksAgain) {
@@ -173,6 +191,24 @@ TEST_F(MarkerFaults, ASlowReplyTakesRealTimeButNoVirtualTime) {
     }
     ASSERT_NE(body_line, nullptr) << run.Text();
     EXPECT_NEAR(body_line->t, reply->t + 1.0 / 60.0, 1e-9);
+}
+
+TEST_F(MarkerFaults, ATruncatedBundleIsFetchedAgainUpToTheLimitAndNoModelAppears) {
+    truncate_bundle = true;
+    PipelineRun run(Settings());
+    run.Find("robot_3d");
+    run.Play(R"({"wait": 2.0})");
+    EXPECT_EQ(bundle_requests.load(), AssetDownloader::kMaxFailedOpens) << run.Text();
+    EXPECT_TRUE(run.Play(R"({"expect": {"no_log": "btn1 FOUND"}},
+                            {"expect": {"inactive": "panel_Progress"}})")
+                    .Passed())
+        << run.Text();
+
+    // Whole again: the next scan of the page gets its model.
+    truncate_bundle = false;
+    run.Find("robot_3d");
+    EXPECT_TRUE(run.Play(R"({"wait": 2.0}, {"expect": {"log": "btn1 FOUND"}})").Passed())
+        << run.Text();
 }
 
 TEST(MarkerServerStopped, AScanAfterTheServerStoppedFailsAndTheAppGoesOn) {

@@ -48,6 +48,7 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
         R"({"expect": {"browser": "https://h/page"}})",
         R"({"expect": {"scene": "GroundPlane"}})",
         R"({"expect": {"trigger": "Footer_Alert", "name": "show"}})",
+        R"({"expect": {"video": "Load {{content_server}}Video/a.mp4"}})",
     };
     std::string joined;
     for (const char* step : steps)
@@ -60,7 +61,13 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
     EXPECT_EQ(scenario.steps[2].kind, "target");
     EXPECT_EQ(scenario.steps[2].index, 3);
     EXPECT_EQ(scenario.steps.back().kind, "expect");
-    // Every kind the docs list is used above.
+    // Every kind and expectation form the docs list is used above.
+    for (const std::string& form : ExpectationKinds()) {
+        bool used = false;
+        for (const auto& step : scenario.steps)
+            used = used || (step.kind == "expect" && step.body.at("expect").contains(form));
+        EXPECT_TRUE(used) << form;
+    }
     for (const std::string& kind : StepKinds()) {
         bool used = false;
         for (const auto& step : scenario.steps)

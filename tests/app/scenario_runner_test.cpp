@@ -229,5 +229,15 @@ TEST_F(ScenarioRunnerTest, RequestsRepliesPrefsAndTriggersAreInTheTranscript) {
     engine::ClearSecrets();
 }
 
+TEST_F(ScenarioRunnerTest, StepStringsReadTheSettingsByName) {
+    const std::string root = world.app->settings.content_server;
+    Runner();
+    world.web().Route(root + "Video/a.mp4", {.status = 200});
+    world.web().Get(root + "Video/a.mp4");
+    EXPECT_TRUE(Play(R"({"expect": {"request": "{{content_server}}Video/a.mp4"}})").Passed())
+        << Text();
+    EXPECT_NE(Text().find("ok: a request to " + root + "Video/a.mp4"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace app

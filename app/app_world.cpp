@@ -2,6 +2,7 @@
 
 #include "core/constant.h"
 #include "core/web_conventions.h"
+#include "platform/host/host_calendar.h"
 #include "scenes/app_scenes.h"
 
 namespace app {
@@ -27,6 +28,9 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     if (!settings.device_id.empty())
         device.device.unique_id = settings.device_id;
     device.Install(runtime.services(), web);
+    // Against a real server, subscription dates are real: the calendar starts at today's date.
+    if (web)
+        device.calendar.SetStart(platform::WallClockLocalNow());
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());

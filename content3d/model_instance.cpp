@@ -3,18 +3,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "content3d/model_collider.h"
 #include "engine/mesh_filter.h"
+#include "engine/physics.h"
 #include "engine/renderer.h"
 
 namespace content3d {
 namespace {
 
 void AddMeshParts(engine::GameObject& object, engine::Mesh mesh) {
-    const engine::Bounds bounds = mesh.bounds;
     object.AddComponent<engine::MeshFilter>().mesh = std::move(mesh);
     object.AddComponent<engine::Renderer>();
-    object.AddComponent<ModelCollider>().bounds = bounds;
+    object.AddComponent<engine::MeshCollider>();
 }
 
 void CopyComponents(const engine::GameObject& from, engine::GameObject& to) {
@@ -28,11 +27,8 @@ void CopyComponents(const engine::GameObject& from, engine::GameObject& to) {
         copy.material = renderer->material;
         copy.enabled = renderer->enabled;
     }
-    if (const auto* collider = from.GetComponent<ModelCollider>()) {
-        auto& copy = to.AddComponent<ModelCollider>();
-        copy.bounds = collider->bounds;
-        copy.enabled = collider->enabled;
-    }
+    if (const auto* collider = from.GetComponent<engine::MeshCollider>())
+        to.AddComponent<engine::MeshCollider>().enabled = collider->enabled;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // Turning a loaded model into scene objects, and copying such objects. A ModelNode tree (as a
 // bundle hands it over) becomes one GameObject per node: the node's name is the object's name
 // (so a part named "btn1" is found by name), its pose the local pose, and a node with a mesh
-// gets an engine::MeshFilter, an engine::Renderer and a ModelCollider around the mesh.
+// gets an engine::MeshFilter, an engine::Renderer and an engine::MeshCollider (the mesh's bounds).
 //
 //   engine::GameObject& model = content3d::InstantiateModel(node, scene, &holder.transform());
 //   engine::GameObject& copy = content3d::CopyModel(model, scene, &spawnPos.transform());

@@ -28,6 +28,38 @@ enum class PoseStatusDetail {
     Unknown
 };
 
+// Names for log lines ("Tracked", "Initializing", ...).
+inline std::string_view ToString(PoseStatus status) {
+    switch (status) {
+        case PoseStatus::NoPose:
+            return "NoPose";
+        case PoseStatus::Limited:
+            return "Limited";
+        case PoseStatus::Tracked:
+            return "Tracked";
+        case PoseStatus::ExtendedTracked:
+            return "ExtendedTracked";
+    }
+    return "Unknown";
+}
+inline std::string_view ToString(PoseStatusDetail detail) {
+    switch (detail) {
+        case PoseStatusDetail::Normal:
+            return "Normal";
+        case PoseStatusDetail::Initializing:
+            return "Initializing";
+        case PoseStatusDetail::ExcessiveMotion:
+            return "ExcessiveMotion";
+        case PoseStatusDetail::InsufficientFeatures:
+            return "InsufficientFeatures";
+        case PoseStatusDetail::Relocalizing:
+            return "Relocalizing";
+        case PoseStatusDetail::Unknown:
+            return "Unknown";
+    }
+    return "Unknown";
+}
+
 struct Pose {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -63,6 +95,9 @@ class ArGroundPlane {
     virtual void RemoveAnchor(std::string_view anchor) = 0;
     virtual std::optional<Pose> AnchorPose(std::string_view anchor) const = 0;
     virtual bool AnyAnchorActive() const = 0;
+
+    // Where the device (the AR camera) is, while the device pose tracker runs.
+    virtual std::optional<Pose> DevicePose() const { return std::nullopt; }
 
     Signal<>& Started() { return started_; }
     Signal<bool>& Paused() { return paused_; }  // true on pause, false on resume

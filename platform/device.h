@@ -30,6 +30,8 @@ class Device {
     virtual std::string UniqueId() const = 0;
     virtual std::string AppVersion() const = 0;
     virtual ScreenSize Screen() const = 0;
+    // Pixels per inch of the screen (160 is the density UI sizes are given for).
+    virtual float ScreenDpi() const { return 160.0f; }
     virtual DeviceOrientation PhysicalOrientation() const = 0;
     virtual void SetScreenOrientation(ScreenOrientation orientation) = 0;
     // The text extras of the current launch intent; a missing extra is not in the map.

@@ -25,6 +25,7 @@ constexpr Key kKeys[] = {
     {"platform", &Settings::platform},
     {"app_version", &Settings::app_version},
     {"data_dir", &Settings::data_dir},
+    {"social_mail_domain", &Settings::social_mail_domain},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -68,6 +69,7 @@ Settings Settings::Defaults() {
     settings.probe_url = build_settings::kProbeUrl;
     settings.platform = "Android";
     settings.app_version = build_settings::kAppVersion;
+    settings.social_mail_domain = "facebook.com";
     return settings;
 }
 
@@ -134,6 +136,8 @@ void Settings::Validate() const {
         Fail("platform", "must not be empty");
     if (app_version.empty())
         Fail("app_version", "must not be empty");
+    if (social_mail_domain.empty() || social_mail_domain.find_first_of("@/ ") != std::string::npos)
+        Fail("social_mail_domain", "must be a bare domain, got \"" + social_mail_domain + "\"");
 }
 
 std::filesystem::path Settings::DataDir() const {

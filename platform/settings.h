@@ -19,6 +19,8 @@
 //   app_version     e.g. "2.5"
 //   data_dir        persistent data folder; "" = $XDG_DATA_HOME/lumora-ar or
 //                   ~/.local/share/lumora-ar
+//   social_mail_domain  domain of the address a social sign-up falls back to when the
+//                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -44,6 +46,7 @@ struct Settings {
     std::string platform{};
     std::string app_version{};
     std::string data_dir{};
+    std::string social_mail_domain{};
 
     // The compiled-in defaults.
     static Settings Defaults();

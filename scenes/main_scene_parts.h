@@ -37,6 +37,9 @@ void BuildAccountObjects(engine::Scene& scene, MainSceneRoots& roots);
 void BuildMenuObjects(engine::Scene& scene, MainSceneRoots& roots);
 void BuildDeviceObjects(engine::Scene& scene, MainSceneRoots& roots);
 
+// "CallInOptIn" with every pop-up of the lead controller; the markerless scene has its own.
+class CallInOptInController& BuildLeadController(engine::Scene& scene, engine::GameObject* canvas);
+
 void WireCore(engine::Scene& scene);
 void WireTracking(engine::Scene& scene);
 void WireVideo(engine::Scene& scene);

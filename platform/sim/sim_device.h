@@ -16,6 +16,7 @@ class SimDevice final : public Device {
     std::string unique_id = "sim-device-0001";
     std::string app_version = "2.5";
     ScreenSize screen{1080, 1920};
+    float dpi = 420.0f;
     DeviceOrientation orientation = DeviceOrientation::Portrait;
     std::map<std::string, std::string> launch_extras;
     std::vector<std::string> granted_permissions{kCameraPermission};
@@ -32,6 +33,7 @@ class SimDevice final : public Device {
     std::string UniqueId() const override { return unique_id; }
     std::string AppVersion() const override { return app_version; }
     ScreenSize Screen() const override { return screen; }
+    float ScreenDpi() const override { return dpi; }
     DeviceOrientation PhysicalOrientation() const override { return orientation; }
     void SetScreenOrientation(ScreenOrientation value) override {
         screen_orientations_set.push_back(value);

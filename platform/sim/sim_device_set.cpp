@@ -3,7 +3,12 @@
 namespace platform {
 
 SimDeviceSet::SimDeviceSet(std::function<double()> clock)
-    : web(clock), video(clock), reachability(clock), location(clock) {}
+    : web(clock),
+      ground_plane(clock),
+      video(clock),
+      reachability(clock),
+      location(clock),
+      calendar(LocalSeconds({2024, 6, 15}, 9, 30), clock) {}
 
 void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
@@ -22,11 +27,13 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.Provide<Location>(location);
     services.Provide<ImageLoader>(images);
     services.Provide<Audio>(audio);
+    services.Provide<Calendar>(calendar);
     services.AddPumped(tracker);
     services.AddPumped(video);
     services.AddPumped(push);
     services.AddPumped(reachability);
     services.AddPumped(social_login);
+    services.AddPumped(ground_plane);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/services.h"
+#include "platform/calendar.h"
 #include "platform/sim/sim_ar_ground_plane.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "platform/sim/sim_audio.h"
@@ -44,6 +45,9 @@ class SimDeviceSet {
     SimLocation location;
     SimImageLoader images;
     SimAudio audio;
+    // Reads Saturday 2024-06-15, 09:30 local time when the runtime's clock reads 0; tests
+    // move it with calendar.SetStart.
+    ClockCalendar calendar;
 };
 
 }  // namespace platform

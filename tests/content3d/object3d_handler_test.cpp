@@ -2,7 +2,7 @@
 // reports.
 #include <fstream>
 
-#include "content3d/model_collider.h"
+#include "engine/physics.h"
 #include "core/constant.h"
 #include "engine/mesh_filter.h"
 #include "engine/ui/image.h"
@@ -61,7 +61,7 @@ TEST_F(Object3DHandlerTest, PlacesACopyUnderTheAnchorWithItsTapPartDoubled) {
     EXPECT_TRUE(handler().btn1->transform().IsChildOf(model.transform()));
     EXPECT_EQ(handler().btn1->transform().localScale(), glm::vec3(2.0f));
     EXPECT_NE(model.GetComponent<engine::MeshFilter>(), nullptr);
-    EXPECT_NE(handler().btn1->GetComponent<content3d::ModelCollider>(), nullptr);
+    EXPECT_NE(handler().btn1->GetComponent<engine::MeshCollider>(), nullptr);
     EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
     EXPECT_FALSE(app().panel_Loading->activeSelf());
 }
@@ -125,7 +125,8 @@ TEST_F(Object3DHandlerTest, AModelArrivingAfterTheMarkerWasLostGoesAtOnce) {
     EXPECT_FALSE(handler().objAR);
     EXPECT_EQ(ButtonsShown(), (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(app().panel_ScanLine->activeSelf());
-    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers(), std::vector<std::string>{"Show"});
+    // The alert's first frame also puts the scanner into its scanning look ("Show").
+    EXPECT_EQ(app().panel_ScanLineAnimation->LastTrigger(), "Show");
     world.Frame();
     EXPECT_TRUE(PlacedModels("robot_3d").empty());
 }
@@ -143,8 +144,9 @@ TEST_F(Object3DHandlerTest, LosingTheMarkerCancelsReportsInFlightAndRemovesOnlyT
         << "the report's reply was not waited for";
     EXPECT_EQ(PlacedModels("first").size(), 1u);
     EXPECT_TRUE(PlacedModels("second").empty());
+    const auto shown_before = app().panel_ScanLineAnimation->Triggers().size();
     world.Call("Object3DHandler.DeleteObject");  // nothing left to remove: no effect
-    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers().size(), 1u);
+    EXPECT_EQ(app().panel_ScanLineAnimation->Triggers().size(), shown_before);
 }
 
 TEST_F(Object3DHandlerTest, TheMenuClosesFourSecondsAfterItIsAskedTo) {

@@ -31,7 +31,9 @@ TEST(StartUp, WithTheShippedFlagsOpensTheMainMenuWithTheCameraOff) {
     EXPECT_FALSE(world.Shown("AppManager.IntroObject"));
     EXPECT_FALSE(world.Shown("AppManager.Register_button"));
     EXPECT_FALSE(world.Shown("AppManager.Register_line"));
-    EXPECT_EQ(FlatVideoStopped(world), 1);
+    // BtnStop at creation, then the alert panel's first frame returns to scanning, which
+    // unloads through the same controller.
+    EXPECT_EQ(FlatVideoStopped(world), 2);
     // Scanning look.
     EXPECT_TRUE(world.Shown("AppManager.panel_ScanLine"));
     EXPECT_FALSE(world.Shown("AppManager.panel_Loading"));
@@ -201,6 +203,8 @@ TEST(Reset, ReloadsTheSceneAndShowsResetCompleteOnTheReloadedPanel) {
     EXPECT_FALSE(after.panel_Alert->activeSelf());
     for (const auto& line : world.log.Lines())
         EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+    for (const auto& url : world.web().UnmatchedUrls())
+        ADD_FAILURE() << url;
 }
 
 TEST(Logout, ClearsTheSessionKeepsTheUserAndClosesThePremiumGateAgain) {

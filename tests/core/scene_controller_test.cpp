@@ -138,8 +138,11 @@ TEST(PerSceneComponents, LockPortraitAndAskForTheCameraWhenNotGranted) {
     ScannerWorld world;
     world.device().device.granted_permissions.clear();
     world.StartScanner();
-    EXPECT_EQ(world.device().device.screen_orientations_set,
-              (std::vector<platform::ScreenOrientation>{platform::ScreenOrientation::Portrait}));
+    // KeepPortrait (and the menus and the intro, which lock portrait as they start).
+    const auto& set = world.device().device.screen_orientations_set;
+    ASSERT_FALSE(set.empty());
+    for (auto orientation : set)
+        EXPECT_EQ(orientation, platform::ScreenOrientation::Portrait);
     EXPECT_EQ(world.device().device.permissions_requested,
               (std::vector<std::string>{"android.permission.CAMERA"}));
 

@@ -125,7 +125,7 @@ TEST(MainMenu, AFailedFetchIsLoggedAndNotRetried) {
     world.Start();
     world.Advance(5.0);
     EXPECT_EQ(world.web().RequestsTo(Constant::MAINMENU_PATH).size(), 1u);
-    EXPECT_TRUE(world.log.Contains("500"));
+    EXPECT_TRUE(world.log.Contains("HTTP/1.1 500"));
     EXPECT_TRUE(world.Shown("MainMenu.loadingAnimation"));
     EXPECT_FALSE(world.log.Contains("Get MAIN MENU"));
 }

@@ -110,6 +110,7 @@ TEST(SideMenu, LogoutCallsBeforeTheReplyOnlyLogAndTheBuildDecidesFromTheSession)
     world.prefs().SetString("SESSIONID", "s");
     world.Start();
     auto& drawer = *world.Object("SideMenu").GetComponent<SideMenu>();
+    world.log.Clear();  // the session check asks for the entry at start as well
     drawer.showLogout();
     EXPECT_TRUE(world.log.Contains("showLogout ==="));
     EXPECT_EQ(world.log.Count("no Logout entry yet"), 1);

@@ -57,7 +57,7 @@ TEST(NotificationHandler, AFailedRegistrationIsLoggedOnce) {
     world.Advance(0.1);
     ASSERT_FALSE(world.web().Requests().empty());
     EXPECT_NE(world.web().Requests().back().url.find("&device_os=ios&t="), std::string::npos);
-    EXPECT_EQ(world.log.Count("404"), 1);
+    EXPECT_EQ(world.log.Count("HTTP/1.1 404"), 1);
 }
 
 TEST(NotificationHandler, TwoMessagesWithTheSameDatetimeShowThePopupOnce) {

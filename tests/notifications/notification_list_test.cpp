@@ -103,7 +103,7 @@ TEST(NotificationList, AFailedRequestBuildsNothing) {
     world.Advance(0.1);
     EXPECT_EQ(world.Object("CreateUnit.ParentContainer").transform().childCount(), 0);
     EXPECT_FALSE(world.Shown("LoadNotifications.NotificationText"));
-    EXPECT_EQ(world.log.Count("500"), 1);
+    EXPECT_EQ(world.log.Count("HTTP/1.1 500"), 1);
 }
 
 TEST(NotificationList, BackFadesOutAndLoadsTheScannerAfterOneSecond) {

@@ -6,6 +6,7 @@
 #include "content3d/asset_downloader.h"
 #include "content3d/object3d_handler.h"
 #include "core/constant.h"
+#include "core/web_conventions.h"
 #include "device/location_handler.h"
 #include "engine/animator.h"
 #include "engine/scene_manager.h"
@@ -57,8 +58,13 @@ void BuildScannerWithStandIns(engine::Scene& scene) {
 
 ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json) {
     app->runtime.scenes().Register(std::string(kScannerUnderTest), BuildScannerWithStandIns);
-    // The device database is unchanged on the share: no downloads at start-up.
+    // What the scanner asks for at start-up, answered quietly: the device database is
+    // unchanged, the menus are empty, the app is current.
     web().Route(Constant::CYLINDER_TIMESTAMP, {.status = 200, .body = ""});
+    web().Route(Constant::MAINMENU_PATH, {.status = 200, .body = R"({"mainMenu": []})"});
+    web().Route(Constant::SIDEMENU_PATH, {.status = 200, .body = R"({"sideMenu": []})"});
+    web().RoutePrefix(core::ApiUrl("get-current-version.php"),
+                      {.status = 200, .body = R"({"error_code": 200, "version": "2.5"})"});
 }
 
 void ScannerWorld::StartScanner() {
@@ -106,8 +112,10 @@ int CylinderVideoGotCount(ScannerWorld& world, std::string_view url) {
 int ModelRequestedCount(ScannerWorld& world, std::string_view url, std::string_view /*name*/) {
     return Lines(world, "start downloading assetbundle\t" + std::string(url));
 }
-int LeadArmedCount(ScannerWorld& world, std::string_view marker) {
-    return Lines(world, "CallInOptInController.SetMarkerInfo " + std::string(marker));
+// 1 when the lead controller holds the record of that marker (armed), else 0.
+int LeadArmedCount(ScannerWorld& /*world*/, std::string_view marker) {
+    auto* leads = CallInOptInController::Instance.TryGet();
+    return leads && leads->markerInfo && leads->markerInfo->assets_name == marker ? 1 : 0;
 }
 int AnyContentDispatchedCount(ScannerWorld& world) {
     return world.log.Count("SetMarkerInfo\t") + world.log.Count("SetMarker\t") +
@@ -130,22 +138,31 @@ int UnloadedThroughCylinderButton(ScannerWorld& world) {
 int FlatVideoStopped(ScannerWorld& world) {
     return Lines(world, "Unload");
 }
+namespace {
+bool AlertShowing(ScannerWorld& world, std::string_view title, std::string_view text, int login) {
+    auto& alert = *world.Object("panel_Alert").GetComponent<Panel_Alert>();
+    return world.Shown("panel_Alert") && alert.title->text() == title &&
+           alert.description->text() == text && alert.Login == login;
+}
+int TriggerCount(ScannerWorld& world, std::string_view alias, std::string_view name) {
+    int fired = 0;
+    for (const auto& trigger : world.Triggers(alias))
+        fired += trigger == name ? 1 : 0;
+    return fired;
+}
+}  // namespace
+
 bool LoginAlertShown(ScannerWorld& world, std::string_view title, std::string_view text) {
-    return Lines(world, "Panel_Alert.ShowPanelLogin " + std::string(title) + " / " +
-                            std::string(text)) == 1;
+    return AlertShowing(world, title, text, 1);
 }
 bool AlertShown(ScannerWorld& world, std::string_view title, std::string_view text) {
-    return Lines(world,
-                 "Panel_Alert.ShowPanel " + std::string(title) + " / " + std::string(text)) == 1;
+    return AlertShowing(world, title, text, 0);
 }
 int MainMenuOpened(ScannerWorld& world) {
-    return Lines(world, "MainMenu.showMenu");
+    return TriggerCount(world, "MainMenu.MenuAnimation", "show");
 }
 int IntroScreenShown(ScannerWorld& world) {
-    int shown = 0;
-    for (const auto& trigger : world.Triggers("Intro.IntroAnimation"))
-        shown += trigger == "show" ? 1 : 0;
-    return shown;
+    return TriggerCount(world, "Intro.IntroAnimation", "show");
 }
 
 }  // namespace test_support

@@ -6,6 +6,8 @@
 
 #include "core/app_manager.h"
 #include "core/constant.h"
+#include "engine/ui/text.h"
+#include "leads/call_in_opt_in_controller.h"
 #include "tests/tracking/tracking_world.h"
 #include "tracking/cloud_reco_event_handler.h"
 #include "tracking/cloud_reco_trackable_event_handler.h"
@@ -81,8 +83,14 @@ TEST_F(CloudReco, MetadataDecidesTheContentAddressAndWhetherThePageIsTracked) {
         EXPECT_EQ(app.assets_url, c.assets_url);
         EXPECT_EQ(app.assets_name, c.assets_name);
         EXPECT_EQ(Tracked(std::string("page-") + c.label), c.tracked);
-        EXPECT_EQ(world.log.Count("CallInOptInController.OpenAlert Alert! / Content Restricted!"),
-                  c.restricted ? 1 : 0);
+        EXPECT_EQ(world.Shown("CallInOptInController.panel_AlertPopUp"), c.restricted);
+        if (c.restricted) {
+            EXPECT_EQ(world.Object("CallInOptInController.txtAlertMsg")
+                          .GetComponent<engine::ui::Text>()
+                          ->text(),
+                      "Content Restricted!");
+        }
+        CallInOptInController::Instance->BtnOk_Alert();
     }
 }
 

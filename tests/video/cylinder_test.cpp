@@ -95,7 +95,7 @@ TEST_F(CylinderVideo, UnloadEmptiesTheSharedRecordSoTheSameCylinderIsAskedForAga
     EXPECT_FALSE(Renderer().enabled);
     EXPECT_FALSE(world.Shown("CylinderVideoPlayManager.btnClose"));
     EXPECT_TRUE(world.log.Contains("Stop...Cylinder"));
-    EXPECT_TRUE(world.log.Contains("CallInOptInController.OnTrackerLost"));
+    EXPECT_TRUE(LeadToldContentGone());
     cylinder().SetMarkerInfo(CylinderRecord());  // the next record loads anew
     EXPECT_EQ(player().CallCount("Load https://content.test/Video/can.mp4"), 2);
 }
@@ -104,6 +104,7 @@ TEST_F(CylinderVideo, FlatControllerIgnoresTheCylindersVideoEvents) {
     auto info = CylinderRecord();
     info->videoData.is_loop = 0;
     player().Script(info->assets_url, {.ready_after = 0.5, .ends_after = 2.0});
+    world.log.Clear();  // start-up's own returns to scanning unload through the flat one
     video().SetMarkerInfo(Record());
     world.Advance(1.0);
     video().Unload();  // as the pipeline does before a cylinder video

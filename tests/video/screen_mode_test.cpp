@@ -135,7 +135,7 @@ TEST_F(ScreenMode, HideOnLostRecordIsHiddenAndPausedByTheDelayedStop) {
     EXPECT_FALSE(world.Shown("VideoPlayManager.panelVideo"));
     EXPECT_FALSE(player().IsPlaying());
     EXPECT_FALSE(player().Url().empty());  // still loaded
-    EXPECT_TRUE(world.log.Contains("CallInOptInController.OnTrackerLost"));
+    EXPECT_TRUE(LeadToldContentGone());
 }
 
 TEST_F(ScreenMode, CloseWithNothingLoadedRestoresScanningOnly) {

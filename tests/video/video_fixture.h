@@ -26,9 +26,13 @@ class VideoWorld : public ::testing::Test {
         world.Start();
         world.Frame();  // the scene's components have started
         auto& scene = world.runtime().scenes().ActiveScene();
-        // The lead-capture part's controller, which the video tells when its content goes.
-        scene.CreateGameObject("CallInOptIn").AddComponent<CallInOptInController>();
         page = &scene.CreateGameObject("page1");
+        // The lead controller holds an action offered once the content goes, so telling it
+        // the content is gone starts its timer.
+        auto armed = std::make_shared<MarkerInfo>();
+        armed->on_exit = true;
+        armed->duration = 600;
+        CallInOptInController::Instance->SetMarkerInfo(armed);
         video()._ImageRecoTarget = *page;
     }
 
@@ -52,6 +56,11 @@ class VideoWorld : public ::testing::Test {
     engine::Transform& content() { return world.Object("VideoPlayManager._Content").transform(); }
     std::size_t UsageReports() {
         return world.web().RequestsTo(core::ApiUrl("registerUser.php")).size();
+    }
+
+    // Whether the lead controller has been told that the content is gone.
+    bool LeadToldContentGone() {
+        return CallInOptInController::Instance->RunningCoroutineCount() > 0;
     }
 
     test_support::World world;

@@ -1,0 +1,111 @@
+// The catalogue: its request, the grid's sizes, cells and thumbnails, and picking a model.
+#include <gtest/gtest.h>
+
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "markerless/cell_markerless.h"
+#include "markerless/markerless_menu_column_manager.h"
+#include "tests/markerless/ground_plane_world.h"
+
+namespace markerless_test {
+namespace {
+
+std::vector<CellMarkerless*> Cells(test_support::World& world) {
+    return world.Object("MarkerlessHandler._Content")
+        .GetComponentsInChildren<CellMarkerless>(engine::IncludeInactive::Yes);
+}
+
+TEST(MarkerlessCatalogue, RequestedWithoutRandomValueAndShownAsCells) {
+    GroundPlaneWorld scene;
+    auto& world = scene.world;
+    ASSERT_EQ(
+        world.web().RequestsTo(Constant::BASE_URL + Constant::APP_URL + "/getMarkerless").size(),
+        1u);
+    EXPECT_EQ(
+        world.web().RequestsTo(Constant::BASE_URL + Constant::APP_URL + "/getMarkerless")[0].url,
+        "https://content.lumora-ar.example/AppAPIV6.17/getMarkerless.php?rebrandID=Lumora");
+    EXPECT_FALSE(world.Shown("MarkerlessHandler.panel_Loading"));
+    EXPECT_TRUE(world.Shown("MarkerlessHandler.panel_Markerles"));
+    EXPECT_FALSE(world.Shown("MarkerlessHandler.btnGallery"));
+    EXPECT_EQ(MarkerlessHandler::MARKERLESS_COUNT, 2);
+    const auto cells = Cells(world);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0]->txtName->text(), "Solar system");
+    EXPECT_EQ(cells[1]->txtName->text(), "Unicode");
+
+    const auto& loads = world.device().images.Requests();
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_TRUE(loads[0].cache.enabled);
+    EXPECT_EQ(loads[0].cache.lifetime_seconds, 600.0);
+    // Thumbnails in any order; a cell without one keeps its title alone.
+    world.device().images.Deliver("https://img.example/u.png");
+    EXPECT_EQ(cells[1]->thumbnail->sprite, "https://img.example/u.png");
+    EXPECT_EQ(cells[1]->thumbnailAnimation->LastTrigger(), "show");
+    EXPECT_EQ(cells[0]->thumbnail->sprite, "");
+}
+
+TEST(MarkerlessCatalogue, FailedRequestLeavesTheOverlayUp) {
+    test_support::World world;
+    world.web().Route(CatalogueUrl(), {.status = 500, .body = "down"});
+    world.Start();
+    world.runtime().scenes().LoadScene("GroundPlane");
+    world.Advance(0.2);
+    EXPECT_TRUE(world.Shown("MarkerlessHandler.panel_Loading"));
+    EXPECT_TRUE(Cells(world).empty());
+}
+
+TEST(MarkerlessCatalogue, GridSizesFollowTheWidthAndItemCount) {
+    GroundPlaneWorld scene("{}");
+    auto& container = scene.world.Object("MarkerlessHandler.Container");
+    auto& columns = *container.GetComponent<MarkerlessMenuColumnManager>();
+    // 1000 wide, margins 10 and 10, two columns.
+    EXPECT_FLOAT_EQ(columns.WIDT, 480.0f);
+    EXPECT_FLOAT_EQ(columns.cellHeight, 480.0f * 0.73239434f + 10.0f);
+    const glm::vec2 cell = container.GetComponent<engine::ui::GridLayoutGroup>()->cellSize;
+    EXPECT_FLOAT_EQ(cell.x, 490.0f);
+    EXPECT_FLOAT_EQ(cell.y, columns.cellHeight);
+    EXPECT_TRUE(scene.world.log.Contains("CELL width = 480"));
+    // "{}": an empty grid one row high plus 80, overlay hidden.
+    auto& rect = *container.GetComponent<engine::ui::RectTransform>();
+    EXPECT_FLOAT_EQ(rect.sizeDelta.y, columns.cellHeight + 80.0f);
+    EXPECT_FALSE(scene.world.Shown("MarkerlessHandler.panel_Loading"));
+
+    columns.cellHeight = 100.0f;
+    for (const auto& [items, height] :
+         {std::pair{7, 480.0f}, {5, 380.0f}, {4, 380.0f}, {0, 180.0f}}) {
+        columns.updateContainerHeight(items);
+        EXPECT_FLOAT_EQ(rect.sizeDelta.y, height) << items << " items";
+        EXPECT_FLOAT_EQ(rect.sizeDelta.x, 0.0f);
+    }
+}
+
+TEST(MarkerlessCatalogue, PickingRequestsTheBundleUnderItsCleanedName) {
+    GroundPlaneWorld scene;
+    auto& world = scene.world;
+    auto cells = Cells(world);
+    ASSERT_EQ(cells.size(), 2u);
+    struct Case {
+        std::size_t cell;
+        std::string cleaned;
+        std::string marker;
+    };
+    for (const Case& c :
+         {Case{0, "solarsystem2", "Solar System-2"}, Case{1, "ncodemodel", "Ünïcode_Model"}}) {
+        world.log.Clear();
+        world.Call("MarkerlessHandler.closeBtn");  // the catalogue back
+        ASSERT_TRUE(cells[c.cell]->gameObject().GetComponent<engine::ui::Button>()->Click());
+        auto& handler = *MarkerlessHandler::Instance;
+        EXPECT_EQ(handler.selectedMarker, c.marker);
+        EXPECT_EQ(world.web()
+                      .RequestsTo(Constant::BASE_URL + "assetbundle_android/2019/" + c.cleaned)
+                      .size(),
+                  1u);
+        EXPECT_FALSE(world.Shown("MarkerlessHandler.panel_Markerles"));
+        EXPECT_EQ(world.Object("Header").GetComponent<engine::Animator>()->LastTrigger(), "hide");
+    }
+}
+
+}  // namespace
+}  // namespace markerless_test

@@ -1,0 +1,160 @@
+#include "app/scenario_runner.h"
+
+#include <chrono>
+#include <random>
+#include <set>
+
+#include "core/web_conventions.h"
+#include "engine/input.h"
+
+namespace app {
+namespace {
+
+constexpr double kFrameEpsilon = 1e-9;
+constexpr double kWaitSlice = 0.05;  // real seconds per WaitForActivity
+
+// Steps that set up the phone before the app runs; any other step starts the app.
+bool IsSetUp(const std::string& kind) {
+    static const std::set<std::string> set_up = {"comment",     "launch",      "network",
+                                                 "location",    "orientation", "video",
+                                                 "never_loads", "push_token"};
+    return set_up.count(kind) != 0;
+}
+
+// "{{content_server}}" and the other settings' names in a step's strings read as their values,
+// so one scenario fits every server.
+void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
+    if (value.is_structured()) {
+        for (auto& item : value)
+            ExpandSettings(item, settings);
+        return;
+    }
+    if (!value.is_string())
+        return;
+    const std::pair<const char*, const std::string*> names[] = {
+        {"{{content_server}}", &settings.content_server},
+        {"{{share_host}}", &settings.share_host},
+        {"{{account_api}}", &settings.account_api},
+        {"{{account_site}}", &settings.account_site}};
+    std::string text = value.get<std::string>();
+    for (const auto& [name, replacement] : names) {
+        const std::string placeholder(name);
+        for (auto at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + replacement->size()))
+            text.replace(at, placeholder.size(), *replacement);
+    }
+    value = text;
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
+                               RunnerOptions options)
+    : world_(world),
+      real_web_(real_web),
+      options_(options),
+      recorder_(world,
+                real_web ? static_cast<platform::Web&>(*real_web)
+                         : static_cast<platform::Web&>(world.device.web),
+                transcript) {
+    auto generator = std::make_shared<std::mt19937_64>(options_.random_seed);
+    core::SetRandomSource(
+        [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); });
+}
+
+ScenarioRunner::~ScenarioRunner() {
+    core::ResetRandomSource();
+}
+
+RunResult ScenarioRunner::Run(const Scenario& scenario) {
+    RunResult result;
+    recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
+    for (const ScenarioStep& step : scenario.steps) {
+        if (!IsSetUp(step.kind))
+            StartAppIfNeeded();
+        RunStep(step, result);
+        recorder_.Poll();
+    }
+    StartAppIfNeeded();
+    Settle();
+    recorder_.Poll();
+    const bool passed = result.Passed();
+    recorder_.Add("result",
+                  std::string(passed ? "passed" : "FAILED") + ": " + std::to_string(result.steps) +
+                      " steps, " + std::to_string(result.expectations) + " expectations, " +
+                      std::to_string(result.failed) + " failed, " + std::to_string(result.errors) +
+                      " step errors, " + std::to_string(result.unsupported) + " unsupported",
+                  {{"passed", passed},
+                   {"expectations", result.expectations},
+                   {"failed", result.failed},
+                   {"errors", result.errors},
+                   {"unsupported", result.unsupported}});
+    return result;
+}
+
+void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
+    ++result.steps;
+    ScenarioStep step = given;
+    ExpandSettings(step.body, world_.settings);
+    StepContext context{world_, recorder_, step, result};
+    try {
+        if (step.kind == "wait") {
+            AdvanceTime(step.body.at("wait").get<double>());
+        } else if (step.kind == "expect") {
+            RunExpectation(context);
+        } else {
+            RunDeviceStep(context);
+        }
+    } catch (const std::exception& error) {
+        // A step the app could not take (a handler threw): reported, and the run goes on.
+        context.Error(error.what());
+    }
+}
+
+void ScenarioRunner::StartAppIfNeeded() {
+    if (started_)
+        return;
+    started_ = true;
+    // A world its owner already started (a test that added objects first) stays as it is.
+    if (world_.runtime.scenes().LoadedScenes().empty())
+        world_.Start();
+    target_time_ = world_.runtime.time().Now();
+    recorder_.Poll();
+}
+
+void ScenarioRunner::AdvanceTime(double seconds) {
+    const double step = world_.runtime.frameStep();
+    target_time_ = std::max(target_time_, world_.runtime.time().Now()) + seconds;
+    while (world_.runtime.time().Now() + step <= target_time_ + kFrameEpsilon)
+        OneFrame();
+}
+
+void ScenarioRunner::OneFrame() {
+    Settle();
+    world_.runtime.Frame();
+    // A back press lasts one frame: the key that went down in this frame goes up in the next.
+    if (world_.runtime.input().GetKey(engine::KeyCode::Escape))
+        world_.runtime.input().FeedKey(engine::KeyCode::Escape, false);
+    recorder_.Poll();
+}
+
+void ScenarioRunner::Settle() {
+    if (real_web_) {
+        const auto started = std::chrono::steady_clock::now();
+        while (real_web_->InFlightCount() > 0) {
+            const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
+            if (waited.count() > options_.max_real_wait_seconds) {
+                recorder_.Add("error", std::to_string(real_web_->InFlightCount()) +
+                                           " requests still in flight after " +
+                                           std::to_string(static_cast<int>(waited.count())) +
+                                           " s of real time; frames go on without them");
+                break;
+            }
+            real_web_->WaitForActivity(kWaitSlice);
+            real_web_->Pump();
+        }
+    }
+    recorder_.FlushReplies();
+}
+
+}  // namespace app

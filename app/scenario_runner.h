@@ -1,0 +1,78 @@
+#pragma once
+// Plays a scenario on a running app (AppWorld) and writes the transcript.
+//
+// Time. The app runs on the virtual clock (1/60 s frames): {"wait": 10} runs 600 frames at
+// once, whatever the wall clock says. Real requests are the one thing that needs real time,
+// and they get it at one fixed point: before every frame the runner settles the web client,
+// i.e. blocks (HostWeb::WaitForActivity, then Pump) until every request in flight has
+// finished, and only then runs the frame. So, on the virtual clock:
+//   - a request sent during frame N (or by a step between frames) has its reply before frame
+//     N+1, and the routine awaiting it resumes in frame N+1, however long the server took;
+//   - no frame runs while a request is in flight, so an app-side wait never races a reply;
+//   - replies are written to the transcript in sending order once all have landed.
+// Together with a fixed random source for the app's "t" query values, this makes the same
+// scenario against the same server print the same transcript on every run. The cost: the
+// virtual clock cannot see a slow server (a 5 s reply takes no virtual time); the run only
+// gets slower in real time. A request still in flight after `max_real_wait_seconds` of real
+// time (the client's own time-outs come first) is reported as an error event and frames go
+// on without it, which is the one place where real timing can reach the transcript.
+//
+// Steps run between frames and take no virtual time themselves, except that the app starts
+// (loads "Main" and runs its first frame) at the first step that is not device set-up
+// (comment, launch, network, location, orientation, video, never_loads, push_token).
+// After the last step the runner settles once more so the last replies are written.
+//
+// Strings of a step may name the settings: "{{content_server}}", "{{share_host}}",
+// "{{account_api}}" and "{{account_site}}" read as the run's values.
+//
+// Not for: building the app or the settings (app/scenario_session.h does that).
+
+#include <vector>
+
+#include "app/app_world.h"
+#include "app/scenario.h"
+#include "app/step_context.h"
+#include "app/transcript.h"
+#include "app/transcript_recorder.h"
+#include "platform/host/host_web.h"
+
+namespace app {
+
+struct RunnerOptions {
+    double max_real_wait_seconds = 90.0;
+    unsigned random_seed = 20240601;  // the app's "t" values
+};
+
+class ScenarioRunner {
+  public:
+    // `real_web` is the web client the world was given (null when it uses the simulated one).
+    ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
+                   RunnerOptions options = {});
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // Plays every step; a failed expectation or a step error is reported and the run goes on.
+    RunResult Run(const Scenario& scenario);
+
+    // Runs the frames of the next `seconds` of virtual time, settling before each.
+    void AdvanceTime(double seconds);
+    // Lets every request in flight finish (real time), then writes their replies.
+    void Settle();
+
+    TranscriptRecorder& recorder() { return recorder_; }
+
+  private:
+    void RunStep(const ScenarioStep& given, RunResult& result);
+    void StartAppIfNeeded();
+    void OneFrame();
+
+    AppWorld& world_;
+    platform::HostWeb* real_web_;
+    RunnerOptions options_;
+    TranscriptRecorder recorder_;
+    double target_time_ = 0.0;
+    bool started_ = false;
+};
+
+}  // namespace app

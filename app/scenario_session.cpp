@@ -1,0 +1,45 @@
+#include "app/scenario_session.h"
+
+#include <stdlib.h>
+
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/app_world.h"
+#include "platform/host/host_web.h"
+
+namespace app {
+
+ScratchDir::ScratchDir(const std::string& what) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("lumora-" + what + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder " + pattern);
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+RunResult PlayScenario(const Scenario& scenario, platform::Settings settings,
+                       Transcript& transcript, RunnerOptions options) {
+    settings.Override(scenario.settings);
+    std::optional<ScratchDir> scratch;
+    if (settings.data_dir.empty()) {
+        scratch.emplace("app");
+        settings.data_dir = scratch->Path().string();
+    }
+    platform::HostWeb web({.ca_file = settings.ca_file});
+    RunResult result;
+    {
+        AppWorld world(settings, &web);
+        ScenarioRunner runner(world, &web, transcript, options);
+        result = runner.Run(scenario);
+    }
+    return result;
+}
+
+}  // namespace app

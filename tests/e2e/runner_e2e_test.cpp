@@ -1,0 +1,222 @@
+// The runner with the real web client over TLS on loopback: the demo scenarios against the
+// demo tenant's content server, and how real requests meet the virtual clock — a reply lands
+// in the frame after the one that sent it however slow the server is, the same scenario
+// prints the same transcript twice, a stopped server is a failed reply and the run goes on,
+// and a server the CA file does not vouch for is refused.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "app/commands.h"
+#include "app/scenario_runner.h"
+#include "app/scenario_session.h"
+#include "engine/routine.h"
+#include "engine/ui/text.h"
+#include "platform/host/host_web.h"
+#include "scenes/bind.h"
+#include "server/content_server.h"
+#include "tests/e2e/demo_server.h"
+#include "tests/support/tls_test_server.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A control that fetches one URL and shows the reply's status ("200") or "failed".
+class Fetcher : public engine::Component {
+  public:
+    void Fetch() { StartCoroutine(FetchRoutine(url)); }
+    engine::Routine FetchRoutine(std::string address) {
+        auto request = Service<platform::Web>().Get(address);
+        co_await request;
+        result->SetText(request.TransportFailed() ? "failed" : std::to_string(request.Status()));
+    }
+    std::string url;
+    engine::Ref<engine::ui::Text> result;
+};
+
+// The app with the real web client, a fetch control added to its scanner scene.
+struct RealWorld {
+    RealWorld(const std::string& url, const std::string& ca_file) : web({.ca_file = ca_file}) {
+        platform::Settings settings = platform::Settings::Defaults();
+        settings.data_dir = data.Path().string();
+        settings.ca_file = ca_file;
+        world = std::make_unique<AppWorld>(settings, &web);
+        world->Start();
+        engine::Scene& scene = world->runtime.scenes().ActiveScene();
+        engine::GameObject& object = scene.CreateGameObject("btnFetch");
+        auto& fetcher = object.AddComponent<Fetcher>();
+        fetcher.url = url;
+        scenes::Bind(fetcher.result,
+                     scene.CreateGameObject("txtResult").AddComponent<engine::ui::Text>(),
+                     "Fetcher.result");
+        scenes::BindClick(object, "Fetcher.Fetch",
+                          [f = engine::Ref<Fetcher>(fetcher)] { f->Fetch(); });
+    }
+    RunResult Play(const std::string& steps) {
+        if (!runner)
+            runner = std::make_unique<ScenarioRunner>(*world, &web, transcript);
+        return runner->Run(ParseScenario(R"({"name": "fetch", "steps": [)" + steps + "]}"));
+    }
+
+    test_support::TempDir data;
+    platform::HostWeb web;
+    Transcript transcript;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<ScenarioRunner> runner;
+};
+
+double TimeOf(const Transcript& transcript, const std::string& kind) {
+    auto events = transcript.OfKind(kind);
+    return events.empty() ? -1.0 : events.front()->t;
+}
+
+TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
+    test_support::TempDir server_data;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
+    content.Start();
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        Transcript transcript;
+        std::ostringstream errors;
+        const SuiteResult suite =
+            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript, errors);
+        EXPECT_GT(suite.scenarios, 0);
+        EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+        EXPECT_FALSE(transcript.OfKind("request").empty());
+        const std::string rendered = transcript.Render(TranscriptFormat::Json);
+        if (run == 0)
+            first = rendered;
+        else
+            EXPECT_EQ(rendered, first);
+    }
+}
+
+TEST(RunnerEndToEnd, ASlowReplyLandsInTheNextFrameAndTheTranscriptRepeats) {
+    auto certificates = test_support::TestCertificates::Make("slow");
+    test_support::TlsTestServer server(certificates);
+    server.Http().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        response.set_content("late", "text/plain");
+    });
+    server.Start();
+    std::string first_run;
+    for (int run = 0; run < 2; ++run) {
+        RealWorld real(server.Url("/slow"), certificates.ca_file.string());
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult result = real.Play(R"(
+            {"tap": "btnFetch"},
+            {"wait": 0.02},
+            {"expect": {"text": "Fetcher.result", "equals": "200"}})");
+        EXPECT_TRUE(result.Passed()) << real.transcript.Render(TranscriptFormat::Text);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+        // Sent between frames, answered before the next frame, shown in that frame.
+        const double sent = TimeOf(real.transcript, "request");
+        EXPECT_DOUBLE_EQ(TimeOf(real.transcript, "reply"), sent);
+        std::vector<const TranscriptEvent*> texts;
+        for (const auto* text : real.transcript.OfKind("text")) {
+            if (text->fields.at("object") == "txtResult")
+                texts.push_back(text);
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NEAR(texts.front()->t, sent + 1.0 / 60.0, 1e-9);
+        const std::string rendered = real.transcript.Render(TranscriptFormat::Text);
+        if (run == 0)
+            first_run = rendered;
+        else
+            EXPECT_EQ(rendered, first_run);
+    }
+}
+
+TEST(RunnerEndToEnd, AStoppedServerIsAFailedReplyAndTheRunGoesOn) {
+    test_support::TempDir server_data;
+    auto content = std::make_unique<server::ContentServer>(server::ContentServer::Options{
+        .content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
+    content->Start();
+    RealWorld real(content->ProbeUrl(), content->CaFile().string());
+    EXPECT_TRUE(real.Play(R"({"tap": "btnFetch"}, {"wait": 0.05},
+                             {"expect": {"text": "Fetcher.result", "equals": "204"}})")
+                    .Passed());
+    content->Stop();
+    const RunResult after = real.Play(R"({"tap": "btnFetch"}, {"wait": 0.05},
+                                         {"expect": {"text": "Fetcher.result", "equals": "failed"}})");
+    EXPECT_TRUE(after.Passed()) << real.transcript.Render(TranscriptFormat::Text);
+    std::vector<const TranscriptEvent*> replies;
+    for (const auto* reply : real.transcript.OfKind("reply")) {
+        if (reply->fields.at("url") == content->ProbeUrl())
+            replies.push_back(reply);
+    }
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0]->fields.at("status"), 204);
+    EXPECT_EQ(replies[1]->fields.at("failed"), true);
+}
+
+TEST(RunnerEndToEnd, RefusesAServerTheCaFileDoesNotVouchFor) {
+    auto trusted = test_support::TestCertificates::Make("trusted");
+    auto other = test_support::TestCertificates::Make("other");
+    test_support::TlsTestServer server(other);
+    server.Http().Get("/x", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("x", "text/plain");
+    });
+    server.Start();
+    RealWorld real(server.Url("/x"), trusted.ca_file.string());
+    const RunResult result = real.Play(R"({"tap": "btnFetch"}, {"wait": 0.05},
+                                          {"expect": {"text": "Fetcher.result", "equals": "failed"}})");
+    EXPECT_TRUE(result.Passed()) << real.transcript.Render(TranscriptFormat::Text);
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+}
+
+TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
+    test_support::TempDir dir;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = dir.Path() / "server"});
+    content.Start();
+    const nlohmann::json settings = {{"content_server", content.ContentServerUrl()},
+                                     {"share_host", content.ShareHost()},
+                                     {"account_api", content.AccountApiUrl()},
+                                     {"account_site", content.AccountSiteUrl()},
+                                     {"probe_url", content.ProbeUrl()},
+                                     {"ca_file", content.CaFile().string()}};
+    WriteFile(dir.Path() / "settings.json", settings.dump());
+    WriteFile(dir.Path() / "holds.json", R"({"steps": [{"wait": 0.5},
+        {"expect": {"request": ")" + content.ShareHost() +
+                                             R"(/Shared/Rebrand/Lumora/getTimeStamp.php"}}]})");
+    WriteFile(dir.Path() / "fails.json", R"({"steps": [{"expect": {"scene": "GroundPlane"}}]})");
+    WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
+    const auto run = [&dir](const std::string& scenario, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {(dir.Path() / scenario).string(), "--settings",
+                                         (dir.Path() / "settings.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunCommand(args, out, err);
+        return std::make_tuple(status, out.str(), err.str());
+    };
+    auto [holds, holds_out, holds_err] = run("holds.json", {"--json"});
+    EXPECT_EQ(holds, 0) << holds_out << holds_err;
+    std::istringstream lines(holds_out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        EXPECT_TRUE(event.contains("t") && event.contains("kind")) << line;
+    }
+    EXPECT_EQ(std::get<0>(run("fails.json")), 1);
+    auto [bad, bad_out, bad_err] = run("bad.json");
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(bad_out, "");
+    EXPECT_NE(bad_err.find("bad.json: step 2 (\"tap\")"), std::string::npos) << bad_err;
+    WriteFile(dir.Path() / "settings.json", R"({"content_server": "http://plain/"})");
+    EXPECT_EQ(std::get<0>(run("holds.json")), 2);
+}
+
+}  // namespace
+}  // namespace app

@@ -40,8 +40,8 @@ ReadResult<std::string> AccountReply::Member(std::string_view key) const {
 std::string AccountReply::ForLog() const {
     nlohmann::json shown = object_;
     for (const char* key : {"sessionID", "userID"}) {
-        if (auto it = shown.find(key); it != shown.end())
-            *it = engine::Redacted(TextForm(*it));
+        if (shown.contains(key))
+            shown[key] = nlohmann::json(engine::Redacted(TextForm(shown[key])));
     }
     return TextForm(shown);
 }

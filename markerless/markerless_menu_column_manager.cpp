@@ -1,5 +1,7 @@
 #include "markerless/markerless_menu_column_manager.h"
 
+#include <stdexcept>
+
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/ui/grid_layout_group.h"
@@ -24,5 +26,8 @@ void MarkerlessMenuColumnManager::Start() {
 
 void MarkerlessMenuColumnManager::updateContainerHeight(int n) {
     const float height = cellHeight * static_cast<float>(n / 2 + 1) + 80.0f;
-    GetComponent<engine::ui::RectTransform>()->sizeDelta = glm::vec2(0.0f, height);
+    auto* container = GetComponent<engine::ui::RectTransform>();
+    if (!container)
+        throw std::logic_error("MarkerlessMenuColumnManager needs a RectTransform on its object");
+    container->sizeDelta = glm::vec2(0.0f, height);
 }

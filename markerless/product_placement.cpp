@@ -16,8 +16,11 @@ namespace {
 constexpr float kDragStep = 0.02f;
 
 std::string VectorText(glm::vec3 v) {
-    return "(" + core::FormatFloat(v.x) + ", " + core::FormatFloat(v.y) + ", " +
-           core::FormatFloat(v.z) + ")";
+    std::string text = "(";
+    text.append(core::FormatFloat(v.x)).append(", ");
+    text.append(core::FormatFloat(v.y)).append(", ");
+    text.append(core::FormatFloat(v.z)).append(")");
+    return text;
 }
 
 }  // namespace

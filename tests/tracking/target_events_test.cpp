@@ -36,8 +36,9 @@ TEST_F(TargetEvents, StatusStepsOfAnImageTargetReachThePipelineAsFoundOrLost) {
     int lost_events = 0;
     world.Object("page1")
         .GetComponent<CustomTrackableEventHandler>()
-        ->trackingLostEvent.AddListener([&lost_events](std::string name, bool value) {
-            lost_events += name == "page1" && value;
+        ->trackingLostEvent.AddListener([&lost_events](const std::string& name, bool value) {
+            if (value && name.compare("page1") == 0)
+                ++lost_events;
         });
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(ToString(step.from)) + " -> " + ToString(step.to));

@@ -1,9 +1,5 @@
 #include "content3d/object3d_handler.h"
 
-#include "engine/animator.h"
-
-#include "video/script_play.h"
-
 #include <algorithm>
 
 #include "content3d/model_instance.h"
@@ -14,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/image.h"
+#include "leads/action_request.h"
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
@@ -144,16 +141,8 @@ engine::Routine Object3DHandler::SocialClickTracking(std::string socialID) {
     const auto& device = Service<platform::Device>();
     engine::Log("SocialClickTracking marker_name " + Constant::MARKER_NAME + " socialID " +
                 socialID);
-    const std::string url = core::Query(core::ApiUrl("action.php"))
-                                .Add("marker_name", Constant::MARKER_NAME)
-                                .Add("unique_id", device.UniqueId())
-                                .Add("rebrand_id", Constant::REBRAND_ID)
-                                .Add("email", "")
-                                .Add("phone", "")
-                                .Add("iscallin", 1)
-                                .Add("t", core::RandomT())
-                                .Add("socialID", socialID)
-                                .Take();
+    const std::string url =
+        leads::SocialClickUrl(Constant::MARKER_NAME, device.UniqueId(), socialID);
     engine::Log(url);
     auto request = Service<platform::Web>().Get(url);
     co_await request;

@@ -1,5 +1,4 @@
 // The markerless scene's screen UI: header, catalogue grid, placement controls, the alert.
-#include "content3d/asset_downloader.h"
 #include "engine/animator.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -160,26 +159,6 @@ void BuildAlert(Scene& scene, GameObject& canvas, PlaneManager& planes) {
     Bind(planes.txtDiscription, *leads.txtAlertMsg, "PlaneManager.txtDiscription");
 }
 
-// The scene's own bundle downloader (the scanner's goes with the scanner scene), with its
-// progress panel and its message panel ("panel_AssetAlert").
-void BuildDownloader(Scene& scene, GameObject& canvas) {
-    auto& downloader = scene.CreateGameObject("AssetDownloader").AddComponent<AssetDownloader>();
-    auto& progress = Element(scene, "panel_Progress", canvas);
-    progress.SetActive(false);
-    Bind(downloader.panel_Progress, progress, "AssetDownloader.panel_Progress");
-    auto& fill = Element(scene, "imgProgress", progress).AddComponent<engine::ui::Image>();
-    fill.fillAmount = 0.0f;
-    Bind(downloader.imgProgress, fill, "AssetDownloader.imgProgress");
-    Bind(downloader.txtProgress, Label(scene, "txtProgress", progress),
-         "AssetDownloader.txtProgress");
-    auto& message = Element(scene, "panel_AssetAlert", canvas);
-    message.SetActive(false);
-    Bind(downloader.panel_Alert, message, "AssetDownloader.panel_Alert");
-    Bind(downloader.txtTitle, Label(scene, "txtTitle", message), "AssetDownloader.txtTitle");
-    Bind(downloader.txtDiscription, Label(scene, "txtDiscription", message),
-         "AssetDownloader.txtDiscription");
-}
-
 }  // namespace
 
 void BuildGroundPlaneUi(Scene& scene, MarkerlessHandler& handler, PlaneManager& planes,
@@ -192,7 +171,8 @@ void BuildGroundPlaneUi(Scene& scene, MarkerlessHandler& handler, PlaneManager& 
     BuildModelControls(scene, canvas, handler);
     BuildCatalogue(scene, canvas, handler);
     BuildAlert(scene, canvas, planes);
-    BuildDownloader(scene, canvas);
+    // The scene's own bundle downloader (the scanner's goes with the scanner scene).
+    BuildAssetDownloader(scene, &canvas);
 }
 
 }  // namespace scenes

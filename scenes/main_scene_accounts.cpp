@@ -3,8 +3,7 @@
 // subscription strip "Footer_Alert", the scan-line switch, "CheckSession", the sign-up screen
 // "SignUp" (LoginHandler) and the registration form "RegForm".
 //
-// Wiring reaches "AppManager" and "panel_ScanLine" (core) and "SideMenu" (menus). While those
-// parts build none of them, stand-ins are made here so the account panels work on their own.
+// Wiring reaches "AppManager" and "panel_ScanLine" (core) and "SideMenu" (menus).
 #include "accounts/check_session.h"
 #include "accounts/footer_alert.h"
 #include "accounts/login_handler.h"
@@ -13,10 +12,8 @@
 #include "accounts/panel_scan_line.h"
 #include "accounts/reg_form.h"
 #include "engine/animator.h"
-#include "engine/scene_manager.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
-#include "menus/side_menu.h"
 #include "scenes/main_scene_parts.h"
 #include "scenes/part_widgets.h"
 
@@ -119,33 +116,6 @@ void BuildRegistrationForm(engine::Scene& scene, engine::GameObject* canvas) {
     Bind(reg.txtDiscription, Widget<Text>(box, "txtDiscription"), "RegForm.txtDiscription");
 }
 
-// The object of that name in any loaded scene (the one being built included), else a stand-in
-// made by `make` in this scene.
-template <class Make>
-engine::GameObject& FoundOrStandIn(engine::Scene& scene, std::string_view name, Make make) {
-    auto found = scene.manager().FindObjectsByName(name);
-    if (!found.empty())
-        return *found.front();
-    return make();
-}
-
-engine::GameObject& ScanLine(engine::Scene& scene) {
-    auto& scan_line = FoundOrStandIn(scene, "panel_ScanLine", [&]() -> engine::GameObject& {
-        return scene.CreateGameObject("panel_ScanLine");
-    });
-    if (!scan_line.GetComponent<engine::Animator>())
-        scan_line.AddComponent<engine::Animator>();
-    return scan_line;
-}
-
-engine::GameObject& SideMenuObject(engine::Scene& scene) {
-    return FoundOrStandIn(scene, "SideMenu", [&]() -> engine::GameObject& {
-        auto& menu = scene.CreateGameObject("SideMenu");
-        menu.AddComponent<SideMenu>();
-        return menu;
-    });
-}
-
 }  // namespace
 
 void BuildAccountObjects(engine::Scene& scene, MainSceneRoots& roots) {
@@ -163,12 +133,11 @@ void WireAccounts(engine::Scene& scene) {
     auto& alert_object = *scene.Find("panel_Alert");
     auto& login_object = *scene.Find("panel_Login");
     auto& footer_object = *scene.Find("Footer_Alert");
-    auto& scan_line = ScanLine(scene);
-    auto& side_menu = SideMenuObject(scene);
+    auto& scan_line = *scene.Find("panel_ScanLine");
+    auto& side_menu = *scene.Find("SideMenu");
 
     auto& alert = *alert_object.GetComponent<Panel_Alert>();
-    if (auto app = scene.manager().FindObjectsByName("AppManager"); !app.empty())
-        Bind(alert.AppManager, *app.front(), "Panel_Alert.AppManager");
+    Bind(alert.AppManager, *scene.Find("AppManager"), "Panel_Alert.AppManager");
     Bind(alert.Panel_Login, login_object, "Panel_Alert.Panel_Login");
 
     auto& login = *login_object.GetComponent<Panel_LOGIN>();

@@ -25,31 +25,6 @@ Widget& AddChild(engine::Scene& scene, engine::GameObject& parent, std::string n
     return scene.CreateGameObject(std::move(name), &parent.transform()).AddComponent<Widget>();
 }
 
-void BuildDownloader(engine::Scene& scene, MainSceneRoots& roots) {
-    engine::GameObject& object = scene.CreateGameObject("AssetDownloader");
-    auto& downloader = object.AddComponent<AssetDownloader>();
-
-    engine::GameObject& progress = scene.CreateGameObject("panel_Progress", CanvasOf(roots));
-    Bind(downloader.panel_Progress, progress, "AssetDownloader.panel_Progress");
-    auto& fill = AddChild<engine::ui::Image>(scene, progress, "imgProgress");
-    fill.fillAmount = 0.0f;
-    Bind(downloader.imgProgress, fill, "AssetDownloader.imgProgress");
-    Bind(downloader.txtProgress, AddChild<engine::ui::Text>(scene, progress, "txtProgress"),
-         "AssetDownloader.txtProgress");
-    progress.SetActive(false);
-
-    engine::GameObject& alert = scene.CreateGameObject("panel_AssetAlert", CanvasOf(roots));
-    Bind(downloader.panel_Alert, alert, "AssetDownloader.panel_Alert");
-    Bind(downloader.txtTitle, AddChild<engine::ui::Text>(scene, alert, "txtTitle"),
-         "AssetDownloader.txtTitle");
-    Bind(downloader.txtDiscription, AddChild<engine::ui::Text>(scene, alert, "txtDiscription"),
-         "AssetDownloader.txtDiscription");
-    alert.SetActive(false);
-
-    const engine::Ref<AssetDownloader> ref(downloader);
-    BindOperation(scene, "AssetDownloader.RemoveAllAssets", [ref] { ref->RemoveAllAssets(); });
-}
-
 void BuildSocialMenu(engine::Scene& scene, MainSceneRoots& roots, Object3DHandler& handler) {
     engine::GameObject& menu = scene.CreateGameObject("SocialMenu", CanvasOf(roots));
     Bind(handler.SocialMenu, menu.AddComponent<engine::Animator>(), "Object3DHandler.SocialMenu");
@@ -107,8 +82,34 @@ void WireVideoSocialButtons(engine::Scene& scene, Object3DHandler& handler) {
 
 }  // namespace
 
+AssetDownloader& BuildAssetDownloader(engine::Scene& scene, engine::GameObject* canvas) {
+    engine::Transform* parent = canvas ? &canvas->transform() : nullptr;
+    engine::GameObject& object = scene.CreateGameObject("AssetDownloader");
+    auto& downloader = object.AddComponent<AssetDownloader>();
+
+    engine::GameObject& progress = scene.CreateGameObject("panel_Progress", parent);
+    Bind(downloader.panel_Progress, progress, "AssetDownloader.panel_Progress");
+    auto& fill = AddChild<engine::ui::Image>(scene, progress, "imgProgress");
+    fill.fillAmount = 0.0f;
+    Bind(downloader.imgProgress, fill, "AssetDownloader.imgProgress");
+    Bind(downloader.txtProgress, AddChild<engine::ui::Text>(scene, progress, "txtProgress"),
+         "AssetDownloader.txtProgress");
+    progress.SetActive(false);
+
+    engine::GameObject& alert = scene.CreateGameObject("panel_AssetAlert", parent);
+    Bind(downloader.panel_Alert, alert, "AssetDownloader.panel_Alert");
+    Bind(downloader.txtTitle, AddChild<engine::ui::Text>(scene, alert, "txtTitle"),
+         "AssetDownloader.txtTitle");
+    Bind(downloader.txtDiscription, AddChild<engine::ui::Text>(scene, alert, "txtDiscription"),
+         "AssetDownloader.txtDiscription");
+    alert.SetActive(false);
+    return downloader;
+}
+
 void BuildContent3dObjects(engine::Scene& scene, MainSceneRoots& roots) {
-    BuildDownloader(scene, roots);
+    const engine::Ref<AssetDownloader> downloader(BuildAssetDownloader(scene, roots.canvas));
+    BindOperation(scene, "AssetDownloader.RemoveAllAssets",
+                  [downloader] { downloader->RemoveAllAssets(); });
     BuildHandler(scene, roots);
 }
 

@@ -1,8 +1,7 @@
 // The scanner scene's core objects and controllers: the screen and camera roots, AppManager
 // with its overlays and buttons, SceneController with its notification pop-up, and the small
 // per-scene components. WireCore reaches the objects other parts make by their unique names
-// and tolerates their absence; it may run more than once (binding again changes nothing and
-// the objects it makes when missing are made once).
+// and tolerates their absence.
 #include <string_view>
 
 #include "core/android_back_button.h"
@@ -19,9 +18,6 @@
 
 namespace scenes {
 namespace {
-
-// Pages of the stand-in intro strip: the intro's first page and its markerless help page.
-constexpr int kStandInIntroPages = 2;
 
 engine::GameObject& MakeChild(engine::Scene& scene, engine::GameObject& parent,
                               std::string_view name, bool active = true) {
@@ -116,8 +112,7 @@ void BindAlertPanel(AppManager& manager, engine::GameObject* panel) {
     }
 }
 
-// The intro's page strip: the object named "ScrollSnapGroup", else the strip inside the intro,
-// else a stand-in (under the intro when there is one) so the help button has pages to go to.
+// The intro's page strip: the object named "ScrollSnapGroup", else the strip inside the intro.
 void BindIntroStrip(engine::Scene& scene, AppManager& manager) {
     engine::ui::ScrollSnap* strip = nullptr;
     if (auto* named = scene.Find("ScrollSnapGroup"))
@@ -125,15 +120,8 @@ void BindIntroStrip(engine::Scene& scene, AppManager& manager) {
     if (!strip && manager.IntroObject)
         strip = manager.IntroObject->GetComponentInChildren<engine::ui::ScrollSnap>(
             engine::IncludeInactive::Yes);
-    if (!strip) {
-        engine::GameObject* parent =
-            manager.IntroObject ? manager.IntroObject.TryGet() : scene.Find("Canvas");
-        engine::GameObject& stand_in = parent ? MakeChild(scene, *parent, "ScrollSnapGroup")
-                                              : scene.CreateGameObject("ScrollSnapGroup");
-        strip = &stand_in.AddComponent<engine::ui::ScrollSnap>();
-        strip->SetPageCount(kStandInIntroPages);
-    }
-    Bind(manager.ScrollSnapGroup, *strip, "AppManager.ScrollSnapGroup");
+    if (strip)
+        Bind(manager.ScrollSnapGroup, *strip, "AppManager.ScrollSnapGroup");
 }
 
 void WireOrientation(engine::Scene& scene) {
@@ -141,12 +129,7 @@ void WireOrientation(engine::Scene& scene) {
     if (!holder)
         return;
     CheckOrientation& orientation = *holder->GetComponent<CheckOrientation>();
-    engine::GameObject* logo = scene.Find("ARlogo");
-    if (!logo) {
-        if (auto* canvas = scene.Find("Canvas"))
-            logo = &MakeChild(scene, *canvas, "ARlogo");
-    }
-    BindIfPresent(orientation.ARlogo, logo, "CheckOrientation.ARlogo");
+    BindIfPresent(orientation.ARlogo, scene.Find("ARlogo"), "CheckOrientation.ARlogo");
     BindIfPresent(orientation.panel_CTA, scene.Find("panel_CTA"), "CheckOrientation.panel_CTA");
     BindIfPresent(orientation.panel_Optin, scene.Find("panel_Optin"),
                   "CheckOrientation.panel_Optin");

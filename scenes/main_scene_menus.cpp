@@ -166,11 +166,9 @@ void WireTheme(engine::Scene& scene, SetColorManager& theme) {
 
 void BuildMenuObjects(engine::Scene& scene, MainSceneRoots& roots) {
     engine::Transform* canvas = CanvasOf(roots);
-    engine::GameObject* logo = scene.Find("ARlogo");
-    if (!logo)
-        logo = &scene.CreateGameObject("ARlogo", canvas);
-    BuildMainMenu(scene, canvas, *logo);
-    BuildSideMenu(scene, canvas, *logo);
+    engine::GameObject& logo = scene.CreateGameObject("ARlogo", canvas);
+    BuildMainMenu(scene, canvas, logo);
+    BuildSideMenu(scene, canvas, logo);
     scene.CreateGameObject("SetColorManager", canvas).AddComponent<SetColorManager>();
 }
 

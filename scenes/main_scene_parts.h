@@ -39,6 +39,9 @@ void BuildDeviceObjects(engine::Scene& scene, MainSceneRoots& roots);
 
 // "CallInOptIn" with every pop-up of the lead controller; the markerless scene has its own.
 class CallInOptInController& BuildLeadController(engine::Scene& scene, engine::GameObject* canvas);
+// "AssetDownloader" with its progress panel and its message panel ("panel_AssetAlert") under
+// `canvas`; the markerless scene has its own.
+class AssetDownloader& BuildAssetDownloader(engine::Scene& scene, engine::GameObject* canvas);
 
 void WireCore(engine::Scene& scene);
 void WireTracking(engine::Scene& scene);

@@ -161,7 +161,7 @@ void BuildSounds(engine::Scene& scene) {
 }  // namespace
 
 void BuildVideoObjects(engine::Scene& scene, MainSceneRoots& roots) {
-    engine::GameObject& canvas = roots.canvas ? *roots.canvas : scene.CreateGameObject("Canvas");
+    engine::GameObject& canvas = *roots.canvas;
     if (roots.ar_camera && !roots.ar_camera->GetComponent<engine::Camera>())
         roots.ar_camera->AddComponent<engine::Camera>();
 

@@ -8,7 +8,6 @@
 #include "core/constant.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
-#include "tests/support/controller_stand_ins.h"
 #include "tests/support/world.h"
 
 namespace test_support {
@@ -18,7 +17,6 @@ class AccountWorld : public World {
     // Starts the scene and runs its first frame (components started).
     void Launch() {
         Start();
-        AddMissingControllers(*this);
         Frame();
     }
 

@@ -2,7 +2,6 @@
 
 #include "content3d/gltf_writer.h"
 #include "content3d/mesh_shapes.h"
-#include "core/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/ui/text.h"
@@ -32,18 +31,6 @@ Content3dTest::Content3dTest() {
     Constant::Reset();
     core::SetRandomSource([] { return 0.5; });
     world.Start();
-    if (AppManager::Instance) {
-        app_manager_ = AppManager::Instance.TryGet();
-        return;
-    }
-    engine::Scene& scene = world.runtime().scenes().ActiveScene();
-    engine::GameObject& object = scene.CreateGameObject("AppManager");
-    app_manager_ = &object.AddComponent<AppManager>();
-    engine::GameObject& scan_line = scene.CreateGameObject("panel_ScanLine");
-    app_manager_->panel_ScanLine = scan_line;
-    app_manager_->panel_ScanLineAnimation = scan_line.AddComponent<engine::Animator>();
-    app_manager_->panel_Loading = scene.CreateGameObject("panel_Loading");
-    scan_line.SetActive(false);
 }
 
 Content3dTest::~Content3dTest() {

@@ -1,7 +1,6 @@
 #pragma once
-// The scanner scene on the virtual clock with what the 3D view needs around it: a scanner
-// controller with its scan line and loading panel (made here while the scene has none), bundle
-// files of a known shape, and fixed random numbers so request URLs compare byte for byte.
+// The scanner scene on the virtual clock with what the 3D view needs around it: bundle files
+// of a known shape, and fixed random numbers so request URLs compare byte for byte.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +30,7 @@ class Content3dTest : public ::testing::Test {
 
     AssetDownloader& downloader() { return *AssetDownloader::Instance; }
     Object3DHandler& handler() { return *Object3DHandler::Instance; }
-    AppManager& app() { return *app_manager_; }
+    AppManager& app() { return *AppManager::Instance; }
     std::filesystem::path CacheFolder() const;
 
     // Starts a download whose models are only collected.
@@ -46,9 +45,6 @@ class Content3dTest : public ::testing::Test {
 
     test_support::World world;
     std::vector<std::string> delivered;  // names of the models handed over, in order
-
-  private:
-    AppManager* app_manager_ = nullptr;
 };
 
 }  // namespace content3d_test

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/constant.h"
 #include "engine/scene_manager.h"
@@ -88,7 +89,7 @@ TEST(LifeCycle, EachScannerLoadMakesTheCurrentManagerAndOlderOnesStayQuiet) {
     ScannerWorld world;
     world.StartScanner();
     AppManager* first = &world.manager();
-    world.manager().GoToScanner();  // the app's "Main": no stand-ins needed to count managers
+    world.manager().GoToScanner();
     world.Advance(0.3);
     world.Frame();
     EXPECT_NE(&world.manager(), first);
@@ -117,13 +118,20 @@ TEST_P(TimedSceneChanges, LoadAfterTheirWait) {
     ScannerWorld world;
     world.StartScanner();
     auto& scenes = world.runtime().scenes();
+    // An object of the scanner scene started above: it lives exactly as long as that scene.
+    const engine::Ref<engine::GameObject> first_scanner = world.Object("panel_Loading");
+    // The scene asked for is loaded; for "Main", a fresh one in place of the first.
+    const auto loaded = [&] {
+        return scenes.IsLoaded(c.scene) &&
+               (std::string_view(c.scene) != "Main" || !first_scanner.TryGet());
+    };
     c.start(world.manager());
 
     world.Advance(c.delay - kFrame);
-    EXPECT_FALSE(scenes.IsLoaded(c.scene));
+    EXPECT_FALSE(loaded());
     world.Frame();
-    EXPECT_TRUE(scenes.IsLoaded(c.scene));
-    EXPECT_EQ(scenes.IsLoaded(kScannerUnderTest), c.on_top);
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(first_scanner.TryGet() != nullptr, c.on_top);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +178,7 @@ TEST(SceneChanges, UnloadSceneRemovesTheNotificationListWhateverItIsCalled) {
     EXPECT_TRUE(world.log.Contains("Unload SomethingElse"));
     world.Frame();  // the routine waits one frame, the unload applies at its end
     EXPECT_FALSE(world.runtime().scenes().IsLoaded("notification"));
-    EXPECT_TRUE(world.runtime().scenes().IsLoaded(kScannerUnderTest));
+    EXPECT_TRUE(world.runtime().scenes().IsLoaded("Main"));
 }
 
 TEST(Messages, ShowMsgShowsTheAlertPanelForTwoSeconds) {

@@ -15,7 +15,6 @@
 #include "leads/action_request.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/sim/sim_web.h"
-#include "tests/support/controller_stand_ins.h"
 #include "tests/support/world.h"
 
 namespace test_support {
@@ -26,7 +25,6 @@ class LeadWorld : public World {
     LeadWorld() {
         core::SetRandomSource([] { return 0.5; });
         Start();
-        AddMissingControllers(*this);
         Frame();
         web().RoutePrefix(ActionUrl(),
                           {.body = R"({"error_code":200,"error_msg":"Thanks, we call you"})"});

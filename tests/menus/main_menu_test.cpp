@@ -10,7 +10,6 @@
 #include "menus/set_main_menu_unit_data.h"
 #include "menus/string_ex.h"
 #include "tests/menus/menu_fixture.h"
-#include "video/intro.h"
 
 namespace {
 
@@ -186,12 +185,8 @@ TEST(MainMenu, MarkerlessCoversTheScreenAndLoadsGroundPlaneAtPointThreeSeconds) 
 
 TEST(MainMenu, IntroIsShownAtOnceWithTheTrackerOff) {
     MainMenuWorld world({Entry("Help", "###intro", "#fff000")});
-    auto* menu = world.Object("MainMenuObject").GetComponent<MainMenu>();
-    engine::GameObject& intro =
-        world.runtime().scenes().ActiveScene().CreateGameObject("TestIntro");
-    intro.AddComponent<Intro>();
-    intro.SetActive(false);
-    menu->Intro = intro;
+    engine::GameObject& intro = world.Object("MainMenu.Intro");
+    ASSERT_FALSE(intro.activeSelf());  // the shipped flags hide it behind the menu
     const int off_before = CameraCalls(world, "DisableCamera");
     world.Tap(0);
     EXPECT_TRUE(intro.activeSelf());

@@ -4,8 +4,6 @@
 
 #include <filesystem>
 
-#include "content3d/asset_downloader.h"
-#include "core/app_manager.h"
 #include "engine/animator.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/button.h"
@@ -13,7 +11,6 @@
 #include "menus/set_side_menu_unit_data.h"
 #include "menus/side_menu.h"
 #include "tests/menus/menu_fixture.h"
-#include "video/intro.h"
 
 namespace {
 
@@ -136,28 +133,6 @@ TEST(SideMenu, AFailedFetchOrAMalformedEntryBuildsNoEntriesAtAll) {
     }
 }
 
-// Scene parts other engineers are still writing: stand-ins so the actions can be observed.
-void ProvideActionTargets(DrawerWorld& world) {
-    engine::Scene& scene = world.runtime().scenes().ActiveScene();
-    if (!AppManager::Instance)
-        scene.CreateGameObject("TestAppManager").AddComponent<AppManager>();
-    if (!AssetDownloader::Instance)
-        scene.CreateGameObject("TestAssetDownloader").AddComponent<AssetDownloader>();
-    SideMenu& drawer = world.Drawer();
-    if (!drawer.introGroup) {
-        engine::GameObject& intro = scene.CreateGameObject("TestIntro");
-        intro.AddComponent<Intro>();
-        intro.SetActive(false);
-        drawer.introGroup = intro;
-    }
-    if (!drawer.ScrollSnapGroup) {
-        engine::GameObject& strip = scene.CreateGameObject("TestIntroPages");
-        strip.AddComponent<engine::ui::ScrollSnap>().SetPageCount(3);
-        drawer.ScrollSnapGroup = strip;
-    }
-    drawer.ScrollSnapGroup->GetComponent<engine::ui::ScrollSnap>()->GoToScreen(2);
-}
-
 // What each delayed step leaves behind for the reader (or the store) to see.
 bool NotificationsAsked(DrawerWorld& world) {
     return CameraCalls(world, "DisableCamera") > world.camera_offs_before_tap;
@@ -193,7 +168,8 @@ TEST(SideMenu, EachActionClosesTheDrawerAndActsAtItsTimeFromTheTap) {
     for (const auto& action : cases) {
         SCOPED_TRACE(action.link);
         DrawerWorld world({Entry("Go", action.link, "#fff")}, "s");
-        ProvideActionTargets(world);
+        // Off the first page, so the intro's return to it shows.
+        world.Drawer().ScrollSnapGroup->GetComponent<engine::ui::ScrollSnap>()->GoToScreen(2);
         std::filesystem::create_directories(world.app->DataDir() / "ARAssets");
         world.Call("SideMenu.showMenu");
         world.Advance(0.5);

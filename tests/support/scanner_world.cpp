@@ -3,61 +3,16 @@
 #include <stdexcept>
 
 #include "accounts/panel_alert.h"
-#include "content3d/asset_downloader.h"
-#include "content3d/object3d_handler.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
-#include "device/location_handler.h"
 #include "engine/animator.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/text.h"
 #include "leads/call_in_opt_in_controller.h"
-#include "menus/main_menu.h"
-#include "scenes/app_scenes.h"
-#include "scenes/main_scene_parts.h"
-#include "tracking/cloud_reco_trackable_event_handler.h"
-#include "video/cylinder_video_play_manager.h"
-#include "video/intro.h"
-#include "video/video_play_manager.h"
 
 namespace test_support {
-namespace {
-
-template <class T>
-engine::GameObject& StandIn(engine::Scene& scene, const char* name) {
-    if (engine::GameObject* existing = scene.Find(name))
-        return *existing;
-    engine::GameObject* canvas = scene.Find("Canvas");
-    engine::GameObject& object =
-        scene.CreateGameObject(name, canvas ? &canvas->transform() : nullptr);
-    object.AddComponent<T>();
-    return object;
-}
-
-void BuildScannerWithStandIns(engine::Scene& scene) {
-    scenes::BuildMainScene(scene);
-    StandIn<VideoPlayManager>(scene, "VideoPlayerManager");
-    StandIn<CylinderVideoPlayManager>(scene, "CylinderVideoPlayManager");
-    StandIn<Intro>(scene, "IntroObject");
-    StandIn<AssetDownloader>(scene, "AssetDownloader");
-    StandIn<Object3DHandler>(scene, "Object3DHandler");
-    StandIn<CallInOptInController>(scene, "CallInOptIn");
-    StandIn<MainMenu>(scene, "MainMenuObject");
-    StandIn<CloudRecoTrackableEventHandler>(scene, "ImageTarget");
-    StandIn<LocationHandler>(scene, "LocationHandler");
-    if (!scene.Find("panel_Alert")) {
-        engine::GameObject& panel = StandIn<Panel_Alert>(scene, "panel_Alert");
-        panel.SetActive(false);
-        for (const char* line : {"txtTitle", "txtDiscription"})
-            scene.CreateGameObject(line, &panel.transform()).AddComponent<engine::ui::Text>();
-    }
-    scenes::WireCore(scene);
-}
-
-}  // namespace
 
 ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json) {
-    app->runtime.scenes().Register(std::string(kScannerUnderTest), BuildScannerWithStandIns);
     // What the scanner asks for at start-up, answered quietly: the device database is
     // unchanged, the menus are empty, the app is current.
     web().Route(Constant::CYLINDER_TIMESTAMP, {.status = 200, .body = ""});
@@ -68,7 +23,7 @@ ScannerWorld::ScannerWorld(std::string_view settings_json) : World(settings_json
 }
 
 void ScannerWorld::StartScanner() {
-    app->runtime.scenes().LoadScene(kScannerUnderTest);
+    app->runtime.scenes().LoadScene("Main");
     Frame();  // the load applies at this frame's end
     Frame();  // the scene's first frame: Start of its components
 }

@@ -1,11 +1,9 @@
 #pragma once
-// ScannerWorld: the test world running the app's scanner scene, plus stand-ins for the objects
-// of parts that are not in this build yet (each made only when the scene lacks an object of
-// that name, so the same tests run unchanged once every part builds its own).
+// ScannerWorld: the test world running the app's scanner scene ("Main") with its start-up
+// requests answered quietly, and helpers for the marker-info requests and animator triggers.
 //
-// PlaceholderEffects: the one place where tests read what a content controller was asked to
-// do from its placeholder's log line. When the real controllers land, switch these helpers to
-// their real effects.
+// The effect helpers below are the one place where tests read what a content controller was
+// asked to do, from the line that controller logs when it acts.
 
 #include <string>
 #include <string_view>
@@ -15,12 +13,10 @@
 
 namespace test_support {
 
-inline constexpr std::string_view kScannerUnderTest = "ScannerUnderTest";
-
 class ScannerWorld : public test_support::World {
   public:
     explicit ScannerWorld(std::string_view settings_json = "{}");
-    // Loads the scanner scene (with stand-ins) and runs its first frame (Start included).
+    // Loads the scanner scene and runs its first frame (Start included).
     void StartScanner();
 
     AppManager& manager() { return *AppManager::Instance; }
@@ -34,7 +30,7 @@ class ScannerWorld : public test_support::World {
     std::vector<std::string> Triggers(std::string_view alias);
 };
 
-// --- effects read from the placeholder controllers' log lines ---
+// --- effects read from the content controllers' log lines ---
 int FlatVideoGotCount(ScannerWorld& world, std::string_view url);
 int CylinderVideoGotCount(ScannerWorld& world, std::string_view url);
 int ModelRequestedCount(ScannerWorld& world, std::string_view url, std::string_view name);

@@ -45,7 +45,8 @@ struct TestCertificates {
     std::filesystem::path cert_file;  // PEM server certificate
     std::filesystem::path key_file;   // PEM server private key
 
-    // A new CA (named after `label`) and a server certificate it signed.
+    // A new CA (in a folder named after `label`) and a server certificate it signed for
+    // 127.0.0.1 and localhost (the content server's own authority code).
     static TestCertificates Make(std::string_view label);
 };
 

@@ -5,20 +5,10 @@
 #include "core/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
-#include "engine/scene_manager.h"
-#include "leads/call_in_opt_in_controller.h"
 #include "tests/support/tls_test_server.h"
-#include "video/cylinder_video_play_manager.h"
-#include "video/video_play_manager.h"
 
 namespace tracking_test {
 namespace {
-
-template <class Controller>
-void EnsurePresent(engine::Scene& scene, const char* object_name) {
-    if (!Controller::Instance)
-        scene.CreateGameObject(object_name).template AddComponent<Controller>();
-}
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -72,11 +62,6 @@ void TrackingWorld::StorePair(const std::string& timestamp, const Pair& pair) {
 
 void TrackingWorld::StartScanner() {
     world.Start();
-    engine::Scene& scene = world.runtime().scenes().ActiveScene();
-    EnsurePresent<AppManager>(scene, "AppManager");
-    EnsurePresent<VideoPlayManager>(scene, "VideoPlayerManager");
-    EnsurePresent<CylinderVideoPlayManager>(scene, "CylinderVideoPlayManager");
-    EnsurePresent<CallInOptInController>(scene, "CallInOptIn");
     Settle();
 }
 

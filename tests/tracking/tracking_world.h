@@ -1,7 +1,7 @@
 #pragma once
 // The tracking tests' world: the scanner scene on the simulated phone with the share's device
-// database pair served from the rebrand share, the controllers the handlers call made present,
-// and helpers to store a pair, start the scanner with the camera on and count pipeline calls.
+// database pair served from the rebrand share, and helpers to store a pair, start the scanner with
+// the camera on and count pipeline calls.
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ class TrackingWorld : public ::testing::Test {
     // A pair and its timestamp as an earlier run left them.
     void StorePair(const std::string& timestamp, const Pair& pair);
 
-    // Loads the scanner, makes the controllers the handlers call present and runs frames
-    // until the tracker has started and the share has answered.
+    // Loads the scanner and runs frames until the tracker has started and the share has
+    // answered.
     void StartScanner();
     // StartScanner with the stored pair equal to the share's, then the AR camera on.
     void StartWithLoadedTargets(const std::vector<DeviceTarget>& targets = SampleTargets());

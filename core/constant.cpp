@@ -102,6 +102,7 @@ void Constant::Reset() {
     SHOW_MARKERLESS = true;
     SHOW_MAINMENU = true;
     isSDK = false;
+    PN_DATETIME_ABSENT = false;
     for (std::string* value :
          {&PN_TITLE, &PN_BODY, &PN_DATETIME, &MARKER_NAME, &EXPIRES, &SESSIONID, &STARTDATETIME}) {
         value->clear();

@@ -94,6 +94,10 @@ class Constant {
     static inline std::string PN_TITLE;
     static inline std::string PN_BODY;
     static inline std::string PN_DATETIME;
+    // True when the date-time taken in last came from a launch intent that carried none; it
+    // counts only while PN_DATETIME is "". A later intent without one is then the same, while
+    // one arriving at a fresh start ("" but never taken in) is new.
+    static inline bool PN_DATETIME_ABSENT = false;
     static inline std::string MARKER_NAME;
     static inline std::string EXPIRES;
 

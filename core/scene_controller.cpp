@@ -1,6 +1,7 @@
 #include "core/scene_controller.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/constant.h"
@@ -15,9 +16,26 @@ namespace {
 
 constexpr float kNotificationDelay = 1.0f;
 
-std::string ExtraOrEmpty(const std::map<std::string, std::string>& extras, const char* key) {
+using Extras = std::map<std::string, std::string>;
+
+std::optional<std::string> Extra(const Extras& extras, const char* key) {
     auto found = extras.find(key);
-    return found == extras.end() ? std::string() : found->second;
+    if (found == extras.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string ExtraOrEmpty(const Extras& extras, const char* key) {
+    return Extra(extras, key).value_or("");
+}
+
+// A missing "datetime" equals only a missing one taken in before; "" at a fresh start is not
+// one, so a notification without a date-time that launches the app is still shown once.
+bool TakenInBefore(const std::optional<std::string>& datetime) {
+    const bool stored_absent = Constant::PN_DATETIME_ABSENT && Constant::PN_DATETIME.empty();
+    if (!datetime)
+        return stored_absent;
+    return !stored_absent && Constant::PN_DATETIME == *datetime;
 }
 
 }  // namespace
@@ -56,15 +74,16 @@ bool SceneController::ReadsLaunchIntents() const {
 void SceneController::TakeInLaunchIntent() {
     engine::Log("Application Resumed");
     const auto extras = Service<platform::Device>().LaunchExtras();
-    const std::string datetime = ExtraOrEmpty(extras, "datetime");
-    engine::Log(Constant::PN_DATETIME + " === " + datetime);
-    if (Constant::PN_DATETIME == datetime) {
+    const std::optional<std::string> datetime = Extra(extras, "datetime");
+    engine::Log(Constant::PN_DATETIME + " === " + datetime.value_or(""));
+    if (TakenInBefore(datetime)) {
         engine::Log("Same PN - do not display");
         return;
     }
     Constant::PN_TITLE = ExtraOrEmpty(extras, "Title");
     Constant::PN_BODY = ExtraOrEmpty(extras, "Body");
-    Constant::PN_DATETIME = datetime;
+    Constant::PN_DATETIME = datetime.value_or("");
+    Constant::PN_DATETIME_ABSENT = !datetime;
     if (!ExtraOrEmpty(extras, "sceneToOpen").empty())
         WaitThenShowNotification();
 }

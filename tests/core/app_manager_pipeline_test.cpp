@@ -346,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                  200},
         BadReply{"WrongTypedMember", R"({"marker_type": "video", "premium": "yes"})", 200},
         BadReply{"SeveralMegabytes", Huge(3u << 20), 200},
-        BadReply{"DeepNesting", std::string(200000, '['), 200}, BadReply{"ServerError", "", 500}),
+        BadReply{"DeepNesting", std::string(200000, '['), 200}, BadReply{"NotFound", "", 404},
+        BadReply{"ServerError", "", 500}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -66,7 +66,28 @@ TEST_F(LaunchIntent, EmptySceneToOpenStoresTheValuesButShowsNoPopup) {
     Resume({});
     EXPECT_EQ(Constant::PN_DATETIME, "");
     Resume({});
-    EXPECT_EQ(world.log.Count("Same PN - do not display"), 2);  // start-up, and this one
+    EXPECT_EQ(world.log.Count("Same PN - do not display"), 1);  // only this one
+}
+
+TEST_F(LaunchIntent, ANotificationWithoutDatetimeThatStartsTheAppIsShownOnce) {
+    world.device().device.launch_extras = {{"sceneToOpen", "Notification"}, {"Title", "Hi"}};
+    world.StartScanner();
+    world.Advance(1.5);
+    EXPECT_FALSE(world.log.Contains("Same PN - do not display"));
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(Constant::PN_TITLE, "Hi");
+
+    world.Object("SceneController.NotificationPopup").SetActive(false);
+    Resume({{"sceneToOpen", "Notification"}, {"Title", "Hi"}});
+    world.Advance(1.5);
+    EXPECT_TRUE(world.log.Contains("Same PN - do not display"));
+    EXPECT_FALSE(PopupShown());
+
+    // A "datetime" that is there but empty is not the missing one taken in.
+    Resume({{"sceneToOpen", "Notification"}, {"Title", "Again"}, {"datetime", ""}});
+    world.Advance(1.5);
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(Constant::PN_TITLE, "Again");
 }
 
 TEST(LaunchIntentOff, NotOnAndroidOrInTheEditorNothingIsRead) {

@@ -58,19 +58,17 @@ void LoadNotifications::Processjson(std::string jsonString) {
     auto parsed = core::ParseReplyJson(jsonString);
     if (!parsed) {
         engine::LogError(parsed.Error());
-        return;
-    }
-    const nlohmann::json& root = *parsed;
-    if (!root.is_object()) {
-        engine::LogError("Notification reply is " + std::string(core::KindName(root)) +
+    } else if (!parsed->is_object()) {
+        engine::LogError("Notification reply is " + std::string(core::KindName(*parsed)) +
                          ", not an object");
-        return;
     }
-    if (!root.contains("group1")) {
+    // A reply that cannot be read has no "group1" either: the reader sees the empty list.
+    if (!parsed || !parsed->is_object() || !parsed->contains("group1")) {
         NotificationText->SetActive(true);
         engine::Log("No");
         return;
     }
+    const nlohmann::json& root = *parsed;
     NotificationText->SetActive(false);
     std::set<std::string> read;
     for (std::size_t i = 1; i <= root.size(); ++i) {

@@ -5,7 +5,8 @@
 // rows. The device keeps no copy: every start of the scene fetches anew.
 //
 // Reply keys that are not read as a notification group (an extra status key, a gap in the
-// numbering, a group that is not an object) are skipped, each with one log line.
+// numbering, a group that is not an object) are skipped, each with one log line. A reply
+// without "group1" (a body that is not a JSON object included) shows the no-notifications text.
 // Touches its scene references, the four lists, the web client and the log.
 
 #include <string>

@@ -138,6 +138,16 @@ TEST(SignUp, ClosingTheBrowserRestartsScanningOnce) {
     EXPECT_EQ(
         world.Object("LoginHandler.navigationAnim").GetComponent<engine::Animator>()->LastTrigger(),
         "show");
+
+    // The privacy policy opens over the open navigation panel, which stays open.
+    world.Call("LoginHandler.BtnPrivacyPolicy");
+    ASSERT_EQ(world.device().browser.Pages().size(), 2u);
+    EXPECT_EQ(world.device().browser.Pages()[1].url, Constant::PRIVACY_POLICY);
+    EXPECT_EQ(world.device().browser.Pages()[1].options.page_title, "Privacy Policy");
+    EXPECT_FALSE(world.device().tracker.IsCameraEnabled());
+    EXPECT_EQ(
+        world.Object("LoginHandler.navigationAnim").GetComponent<engine::Animator>()->LastTrigger(),
+        "show");
 }
 
 TEST(Registration, ChecksTheFieldsInOrder) {

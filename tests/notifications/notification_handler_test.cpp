@@ -93,6 +93,24 @@ TEST(NotificationHandler, ADataOnlyMessageShowsTheLastNotificationTexts) {
     EXPECT_EQ(world.PopupText("NotificationHandler.NotificationBody"), "Chapter 3");
 }
 
+TEST(NotificationHandler, AMessageShownInTheAppIsNotShownAgainWhenOpenedFromTheSystem) {
+    PushWorld world;
+    world.Receive(Message(platform::PushNotificationPart{"Sale", "Half price"},
+                          {{"datetime", "2024-05-01 10:00"}}));
+    ASSERT_TRUE(world.PopupShown());
+    world.Call("NotificationScripts.HideNotificationPopup");
+
+    world.device().device.launch_extras = {{"sceneToOpen", "Notification"},
+                                           {"Title", "Sale"},
+                                           {"Body", "Half price"},
+                                           {"datetime", "2024-05-01 10:00"}};
+    world.runtime().SetPaused(true);
+    world.runtime().SetPaused(false);
+    world.Advance(2.0);
+    EXPECT_TRUE(world.log.Contains("Same PN - do not display"));
+    EXPECT_FALSE(world.PopupShown());
+}
+
 }  // namespace
 
 namespace {

@@ -77,13 +77,22 @@ TEST(NotificationList, TwoGroupsGiveTwoRows190Apart) {
 }
 
 TEST(NotificationList, ARepliesWithoutGroupOneShowsTheEmptyText) {
-    for (const std::string reply : {"{}", R"({"group2":{"date":"x"}})"}) {
+    for (const std::string reply : {"{}", R"({"group2":{"date":"x"}})", "[]", "<html>"}) {
         SCOPED_TRACE(reply);
         ListWorld world(reply);
         EXPECT_TRUE(world.Rows().empty());
         EXPECT_TRUE(world.Shown("LoadNotifications.NotificationText"));
         EXPECT_TRUE(world.log.Contains("No"));
     }
+}
+
+TEST(NotificationList, ReenteringTheListFetchesAgainWithoutDuplicateRows) {
+    ListWorld world(R"({"group1":)" + Group("1 May", "Sale", "img/a.png") + "}");
+    world.runtime().scenes().LoadScene("Notification");
+    world.Advance(0.1);
+    EXPECT_EQ(world.web().RequestsTo(ListWorld::Prefix()).size(), 2u);
+    EXPECT_EQ(world.Rows().size(), 1u);
+    EXPECT_EQ(Constant::dateArray, std::vector<std::string>{"1 May"});
 }
 
 TEST(NotificationList, KeysThatAreNotGroupsAreSkippedAndNamed) {

@@ -9,12 +9,11 @@
 
 namespace {
 
-// Where the primary pointer went down this frame, if it did.
+// Where the primary pointer (the first finger on the screen, or the main mouse button) went
+// down this frame, if it did. A further finger joining a held one is no tap.
 std::optional<glm::vec2> PointerDownAt(const engine::Input& input) {
-    for (const auto& touch : input.touches()) {
-        if (touch.phase == engine::TouchPhase::Began)
-            return touch.position;
-    }
+    if (input.TouchCount() > 0 && input.GetTouch(0).phase == engine::TouchPhase::Began)
+        return input.GetTouch(0).position;
     if (input.GetPointerDown(0))
         return input.pointerPosition();
     return std::nullopt;

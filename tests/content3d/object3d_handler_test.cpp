@@ -82,6 +82,23 @@ TEST_F(Object3DHandlerTest, TheDemoTenantsRobotArrivesWithItsTapPart) {
     EXPECT_TRUE(handler().btn1->transform().IsChildOf(handler().objAR->transform()));
 }
 
+TEST_F(Object3DHandlerTest, ATapOnAnyColliderInViewPlaysTheTapPart) {
+    Deliver("robot");
+    ASSERT_TRUE(handler().btn1->activeInHierarchy());
+    auto& box = world.runtime().scenes().ActiveScene().CreateGameObject("box");
+    box.transform().SetLocalPosition({0, 0, 10});  // straight ahead of the AR camera
+    box.AddComponent<engine::BoxCollider>();
+    world.Frame();
+    auto& input = world.runtime().input();
+    input.FeedPointerPosition({540, 960});
+    input.FeedPointerButton(0, true);
+    world.Frame();
+    input.FeedPointerButton(0, false);
+    world.Frame();
+    EXPECT_EQ(handler().btn1->GetComponent<engine::Animator>()->Triggers(),
+              std::vector<std::string>{"start"});
+}
+
 TEST_F(Object3DHandlerTest, AModelWithoutATapPartSaysSo) {
     Deliver("plain", false);
     EXPECT_TRUE(world.log.Contains("btn1 NOT FOUND"));

@@ -1,6 +1,10 @@
 // The catalogue: its request, the grid's sizes, cells and thumbnails, and picking a model.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "content3d/gltf_writer.h"
+#include "content3d/mesh_shapes.h"
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -105,6 +109,37 @@ TEST(MarkerlessCatalogue, PickingRequestsTheBundleUnderItsCleanedName) {
         EXPECT_FALSE(world.Shown("MarkerlessHandler.panel_Markerles"));
         EXPECT_EQ(world.Object("Header").GetComponent<engine::Animator>()->LastTrigger(), "hide");
     }
+}
+
+// The cleaned name names the bundle and its cache file; the unchanged name is the marker the
+// usage report and the marker-info request carry.
+TEST(MarkerlessCatalogue, APickedModelIsCachedUnderItsCleanedNameAndReportedUnderItsOwn) {
+    GroundPlaneWorld scene;
+    auto& world = scene.world;
+    content3d::ModelNode model;
+    model.name = "solarsystem2";
+    model.mesh = content3d::MakeBox({1.0f, 1.0f, 1.0f});
+    const std::vector<content3d::ModelNode> models{model};
+    const std::vector<std::uint8_t> bytes = content3d::EncodeGlb(models);
+    world.web().Route(Constant::BASE_URL + "assetbundle_android/2019/solarsystem2",
+                      {.status = 200, .body = std::string(bytes.begin(), bytes.end())});
+    world.web().ClearRequests();
+    ASSERT_TRUE(Cells(world)[0]->gameObject().GetComponent<engine::ui::Button>()->Click());
+    world.Advance(0.5);
+
+    EXPECT_TRUE(std::filesystem::is_regular_file(world.data.Path() / "ARAssets" / "solarsystem2"));
+    EXPECT_NE(MarkerlessHandler::Instance->spawnPos->transform().Find("solarsystem2"), nullptr);
+    const auto reports = world.web().RequestsTo(core::ApiUrl("registerUser.php"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].url, core::ApiUrl("registerUser.php") +
+                                  "Model=Solar%20System-2&unique_id=sim-device-0001&rebrand_id=" +
+                                  Constant::REBRAND_ID +
+                                  "&type=markerless&os=Android&version=2.5&lat=0&long=0&t=0.25");
+    const auto infos = world.web().RequestsTo(core::ApiUrl("get-marker-info.php"));
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].url, core::ApiUrl("get-marker-info.php") +
+                                "marker_name=Solar%20System-2&ud_id=sim-device-0001"
+                                "&rebrand_id=0&t=0.25");
 }
 
 }  // namespace

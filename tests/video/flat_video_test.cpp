@@ -172,6 +172,22 @@ TEST_F(FlatVideo, LostPageWhileHiddenDoesNothing) {
     EXPECT_FALSE(world.log.Contains("SetVideoOnScreen()"));
 }
 
+TEST_F(FlatVideo, LostPageOfAVideoThatStaysCarriesOnFullScreen) {
+    video().SetMarkerInfo(Record());  // shouldVideoHideOnMarkerLost false
+    world.Advance(1.0);
+    ASSERT_EQ(content().parent(), &page->transform());
+    video().OnTrackingLost();
+    EXPECT_EQ(video().ScreenOrMarker, "screen");
+    EXPECT_EQ(content().parent(), &world.Object("ARCamera").transform());
+    EXPECT_TRUE(world.Shown("VideoPlayManager.panelVideo"));
+    EXPECT_TRUE(world.Shown("VideoPlayManager.mainSocialContainer"));
+    world.Advance(1.0);
+    EXPECT_TRUE(player().IsPlaying());
+    EXPECT_EQ(player().CallCount("Pause"), 0);
+    EXPECT_EQ(player().CallCount(std::string("Load ") + kVideoUrl), 1);
+    EXPECT_TRUE(video().isVideoPlaying);
+}
+
 TEST_F(FlatVideo, MarkerModeAttachesToTheFoundPage) {
     for (bool cloud : {false, true}) {
         AppManager::Instance->isCloudData = cloud;

@@ -118,6 +118,24 @@ TEST_F(IntroWorld, TapOnAnyColliderInRangeFiresStart) {
     tap({1079, 1919});  // a corner: toward the far sphere, beyond 100 units
     tap({0, 0});        // nothing there
     EXPECT_EQ(animator.Triggers().size(), 1u);
+
+    // Only the primary pointer taps: a second finger landing on the box while the first one
+    // rests elsewhere fires nothing; the first finger landing on it does.
+    const auto touch = [&](int finger, glm::vec2 at, engine::TouchPhase phase) {
+        input.FeedTouch({finger, at, {}, phase, 1});
+    };
+    touch(0, {0, 0}, engine::TouchPhase::Began);
+    world.Frame();
+    touch(1, {540, 960}, engine::TouchPhase::Began);
+    world.Frame();
+    EXPECT_EQ(animator.Triggers().size(), 1u);
+    touch(0, {0, 0}, engine::TouchPhase::Ended);
+    touch(1, {540, 960}, engine::TouchPhase::Ended);
+    world.Frame();
+    world.Frame();
+    touch(0, {540, 960}, engine::TouchPhase::Began);
+    world.Frame();
+    EXPECT_EQ(animator.Triggers().size(), 2u);
 }
 
 TEST(SimVideoPlayerScript, ReadyFirstFrameAndEndFollowTheScriptOnTheClock) {

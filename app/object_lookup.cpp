@@ -49,7 +49,7 @@ ObjectLookup FindObject(const engine::SceneManager& scenes, std::string_view ali
     if (named.empty())
         return {nullptr, "no object '" + name + "' in the loaded scenes"};
     return {nullptr, std::to_string(named.size()) + " objects named '" + name +
-                         "'; name it as \"Class.field\" or \"'" + name + "#N\" (the N-th)"};
+                         "'; name it as \"Class.field\" or \"" + name + "#N\" (the N-th)"};
 }
 
 std::vector<std::function<void()>> FindOperations(const engine::SceneManager& scenes,

@@ -28,12 +28,23 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     if (!settings.device_id.empty())
         device.device.unique_id = settings.device_id;
     device.Install(runtime.services(), web);
+    if (web)
+        InstallRealProbe();
     // Against a real server, subscription dates are real: the calendar starts at today's date.
     if (web)
         device.calendar.SetStart(platform::WallClockLocalNow());
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());
+}
+
+// Against real servers the connectivity watcher probes for real, on the run's virtual clock,
+// pumped each frame with the other services.
+void AppWorld::InstallRealProbe() {
+    network = std::make_unique<ProbedNetwork>(settings.probe_url, settings.ca_file,
+                                              [this] { return runtime.time().Now(); });
+    runtime.services().Provide<platform::Reachability>(network->Probe());
+    runtime.services().AddPumped(network->Probe());
 }
 
 AppWorld::~AppWorld() {

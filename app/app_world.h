@@ -1,7 +1,8 @@
 #pragma once
 // One running app: the runtime, the simulated phone, the stored preferences, the settings and
 // the app's scenes, assembled the same way for tests and for the scenario runner. The runner
-// passes the real web client; tests leave the simulated one in place.
+// passes the real web client, and with it the real connectivity probe replaces the simulated
+// one (`network`, probing the settings' probe_url); tests leave the simulated ones in place.
 //
 //   app::AppWorld world(settings);          // Constant configured from the settings
 //   world.Start();                          // loads "Main" and runs its first frame
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
 #include "platform/settings.h"
@@ -36,8 +38,13 @@ class AppWorld {
     platform::Settings settings;
     std::filesystem::path data_dir_;
     platform::SimDeviceSet device;
+    // The real probe, when a real web client is given (else null: device.reachability serves).
+    std::unique_ptr<ProbedNetwork> network;
     engine::Prefs prefs;
     engine::Runtime runtime;
+
+  private:
+    void InstallRealProbe();
 };
 
 }  // namespace app

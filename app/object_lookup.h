@@ -1,7 +1,9 @@
 #pragma once
 // How scenarios name things in the running app: an OBJECT is "Class.field" (the alias the
 // scene builder recorded when it wired that field, scenes/bind.h) or a unique object name;
-// an operation is "Class.Operation" as recorded by scenes::BindClick / BindOperation.
+// "NAME#N" is the N-th (from 1) object named NAME in scene order, for objects made from one
+// template (the catalogue's cells); an operation is "Class.Operation" as recorded by
+// scenes::BindClick / BindOperation.
 // Looks in every loaded scene, in load order.
 
 #include <functional>

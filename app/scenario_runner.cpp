@@ -154,7 +154,27 @@ void ScenarioRunner::Settle() {
             real_web_->Pump();
         }
     }
+    SettleProbe();
     recorder_.FlushReplies();
+}
+
+}  // namespace app
+
+namespace app {
+
+// The real probe's answer, like a reply, reaches the app in the frame after the one that sent
+// it: its own time-out (10 s of real time) bounds the wait.
+void ScenarioRunner::SettleProbe() {
+    if (!world_.network)
+        return;
+    platform::HostReachability& probe = world_.network->Probe();
+    const auto started = std::chrono::steady_clock::now();
+    while (probe.AwaitingAnswer()) {
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
+        if (waited.count() > options_.max_real_wait_seconds)
+            break;
+        probe.WaitForActivity(kWaitSlice);
+    }
 }
 
 }  // namespace app

@@ -57,7 +57,8 @@ class ScenarioRunner {
 
     // Runs the frames of the next `seconds` of virtual time, settling before each.
     void AdvanceTime(double seconds);
-    // Lets every request in flight finish (real time), then writes their replies.
+    // Lets every request in flight, and the real probe, finish (real time), then writes the
+    // replies.
     void Settle();
 
     TranscriptRecorder& recorder() { return recorder_; }
@@ -66,6 +67,7 @@ class ScenarioRunner {
     void RunStep(const ScenarioStep& given, RunResult& result);
     void StartAppIfNeeded();
     void OneFrame();
+    void SettleProbe();
 
     AppWorld& world_;
     platform::HostWeb* real_web_;

@@ -211,7 +211,12 @@ void Network(StepContext& context) {
         {"online", platform::ReachabilityStatus::Reachable},
         {"offline", platform::ReachabilityStatus::NotReachable},
         {"walled", platform::ReachabilityStatus::WalledGarden}};
-    context.world.device.reachability.SetNetwork(networks.at(context.value().get<std::string>()));
+    const platform::ReachabilityStatus network = networks.at(context.value().get<std::string>());
+    // Against real servers the real probe is pointed at an address that answers that way.
+    if (context.world.network)
+        context.world.network->Set(network);
+    else
+        context.world.device.reachability.SetNetwork(network);
 }
 
 void Location(StepContext& context) {

@@ -11,7 +11,20 @@ namespace {
 
 constexpr std::string_view kSecretOpen = "<secret:";
 
-// Drops the two tail characters of each "<secret:N..xy>" at or after `from`.
+// Where the "xy" tail that starts at `tail` ends with its ">": two characters, or up to four
+// when the mask was written into JSON text afterwards and a tail character came out escaped
+// ("<secret:66..2\">"). npos when there is no such tail.
+size_t TailClose(const std::string& text, size_t tail) {
+    if (tail + 2 < text.size() && text[tail + 2] == '>')
+        return tail + 2;
+    for (size_t length = 3; length <= 4 && tail + length < text.size(); ++length) {
+        if (text[tail + length] == '>' && text.find('\\', tail) < tail + length)
+            return tail + length;
+    }
+    return std::string::npos;
+}
+
+// Drops the tail characters of each "<secret:N..xy>", which differ from run to run.
 std::string ShortenMasks(std::string text) {
     for (size_t at = text.find(kSecretOpen); at != std::string::npos;
          at = text.find(kSecretOpen, at + 1)) {
@@ -19,11 +32,12 @@ std::string ShortenMasks(std::string text) {
         while (digits_end < text.size() &&
                std::isdigit(static_cast<unsigned char>(text[digits_end])))
             ++digits_end;
-        const size_t close = digits_end + 4;  // ".." + two characters
-        if (digits_end == at + kSecretOpen.size() || close >= text.size() ||
-            text.compare(digits_end, 2, "..") != 0 || text[close] != '>')
+        if (digits_end == at + kSecretOpen.size() || text.compare(digits_end, 2, "..") != 0)
             continue;
-        text.erase(digits_end, 4);
+        const size_t close = TailClose(text, digits_end + 2);
+        if (close == std::string::npos)
+            continue;
+        text.erase(digits_end, close - digits_end);
     }
     return text;
 }

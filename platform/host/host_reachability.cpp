@@ -54,8 +54,7 @@ void HostReachability::Pump() {
     }
     if (!easy_)
         return;
-    int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_multi_perform(multi_, &running_);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
@@ -63,6 +62,13 @@ void HostReachability::Pump() {
             return;
         }
     }
+}
+
+void HostReachability::WaitForActivity(double seconds) {
+    if (!easy_)
+        return;
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(seconds * 1000.0), nullptr);
+    curl_multi_perform(multi_, &running_);
 }
 
 size_t HostReachability::OnBody(char* /*data*/, size_t size, size_t count, void* user) {
@@ -90,6 +96,7 @@ void HostReachability::BeginProbe() {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HostReachability::OnBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_multi_add_handle(multi_, easy_);
+    running_ = 1;
 }
 
 void HostReachability::FinishProbe(CURLcode result) {
@@ -119,6 +126,7 @@ void HostReachability::EndTransfer() {
     curl_multi_remove_handle(multi_, easy_);
     curl_easy_cleanup(easy_);
     easy_ = nullptr;
+    running_ = 0;
 }
 
 }  // namespace platform

@@ -42,7 +42,17 @@ class HostReachability final : public Reachability, public engine::Pumpable {
     ReachabilityStatus Status() const override { return status_; }
     void Pump() override;
 
+    // The address probed from the next probe on (a probe under way finishes with the old one).
+    void SetProbeUrl(std::string url) { options_.probe_url = std::move(url); }
+    const std::string& ProbeUrl() const { return options_.probe_url; }
+
     bool ProbeInFlight() const { return easy_ != nullptr; }
+    // A probe is under way and its answer has not come yet (once it has, the next Pump
+    // reports it).
+    bool AwaitingAnswer() const { return easy_ != nullptr && running_ > 0; }
+    // Waits up to `seconds` of real time for the probe's transfer to move on, and moves it
+    // on; raises nothing (Pump does). For a runner that gives requests the real time they need.
+    void WaitForActivity(double seconds);
 
   private:
     void BeginProbe();
@@ -57,6 +67,7 @@ class HostReachability final : public Reachability, public engine::Pumpable {
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     std::size_t body_bytes_ = 0;
+    int running_ = 0;
     bool periodic_ = false;
     bool probe_requested_ = false;
     double next_probe_at_ = 0.0;

@@ -125,6 +125,28 @@ TEST_F(ScenarioRunnerTest, StepsThatCannotBeDoneAreErrorsNotCrashes) {
               std::string::npos);
 }
 
+TEST_F(ScenarioRunnerTest, ObjectsMadeFromOneTemplateAreNamedByTheirPlace) {
+    engine::Scene& scene = world.runtime().scenes().ActiveScene();
+    std::vector<int> taps;
+    for (int cell = 1; cell <= 2; ++cell) {
+        scenes::BindClick(scene.CreateGameObject("prfbCell"), "Cell.OnClick",
+                          [&taps, cell] { taps.push_back(cell); });
+    }
+    const RunResult result = Play(R"(
+        {"tap": "prfbCell#2"},
+        {"tap": "prfbCell#1"},
+        {"tap": "prfbCell"},
+        {"tap": "prfbCell#3"},
+        {"tap": "prfbCell#0"})");
+    EXPECT_EQ(taps, (std::vector<int>{2, 1}));
+    EXPECT_EQ(result.errors, 3) << Text();
+    EXPECT_NE(Text().find("2 objects named 'prfbCell'; name it as \"Class.field\" or "
+                          "\"prfbCell#N\" (the N-th)"),
+              std::string::npos)
+        << Text();
+    EXPECT_NE(Text().find("no object 'prfbCell' number 3 (there are 2)"), std::string::npos);
+}
+
 TEST_F(ScenarioRunnerTest, DeviceStepsReachTheSimulatedServices) {
     auto& device = world.device();
     // The tracker sees nothing unless it runs with the camera on.

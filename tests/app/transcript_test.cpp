@@ -57,6 +57,10 @@ TEST_F(TranscriptTest, LeavesTextsThatOnlyLookLikeMasksAlone) {
     EXPECT_EQ(RedactForTranscript("<secret:> <secret:12..ab <secret:x..ab>"),
               "<secret:> <secret:12..ab <secret:x..ab>");
     EXPECT_EQ(RedactForTranscript("a <secret:8..zz> b"), "a <secret:8> b");
+    // A mask written into JSON text: its tail's quote comes out escaped.
+    EXPECT_EQ(RedactForTranscript(R"({"sessionID":"<secret:66..2\">","userID":"<secret:4..01>"})"),
+              R"({"sessionID":"<secret:66>","userID":"<secret:4>"})");
+    EXPECT_EQ(RedactForTranscript(R"(<secret:66..\"\">)"), "<secret:66>");
 }
 
 }  // namespace

@@ -106,6 +106,20 @@ TEST(SimPushAndSocialLogin, CallbacksArriveOnTheNextPumpNotInsideTheCall) {
     EXPECT_TRUE(social.IsLoggedIn());
 }
 
+TEST(SimPushAndSocialLogin, ATokenGivenBeforeTheAppListensWaitsForItsFirstListener) {
+    SimPush push;
+    push.SendToken("early-token");
+    push.Pump();  // the app's first frame pumps before its components start
+    std::vector<std::string> seen;
+    push.TokenReceived().Add(
+        [&](const std::string&, const std::string& token) { seen.push_back(token); });
+    EXPECT_TRUE(seen.empty());
+    push.Pump();
+    EXPECT_EQ(seen, std::vector<std::string>{"early-token"});
+    push.Pump();
+    EXPECT_EQ(seen.size(), 1u);  // delivered once
+}
+
 TEST(SimRecorders, RecordWhatTheAppAsked) {
     SimBrowser browser;
     browser.Open("https://share.example/Privacy-Policy.php", {.page_title = "Privacy Policy"});

@@ -73,6 +73,9 @@ Prefs::Prefs(fs::path folder, std::string file_name)
                  " could not be created: " + error.message());
     }
     chmod(folder_.c_str(), 0700);
+    // A temporary file is what a save interrupted before its rename leaves; the stored
+    // file still holds the last complete content.
+    fs::remove(TempFileOf(file_), error);
     Load();
 }
 

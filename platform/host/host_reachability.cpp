@@ -51,6 +51,10 @@ void HostReachability::Pump() {
     if (probe_requested_ && !easy_) {
         probe_requested_ = false;
         BeginProbe();
+        // A probe's answer is reported from the next pump on, however fast the network is, so
+        // the frame it reaches the app in does not depend on timing.
+        curl_multi_perform(multi_, &running_);
+        return;
     }
     if (!easy_)
         return;

@@ -132,6 +132,14 @@ TEST(Prefs, CorruptFileIsReportedOnceKeptAsideAndStartsEmpty) {
 TEST(Prefs, KillDuringSaveLeavesTheOldOrTheNewContent) {
     TempDir dir;
     std::mt19937 random(12345);
+    {
+        // A first generation on disk, so every round has an old content to keep even when a
+        // loaded machine kills the writer before its first save completes.
+        Prefs first(dir.Path());
+        first.SetInt("n", 1);
+        first.SetString("payload", std::string(1001, 'b'));
+        ASSERT_TRUE(first.Save());
+    }
     int generations_seen = 0;
     for (int round = 0; round < 25; ++round) {
         const pid_t child = fork();
@@ -149,8 +157,7 @@ TEST(Prefs, KillDuringSaveLeavesTheOldOrTheNewContent) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        if (!std::filesystem::exists(dir.Path() / "prefs.json"))
-            continue;
+        ASSERT_TRUE(std::filesystem::exists(dir.Path() / "prefs.json"));
         const auto document = nlohmann::json::parse(ReadFile(dir.Path() / "prefs.json"));
         const int n = document.at("n").get<int>();
         const auto payload = document.at("payload").get<std::string>();

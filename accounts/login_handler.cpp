@@ -4,10 +4,10 @@
 
 #include "accounts/resume_scanning.h"
 #include "accounts/server_verdict.h"
-#include "accounts/timed_message.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/reply_json.h"
+#include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/failure_boundary.h"
 #include "engine/log.h"
@@ -219,9 +219,9 @@ engine::Routine LoginHandler::LoginRegister(int isFB) {
 }
 
 engine::Routine LoginHandler::ShowMsg(std::string title, std::string msg) {
-    accounts::TimedMessageBox box;
+    core::TimedMessageBox box;
     box.title = txtTitle;
     box.text = txtDiscription;
     box.panels = {panel_Alert};
-    co_await accounts::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
 }

@@ -2,8 +2,8 @@
 
 #include "accounts/login_handler.h"
 #include "accounts/server_verdict.h"
-#include "accounts/timed_message.h"
 #include "core/pref_keys.h"
+#include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -71,9 +71,9 @@ engine::Routine RegForm::SubmitRegister() {
 }
 
 engine::Routine RegForm::ShowMsg(std::string title, std::string msg) {
-    accounts::TimedMessageBox box;
+    core::TimedMessageBox box;
     box.title = txtTitle;
     box.text = txtDiscription;
     box.panels = {panel_Alert};
-    co_await accounts::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
 }

@@ -4,6 +4,7 @@
 #include "core/app_manager.h"
 #include "core/component_on.h"
 #include "core/pref_keys.h"
+#include "core/timed_message.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
@@ -16,18 +17,17 @@ constexpr float kSceneChangeDelay = 0.3f;
 constexpr float kNotificationsDelay = 0.2f;
 constexpr float kMarkerlessTransition = 1.0f;
 constexpr float kIntroAfterHelpPage = 0.1f;
-constexpr float kMessageSeconds = 2.0f;
 constexpr int kMarkerlessHelpPage = 1;
 constexpr const char* kNotificationScene = "notification";
 
 }  // namespace
 
 engine::Routine AppManager::ShowMsg(std::string title, std::string msg) {
-    txtTitle->SetText(std::move(title));
-    txtDiscription->SetText(std::move(msg));
-    panel_Alert->SetActive(true);
-    co_await engine::WaitForSeconds(kMessageSeconds);
-    panel_Alert->SetActive(false);
+    core::TimedMessageBox box;
+    box.title = txtTitle;
+    box.text = txtDiscription;
+    box.panels = {panel_Alert};
+    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
 }
 
 void AppManager::GoToScanner() {

@@ -5,7 +5,7 @@
 
 #include "accounts/resume_scanning.h"
 #include "accounts/server_verdict.h"
-#include "accounts/timed_message.h"
+#include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -240,11 +240,11 @@ engine::Routine CallInOptInController::actionOnAlert(std::string phoneNumber, st
 }
 
 engine::Routine CallInOptInController::ShowMsg(std::string title, std::string msg) {
-    accounts::TimedMessageBox box;
+    core::TimedMessageBox box;
     box.title = txtErrorTitle;
     box.text = txtErrorMsg;
     box.panels = {panel_ErrorPopUp, CoverBG};
-    co_await accounts::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
 }
 
 // --- Alert -----------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // controller, so it keeps running while the screen itself closes, as long as the controller's
 // object stays active.
 //
-//   co_await accounts::ShowTimedMessage({txtTitle, txtDiscription, {panel_Alert}}, title, msg);
+//   co_await core::ShowTimedMessage({txtTitle, txtDiscription, {panel_Alert}}, title, msg);
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@
 #include "engine/routine.h"
 #include "engine/ui/text.h"
 
-namespace accounts {
+namespace core {
 
 inline constexpr float kMessageSeconds = 2.0f;
 
@@ -28,4 +28,4 @@ struct TimedMessageBox {
 engine::Routine ShowTimedMessage(TimedMessageBox box, std::string title, std::string text,
                                  float seconds = kMessageSeconds);
 
-}  // namespace accounts
+}  // namespace core

@@ -1,6 +1,6 @@
-#include "accounts/timed_message.h"
+#include "core/timed_message.h"
 
-namespace accounts {
+namespace core {
 
 engine::Routine ShowTimedMessage(TimedMessageBox box, std::string title, std::string text,
                                  float seconds) {
@@ -13,4 +13,4 @@ engine::Routine ShowTimedMessage(TimedMessageBox box, std::string title, std::st
         panel->SetActive(false);
 }
 
-}  // namespace accounts
+}  // namespace core

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/web_conventions.h"
@@ -12,6 +11,7 @@
 #include "platform/ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "tracking/custom_trackable_event_handler.h"
 #include "tracking/hide_target_preview.h"
 #include "tracking/target_objects.h"
@@ -50,13 +50,29 @@ void DynamicDataSetLoader::Awake() {
 }
 
 void DynamicDataSetLoader::Start() {
-    started_listener_ =
-        Service<platform::ArTracker>().Started().Add([this] { OnTrackerStarted(); });
+    auto& tracker = Service<platform::ArTracker>();
+    started_listener_ = tracker.Started().Add([this] { OnTrackerStarted(); });
+    // A scene started again (Reset, back from markerless mode or the notification list) finds
+    // the tracker running since an earlier start: it will not report its start once more.
+    if (tracker.HasStarted())
+        OnTrackerStarted();
     StartCoroutine(CheckTimeStamp());
 }
 
 void DynamicDataSetLoader::OnDestroy() {
     Service<platform::ArTracker>().Started().Remove(started_listener_);
+    DestroyLoadedDatasets();
+}
+
+// The scene's target objects are gone with it; their datasets go too.
+void DynamicDataSetLoader::DestroyLoadedDatasets() {
+    if (loaded_datasets_.empty())
+        return;
+    auto& tracker = Service<platform::ArTracker>();
+    tracker.StopObjectTracker();
+    for (int dataset : std::exchange(loaded_datasets_, {}))
+        tracker.DestroyDataset(dataset);
+    tracker.StartObjectTracker();
 }
 
 engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
@@ -119,6 +135,12 @@ bool DynamicDataSetLoader::InstallPair(const std::string& savePath) {
 }
 
 void DynamicDataSetLoader::OnTrackerStarted() {
+    LoadStoredPairOnce();
+}
+
+void DynamicDataSetLoader::LoadStoredPairOnce() {
+    if (std::exchange(stored_pair_tried_, true))
+        return;
     const std::string dat = localPath + "/DeviceData.dat";
     const std::string xml = localPath + "/DeviceData.xml";
     std::error_code ignored;
@@ -136,6 +158,7 @@ void DynamicDataSetLoader::LoadDataSet(std::string savePath) {
         return;
     }
     engine::Log("LoadDataSet loaded");
+    loaded_datasets_.push_back(load.dataset);
     tracker.StopObjectTracker();
     if (!tracker.ActivateDataset(load.dataset))
         engine::LogError("<color=yellow>Failed to Activate DataSet:</color>");

@@ -20,6 +20,31 @@ bool StartsWith(std::span<const std::byte> bytes, const std::array<std::uint8_t,
                                            });
 }
 
+std::uint32_t BigEndian32(std::span<const std::byte> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Every chunk of a PNG lies within the bytes, up to its end chunk. The decoder sizes its
+// buffers from the lengths the chunks claim, so a damaged length would have it allocate
+// gigabytes for a picture of a few hundred bytes.
+bool PngChunksFit(std::span<const std::byte> bytes) {
+    constexpr std::size_t kChunkOverhead = 12;  // length, type, checksum
+    std::size_t at = kPngSignature.size();
+    while (bytes.size() - at >= kChunkOverhead) {
+        const std::size_t length = BigEndian32(bytes, at);
+        if (length > bytes.size() - at - kChunkOverhead)
+            return false;
+        const auto type = bytes.subspan(at + 4, 4);
+        at += kChunkOverhead + length;
+        if (std::equal(type.begin(), type.end(), std::as_bytes(std::span("IEND", 4)).begin()))
+            return true;
+    }
+    return false;
+}
+
 DecodedPicture Refused(std::string why) {
     return DecodedPicture{{}, std::move(why)};
 }
@@ -39,6 +64,8 @@ DecodedPicture DecodePicture(std::span<const std::byte> bytes, const PictureLimi
         return Refused("picture too large");
     if (!StartsWith(bytes, kPngSignature) && !StartsWith(bytes, kJpegSignature))
         return Refused("not a PNG or JPEG picture");
+    if (StartsWith(bytes, kPngSignature) && !PngChunksFit(bytes))
+        return Refused("unreadable picture: damaged or cut PNG chunks");
     const int size = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;

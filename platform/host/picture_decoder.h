@@ -1,8 +1,9 @@
 #pragma once
 // Turns the bytes of a downloaded picture into pixels, within bounds: only PNG and JPEG are
 // taken (told by their signatures, whatever the server calls them), and a picture wider,
-// taller or bigger in bytes than the limits is refused before it is decoded. Errors are
-// values: one readable reason, fit for a log line.
+// taller or bigger in bytes than the limits is refused before it is decoded, as is a PNG whose
+// chunks claim more bytes than it holds (the decoder would size its buffers from those
+// claims). Errors are values: one readable reason, fit for a log line.
 //
 // Not for: pictures inside 3D bundles (content3d reads those itself).
 

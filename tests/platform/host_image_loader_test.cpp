@@ -54,6 +54,10 @@ class HostImageLoaderTest : public ::testing::Test {
         Serve(http, "/page.png", "<html><body>Not here</body></html>", "text/html");
         const std::string png = Encode(16, 16, false);
         Serve(http, "/cut.png", png.substr(0, png.size() / 2), "image/png");
+        // The first chunk after the header claims two gigabytes.
+        std::string lying = png;
+        lying.replace(33, 4, std::string("\x7f\xff\xff\xff", 4));
+        Serve(http, "/lying.png", lying, "image/png");
         Serve(http, "/wide.png", Encode(300, 2, false), "image/png");
         Serve(http, "/heavy.png", Encode(64, 64, false) + std::string(5000, '\0'), "image/png");
         // The server hangs up after part of the picture it announced.
@@ -153,6 +157,7 @@ TEST_F(HostImageLoaderTest, WhatIsNoUsablePictureComesBackAsAFailureAndKeepsNoTe
     for (const Case& c :
          {Case{"/missing.png", "HTTP/1.1 404 Not Found"},
           Case{"/page.png", "not a PNG or JPEG picture"}, Case{"/cut.png", "unreadable picture"},
+          Case{"/lying.png", "unreadable picture: damaged or cut PNG chunks"},
           Case{"/hangup.png", ""},  // the transfer's own error
           Case{"/wide.png", "picture too large: 300x2 (at most 256x256)"},
           Case{"/heavy.png", "picture too large: "}}) {

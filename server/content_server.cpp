@@ -53,6 +53,22 @@ void RequireContentFolder(const std::filesystem::path& folder) {
     }
 }
 
+void RequirePublicUrls(const ContentServer::Options& options) {
+    const auto is_web_url = [](const std::string& url) {
+        return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    };
+    const std::string& content = options.public_content_url;
+    if (!content.empty() && (!is_web_url(content) || content.back() != '/')) {
+        throw std::runtime_error("public content URL \"" + content +
+                                 "\" must be an http(s) URL ending with \"/\"");
+    }
+    const std::string& share = options.public_share_host;
+    if (!share.empty() && (!is_web_url(share) || share.back() == '/')) {
+        throw std::runtime_error("public share host \"" + share +
+                                 "\" must be an http(s) URL without a \"/\" at the end");
+    }
+}
+
 void RequirePort(int port) {
     if (port < 0 || port > 65535) {
         throw std::runtime_error("port " + std::to_string(port) + " is outside 1..65535");
@@ -106,6 +122,7 @@ void ContentServer::Start() {
     RequireContentFolder(options_.content_dir);
     RequirePort(options_.content_port);
     RequirePort(options_.share_port);
+    RequirePublicUrls(options_);
     std::filesystem::create_directories(options_.data_dir);
     log_ = std::make_unique<RequestLog>(
         RequestLog::Files{.access_file = options_.access_log, .error_file = options_.error_log},
@@ -164,11 +181,17 @@ void ContentServer::Stop() {
 }
 
 std::string ContentServer::ContentServerUrl() const {
+    if (!options_.public_content_url.empty()) {
+        return options_.public_content_url;
+    }
     const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
     return scheme + options_.content_address + ":" + std::to_string(content_port_) + "/";
 }
 
 std::string ContentServer::ShareHost() const {
+    if (!options_.public_share_host.empty()) {
+        return options_.public_share_host;
+    }
     const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
     return scheme + options_.share_address + ":" + std::to_string(share_port_);
 }

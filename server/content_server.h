@@ -68,6 +68,10 @@ class ContentServer {
         int share_port = 0;
         Scheme scheme = Scheme::Https;
         std::string rebrand_id = "Lumora";
+        // Behind a front proxy: the URLs readers reach, used in served JSON and in the app's
+        // settings in place of the listening ones. "" = the listening URLs.
+        std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
+        std::string public_share_host{};   // e.g. "https://share.example.org" (no "/" at the end)
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
@@ -94,7 +98,7 @@ class ContentServer {
     // Whether this start made the certificates or found them in the data folder.
     CertificateOrigin CertificatesOrigin() const { return certificates_origin_; }
 
-    // Settings for the app, valid after Start.
+    // Settings for the app, valid after Start: the public URLs when the options name them.
     std::string ContentServerUrl() const;  // content server root, ends with "/"
     std::string ShareHost() const;         // rebrand share web host, no trailing "/"
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"

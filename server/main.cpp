@@ -148,6 +148,12 @@ int main(int argc, char** argv) {
     cli.add_option("--share-address", options.share_address,
                    "address of the rebrand share and account host")
         ->capture_default_str();
+    cli.add_option("--public-content-url", options.public_content_url,
+                   "behind a front proxy: the content server root readers reach "
+                   "(https://.../), used in served JSON and the app's settings");
+    cli.add_option("--public-share-host", options.public_share_host,
+                   "behind a front proxy: the rebrand share and account host readers reach "
+                   "(https://..., no trailing /)");
     cli.add_option("--database", options.database,
                    "where records and sessions live: postgresql://user@host/db (libpq URI) "
                    "or an SQLite file (default: DATA/records.sqlite)");

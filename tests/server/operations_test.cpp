@@ -163,5 +163,29 @@ TEST(ServerStart, RefusesABadContentFolderOrPort) {
     }
 }
 
+TEST(ServerStart, BehindAProxyServedUrlsAndSettingsNameThePublicHosts) {
+    test_support::TempDir dir;
+    server::ContentServer content({.content_dir = DemoTenant(),
+                                   .data_dir = dir.Path(),
+                                   .public_content_url = "https://content.example.org/",
+                                   .public_share_host = "https://share.example.org"});
+    content.Start();
+    const auto reply = TrustingClient("127.0.0.1", content.ContentPort(), content.CaFile())
+                           ->Get(
+                               "/AppAPIV6.17/get-marker-info.php?marker_name=robot_3d&ud_id=d&"
+                               "rebrand_id=Lumora&t=0");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(nlohmann::json::parse(reply->body)["videoData"]["video_path"],
+              "https://content.example.org/assetbundle_android/robot3d");
+    const auto settings = content.AppSettings();
+    EXPECT_EQ(settings["content_server"], "https://content.example.org/");
+    EXPECT_EQ(settings["account_api"], "https://share.example.org/account/api/");
+
+    server::ContentServer wrong({.content_dir = DemoTenant(),
+                                 .data_dir = dir.Path(),
+                                 .public_content_url = "https://content.example.org"});
+    EXPECT_THROW(wrong.Start(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace server_test

@@ -159,7 +159,8 @@ std::string RequestLog::LoggedTarget(const httplib::Request& request) const {
     if (question != std::string_view::npos) {
         const bool is_private =
             !private_prefix_.empty() && request.path.rfind(private_prefix_, 0) == 0;
-        shown += is_private ? "?[hidden]" : "?" + MaskedQuery(target.substr(question + 1));
+        shown.push_back('?');
+        shown += is_private ? std::string("[hidden]") : MaskedQuery(target.substr(question + 1));
     }
     std::string out;
     AppendEscaped(out, std::string_view(shown).substr(0, kMaxTargetBytes));

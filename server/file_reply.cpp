@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -125,9 +128,13 @@ bool IfRangeMatches(const std::string& if_range, const std::string& tag,
 void ReplyWithFile(const httplib::Request& request, httplib::Response& response,
                    const std::filesystem::path& file, const char* content_type) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0 && errno == ENOENT) {
         ReplyBadRequest(response, 404, "no such file");
         return;
+    }
+    if (fd < 0) {
+        // A file of the folder we cannot read is the operator's to fix: a 500 with the cause.
+        throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
     }
     auto open = std::make_shared<OpenFile>(fd);
     struct stat info {};

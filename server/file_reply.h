@@ -17,7 +17,9 @@
 
 namespace server {
 
-// Answers 404 when the file cannot be opened (it vanished since it was located).
+// Answers 404 when the file vanished since it was located; throws std::runtime_error with the
+// cause when it exists but cannot be opened (the server's exception handler answers 500 and
+// writes the cause to the error log).
 void ReplyWithFile(const httplib::Request& request, httplib::Response& response,
                    const std::filesystem::path& file, const char* content_type);
 

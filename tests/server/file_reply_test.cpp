@@ -43,7 +43,8 @@ TEST_F(FileReplyTest, RangesAnswerTheirBytesOrTheWholeFileOr416) {
          bytes.substr(size - 5)},
         {"bytes=5-999999", 206, "bytes 5-" + std::to_string(size - 1) + total, bytes.substr(5)},
         {"bytes=-999999", 206, "bytes 0-" + std::to_string(size - 1) + total, bytes},
-        {std::string("bytes=") + std::to_string(size) + "-", 416, std::string("bytes */") + std::to_string(size), ""},
+        {std::string("bytes=") + std::to_string(size) + "-", 416,
+         std::string("bytes */") + std::to_string(size), ""},
         {"bytes=0-1,5-6", 200, "", bytes},  // several ranges: the whole file
     };
     auto client = Content();

@@ -10,7 +10,7 @@
 namespace server {
 
 // An MP4 (ISO base media) file with "ftyp" and "moov" and a video track ("vide" handler) whose
-// codec is H.264, H.265, MPEG-4 part 2, VP9 or AV1.
+// codec is H.264, H.265, MPEG-4 Visual, VP9 or AV1.
 // Only box headers and the "moov" box are read, so a large video costs little.
 std::string ProbeMp4Video(const std::filesystem::path& file);
 

@@ -88,8 +88,7 @@ std::unique_ptr<PostgresServer> PostgresServer::Start() {
             throw std::runtime_error("cannot hand the PostgreSQL folder to user nobody");
         }
     }
-    const int port = ClosedLoopbackPort();
-    std::unique_ptr<PostgresServer> server(new PostgresServer(bin, dir, port));
+    std::unique_ptr<PostgresServer> server(new PostgresServer(bin, dir, 0));
     const fs::path data = dir / "data";
     if (!Run((bin / "initdb").string() + " -D " + data.string() + " -U " + kUser +
              " --auth=trust -E UTF8 --no-sync --no-instructions")) {
@@ -97,12 +96,20 @@ std::unique_ptr<PostgresServer> PostgresServer::Start() {
     }
     {
         std::ofstream config(data / "postgresql.conf", std::ios::app);
-        config << "\nlisten_addresses = '127.0.0.1'\nport = " << port
-               << "\nunix_socket_directories = ''\nfsync = off\nsynchronous_commit = off\n"
-                  "full_page_writes = off\n";
+        config << "\nlisten_addresses = '127.0.0.1'\nunix_socket_directories = ''\n"
+                  "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n";
     }
-    if (!Run((bin / "pg_ctl").string() + " -D " + data.string() + " -l " +
-             (dir / "server.log").string() + " -w -t 30 start")) {
+    // A free port can be taken by another test between our look and the server's bind: try
+    // again on another (the last "port" line of the file wins).
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        server->port_ = ClosedLoopbackPort();
+        std::ofstream(data / "postgresql.conf", std::ios::app)
+            << "port = " << server->port_ << "\n";
+        started = Run((bin / "pg_ctl").string() + " -D " + data.string() + " -l " +
+                      (dir / "server.log").string() + " -w -t 30 start");
+    }
+    if (!started) {
         throw std::runtime_error("PostgreSQL did not start: " + FileText(dir / "server.log"));
     }
     server->running_ = true;
@@ -119,7 +126,8 @@ PostgresServer::~PostgresServer() {
 }
 
 void PostgresServer::Kill() {
-    if (running_) {
+    std::error_code error;
+    if (running_ || fs::exists(dir_ / "data" / "postmaster.pid", error)) {
         Run((bin_ / "pg_ctl").string() + " -D " + (dir_ / "data").string() +
             " -m immediate -w stop");
         running_ = false;

@@ -38,6 +38,7 @@ class RebrandShare;
 class AccountService;
 class Database;
 class SessionBook;
+class DashboardServer;
 
 enum class Scheme { Https, PlainHttp };
 
@@ -52,6 +53,9 @@ class ContentServer {
         int share_port = 0;
         Scheme scheme = Scheme::Https;
         std::string rebrand_id = "Lumora";
+        // The author's dashboard (HTTPS only; authors in <data>/authors.json); port -1 = none.
+        std::string dashboard_address = "127.0.0.1";
+        int dashboard_port = -1;
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
@@ -82,6 +86,8 @@ class ContentServer {
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
+    // The dashboard's root ("https://127.0.0.1:P/"), "" when it does not run.
+    std::string DashboardUrl() const;
 
     // What was recorded, for tests.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;
@@ -90,6 +96,7 @@ class ContentServer {
     std::unique_ptr<httplib::Server> MakeHttpServer() const;
     void Bind(httplib::Server& http, const std::string& address, int wanted, int& chosen);
     void Serve(httplib::Server& http);
+    void StartDashboard();
 
     Options options_;
     CertificateFiles certificates_;
@@ -106,6 +113,7 @@ class ContentServer {
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
+    std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;
 };
 

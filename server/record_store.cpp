@@ -3,6 +3,8 @@
 #include <array>
 #include <ctime>
 
+#include "server/dashboard/usage_rollup.h"
+
 namespace server {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 // Table names are fixed here, never taken from a request.
 const char* TableOf(RecordKind kind) {
     switch (kind) {
+        case RecordKind::Scan:
+            return "scans";
         case RecordKind::Usage:
             return "usage_reports";
         case RecordKind::Action:
@@ -29,11 +33,11 @@ const char* TableOf(RecordKind kind) {
 }
 
 constexpr std::array kAllKinds = {
-    RecordKind::Usage,        RecordKind::Action, RecordKind::DeviceToken, RecordKind::SignUp,
-    RecordKind::Registration, RecordKind::Login,  RecordKind::SessionCheck};
+    RecordKind::Scan,   RecordKind::Usage,        RecordKind::Action, RecordKind::DeviceToken,
+    RecordKind::SignUp, RecordKind::Registration, RecordKind::Login,  RecordKind::SessionCheck};
 
-std::string NowUtc() {
-    const std::time_t now = std::time(nullptr);
+std::string UtcText(std::chrono::system_clock::time_point at) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(at);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
@@ -49,12 +53,22 @@ RecordStore::RecordStore(Database& database) : database_(database) {
                                " (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL,"
                                " request_values TEXT NOT NULL)");
     }
+    rollup_ = std::make_unique<UsageRollup>(database_);
 }
 
+RecordStore::~RecordStore() = default;
+
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
+    RecordAt(kind, values, std::chrono::system_clock::now());
+}
+
+void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
+                           std::chrono::system_clock::time_point at) {
+    const std::string at_text = UtcText(at);
     database_.Query(
         std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-        {NowUtc(), values.dump()});
+        {at_text, values.dump()});
+    rollup_->Count(CountedEventOf(kind, values), at, at_text);
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) const {

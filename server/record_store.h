@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 
 namespace server {
 
+class UsageRollup;
+
 enum class RecordKind {
+    Scan,          // "get-marker-info.php": a page was recognised and its content asked for
     Usage,         // "registerUser.php": a video or model was shown
     Action,        // "action.php": a lead form or a social click
     DeviceToken,   // "set-device-token.php"
@@ -33,14 +38,20 @@ class RecordStore {
   public:
     // Creates the tables when they are missing.
     explicit RecordStore(Database& database);
+    ~RecordStore();
 
+    // Keeps the values, and counts them for the author's dashboard (UsageRollup).
     void Record(RecordKind kind, const nlohmann::json& values);
+    // The same, as if it arrived at `at` (seeding tests and benchmarks).
+    void RecordAt(RecordKind kind, const nlohmann::json& values,
+                  std::chrono::system_clock::time_point at);
 
     // Rows of one kind, oldest first.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;
 
   private:
     Database& database_;
+    std::unique_ptr<UsageRollup> rollup_;
 };
 
 }  // namespace server

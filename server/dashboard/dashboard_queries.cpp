@@ -14,7 +14,50 @@ using std::chrono::days;
 using std::chrono::sys_days;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kBucketsPerDay = kSecondsPerDay / kSecondsPerBucket;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// A statement's values, bound as ?1, ?2, ... in the order they are added.
+class Bound {
+  public:
+    std::string Add(SqlValue value) {
+        values_.push_back(std::move(value));
+        return "?" + std::to_string(values_.size());
+    }
+    const std::vector<SqlValue>& Values() const { return values_; }
+
+  private:
+    std::vector<SqlValue> values_;
+};
+
+// The rows of `columns` under `filter` over the period: the whole UTC days inside it from the
+// daily table, the partial days at either end from the half-hour table.
+std::string Over(const Period& period, const std::string& half_hours, const std::string& whole_days,
+                 const std::string& columns, const std::string& filter, Bound& bound) {
+    const std::int64_t first = period.FirstBucket();
+    const std::int64_t end = period.EndBucket();
+    const std::int64_t first_day = FloorDiv(first + kBucketsPerDay - 1, kBucketsPerDay);
+    const std::int64_t end_day = FloorDiv(end, kBucketsPerDay);
+    const auto part = [&](const std::string& table, const char* key, std::int64_t from,
+                          std::int64_t to) {
+        return "SELECT " + columns + " FROM " + table + " WHERE " + filter + " AND " + key +
+               " >= " + bound.Add(from) + " AND " + key + " < " + bound.Add(to);
+    };
+    if (first_day >= end_day) {
+        return part(half_hours, "bucket", first, end);
+    }
+    return part(half_hours, "bucket", first, first_day * kBucketsPerDay) + " UNION ALL " +
+           part(whole_days, "day", first_day, end_day) + " UNION ALL " +
+           part(half_hours, "bucket", end_day * kBucketsPerDay, end);
+}
+
+std::string EventCounts(const Period& period, const std::string& columns, const std::string& filter,
+                        Bound& bound) {
+    return "(" + Over(period, "rollup_events", "rollup_daily", columns, filter, bound) +
+           ") AS spans";
+}
 
 std::optional<sys_days> ParseDay(const std::string& text) {
     int year = 0;
@@ -42,8 +85,7 @@ std::string DayText(sys_days day) {
 }
 
 std::string InstantText(std::int64_t seconds) {
-    const sys_days day{days{seconds >= 0 ? seconds / kSecondsPerDay
-                                         : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay)}};
+    const sys_days day{days{FloorDiv(seconds, kSecondsPerDay)}};
     const std::int64_t in_day = seconds - day.time_since_epoch().count() * kSecondsPerDay;
     char text[32];
     std::snprintf(text, sizeof text, "%sT%02d:%02d:%02dZ", DayText(day).c_str(),
@@ -72,13 +114,9 @@ std::string Text(const SqlValue& value) {
     return "";
 }
 
-// "AND marker = ?N" when a marker narrows the query, with its value appended.
-std::string MarkerFilter(const std::string& marker, std::vector<SqlValue>& values) {
-    if (marker.empty()) {
-        return "";
-    }
-    values.emplace_back(marker);
-    return " AND marker = ?" + std::to_string(values.size());
+// " AND marker = ?N" when a marker narrows the query.
+std::string MarkerFilter(const std::string& marker, Bound& bound) {
+    return marker.empty() ? "" : " AND marker = " + bound.Add(marker);
 }
 
 std::string JsonText(const nlohmann::json& values, const char* key) {
@@ -123,7 +161,7 @@ std::optional<Period> Period::Parse(const std::string& from, const std::string& 
 std::int64_t Period::FirstBucket() const {
     const std::int64_t seconds =
         first_day.time_since_epoch().count() * kSecondsPerDay - utc_offset_minutes * 60;
-    return seconds / kSecondsPerBucket - (seconds % kSecondsPerBucket < 0 ? 1 : 0);
+    return FloorDiv(seconds, kSecondsPerBucket);
 }
 
 std::int64_t Period::EndBucket() const {
@@ -135,68 +173,71 @@ nlohmann::json ToJson(const ResultTable& table) {
 }
 
 DashboardQueries::DashboardQueries(Database& database) : database_(database) {
+    for (const std::string& statement : UsageRollupSchema()) {
+        database_.ExecuteFixed(statement);
+    }
     database_.ExecuteFixed("CREATE INDEX IF NOT EXISTS actions_by_time ON actions (at)");
 }
 
 ResultTable DashboardQueries::ScansPerDay(const Period& period, const std::string& marker) const {
-    const std::int64_t first = period.FirstBucket();
-    std::vector<SqlValue> values = {first, period.EndBucket()};
-    const std::string filter = MarkerFilter(marker, values);
+    Bound bound;
+    const std::string first = bound.Add(period.FirstBucket());
+    const std::string end = bound.Add(period.EndBucket());
+    // All markers from the series; one marker from its own counters (indexed by marker).
+    const std::string table = marker.empty() ? "rollup_series" : "rollup_events";
     // The day is counted from the period's first bucket, so any offset cuts days correctly.
     const auto rows = database_.Query(
-        "SELECT (bucket - ?1) / " + std::to_string(kBucketsPerDay) +
-            " AS day, SUM(n) FROM rollup_events WHERE event = 'scan' AND bucket >= ?1"
-            " AND bucket < ?2" +
-            filter + " GROUP BY day",
-        values);
+        "SELECT (bucket - " + first + ") / " + std::to_string(kBucketsPerDay) +
+            " AS day, SUM(n) FROM " + table + " WHERE event = 'scan' AND bucket >= " + first +
+            " AND bucket < " + end + MarkerFilter(marker, bound) + " GROUP BY day",
+        bound.Values());
     std::map<std::int64_t, std::int64_t> per_day;
     for (const SqlRow& row : rows) {
         per_day[Integer(row.at(0))] = Integer(row.at(1));
     }
-    ResultTable table{{"day", "scans"}, {}};
+    ResultTable table_out{{"day", "scans"}, {}};
     const std::int64_t day_count = (period.last_day - period.first_day).count() + 1;
     for (std::int64_t day = 0; day < day_count; ++day) {
-        table.rows.push_back({DayText(period.first_day + days{day}), per_day[day]});
+        table_out.rows.push_back({DayText(period.first_day + days{day}), per_day[day]});
     }
-    return table;
+    return table_out;
 }
 
 ResultTable DashboardQueries::TopPages(const Period& period, int limit) const {
+    Bound bound;
+    const std::string spans = EventCounts(period, "marker, n", "event = 'scan'", bound);
     ResultTable table{{"marker", "scans"}, {}};
-    for (const SqlRow& row : database_.Query(
-             "SELECT marker, SUM(n) AS scans FROM rollup_events WHERE event = 'scan'"
-             " AND bucket >= ?1 AND bucket < ?2 GROUP BY marker ORDER BY scans DESC, marker"
-             " LIMIT ?3",
-             {period.FirstBucket(), period.EndBucket(), std::int64_t{limit}})) {
+    for (const SqlRow& row :
+         database_.Query("SELECT marker, SUM(n) AS scans FROM " + spans +
+                             " GROUP BY marker ORDER BY scans DESC, marker LIMIT " +
+                             bound.Add(std::int64_t{limit}),
+                         bound.Values())) {
         table.rows.push_back({Text(row.at(0)), Integer(row.at(1))});
     }
     return table;
 }
 
 ResultTable DashboardQueries::ContentViews(const Period& period, const std::string& marker) const {
-    std::vector<SqlValue> values = {period.FirstBucket(), period.EndBucket()};
-    const std::string filter = MarkerFilter(marker, values);
+    Bound bound;
+    const std::string filter = "event IN ('video', 'model')" + MarkerFilter(marker, bound);
     std::map<std::string, std::int64_t> views = {{"video", 0}, {"model", 0}};
     for (const SqlRow& row :
-         database_.Query("SELECT event, SUM(n) FROM rollup_events WHERE event IN ('video', 'model')"
-                         " AND bucket >= ?1 AND bucket < ?2" +
-                             filter + " GROUP BY event",
-                         values)) {
+         database_.Query("SELECT event, SUM(n) FROM " +
+                             EventCounts(period, "event, n", filter, bound) + " GROUP BY event",
+                         bound.Values())) {
         views[Text(row.at(0))] = Integer(row.at(1));
     }
-    return {{"content", "views"},
-            {{"video plays", views["video"]}, {"3D views", views["model"]}}};
+    return {{"content", "views"}, {{"video plays", views["video"]}, {"3D views", views["model"]}}};
 }
 
 ResultTable DashboardQueries::Platforms(const Period& period, const std::string& marker) const {
-    std::vector<SqlValue> values = {period.FirstBucket(), period.EndBucket()};
-    const std::string filter = MarkerFilter(marker, values);
+    Bound bound;
+    const std::string filter = "event IN ('video', 'model')" + MarkerFilter(marker, bound);
     ResultTable table{{"platform", "views"}, {}};
-    for (const SqlRow& row : database_.Query(
-             "SELECT detail, SUM(n) AS views FROM rollup_events WHERE event IN ('video', 'model')"
-             " AND bucket >= ?1 AND bucket < ?2" +
-                 filter + " GROUP BY detail ORDER BY views DESC, detail",
-             values)) {
+    for (const SqlRow& row : database_.Query("SELECT detail, SUM(n) AS views FROM " +
+                                                 EventCounts(period, "detail, n", filter, bound) +
+                                                 " GROUP BY detail ORDER BY views DESC, detail",
+                                             bound.Values())) {
         const std::string platform = Text(row.at(0));
         table.rows.push_back({platform == "ios" ? "iOS" : platform, Integer(row.at(1))});
     }
@@ -204,15 +245,15 @@ ResultTable DashboardQueries::Platforms(const Period& period, const std::string&
 }
 
 ResultTable DashboardQueries::CallsToAction(const Period& period, const std::string& marker) const {
-    std::vector<SqlValue> values = {period.FirstBucket(), period.EndBucket()};
-    const std::string filter = MarkerFilter(marker, values);
+    Bound bound;
+    const std::string filter =
+        "event IN ('optin', 'callin', 'social')" + MarkerFilter(marker, bound);
     ResultTable table{{"marker", "action", "detail", "count"}, {}};
     for (const SqlRow& row : database_.Query(
-             "SELECT marker, event, detail, SUM(n) AS total FROM rollup_events"
-             " WHERE event IN ('optin', 'callin', 'social') AND bucket >= ?1 AND bucket < ?2" +
-                 filter +
+             "SELECT marker, event, detail, SUM(n) AS total FROM " +
+                 EventCounts(period, "marker, event, detail, n", filter, bound) +
                  " GROUP BY marker, event, detail ORDER BY total DESC, marker, event, detail",
-             values)) {
+             bound.Values())) {
         const std::string event = Text(row.at(1));
         table.rows.push_back({Text(row.at(0)),
                               event == "optin"    ? "opt-in form"
@@ -224,29 +265,38 @@ ResultTable DashboardQueries::CallsToAction(const Period& period, const std::str
 }
 
 ResultTable DashboardQueries::Accounts(const Period& period) const {
+    Bound bound;
     std::map<std::string, std::int64_t> counts;
     for (const SqlRow& row : database_.Query(
-             "SELECT event, SUM(n) FROM rollup_events WHERE event IN ('signup', 'registration',"
-             " 'login', 'session_check', 'token') AND bucket >= ?1 AND bucket < ?2"
-             " GROUP BY event",
-             {period.FirstBucket(), period.EndBucket()})) {
+             "SELECT event, SUM(n) FROM " +
+                 EventCounts(period, "event, n",
+                             "event IN ('signup', 'registration', 'login', 'session_check',"
+                             " 'token')",
+                             bound) +
+                 " GROUP BY event",
+             bound.Values())) {
         counts[Text(row.at(0))] = Integer(row.at(1));
     }
     return {{"what", "count"},
             {{"sign-ups", counts["signup"]},
-                     {"registrations", counts["registration"]},
-                     {"logins", counts["login"]},
-                     {"session checks", counts["session_check"]},
-                     {"push tokens", counts["token"]}}};
+             {"registrations", counts["registration"]},
+             {"logins", counts["login"]},
+             {"session checks", counts["session_check"]},
+             {"push tokens", counts["token"]}}};
 }
 
 ResultTable DashboardQueries::Places(const Period& period, int limit) const {
+    Bound bound;
+    const std::string spans =
+        "(" +
+        Over(period, "rollup_places", "rollup_places_daily", "lat10, long10, n", "n > 0", bound) +
+        ") AS spans";
     ResultTable table{{"latitude", "longitude", "reports"}, {}};
-    for (const SqlRow& row : database_.Query(
-             "SELECT lat10, long10, SUM(n) AS reports FROM rollup_places WHERE bucket >= ?1"
-             " AND bucket < ?2 GROUP BY lat10, long10 ORDER BY reports DESC, lat10, long10"
-             " LIMIT ?3",
-             {period.FirstBucket(), period.EndBucket(), std::int64_t{limit}})) {
+    for (const SqlRow& row :
+         database_.Query("SELECT lat10, long10, SUM(n) AS reports FROM " + spans +
+                             " GROUP BY lat10, long10 ORDER BY reports DESC, lat10, long10 LIMIT " +
+                             bound.Add(std::int64_t{limit}),
+                         bound.Values())) {
         table.rows.push_back({static_cast<double>(Integer(row.at(0))) / 10.0,
                               static_cast<double>(Integer(row.at(1))) / 10.0, Integer(row.at(2))});
     }

@@ -1,11 +1,13 @@
 #pragma once
-// Counters the author's dashboard reads: every recorded request adds one to a counter keyed
-// by its half-hour (seconds since 1970 / 1800), what happened, the marker and one detail
-// (the platform of a shown video or model, the social platform of a click). A second table
-// counts report locations rounded to 0.1 degree; a third keeps each marker's events (time,
-// what, detail) for its page. The dashboard sums these small tables with
-// SQL aggregates over an index instead of reading every recorded row; half hours let a day be
-// cut at any UTC offset that is a multiple of 30 minutes.
+// Counters the author's dashboard reads: every recorded request adds one to counters keyed by
+// what happened, the marker and one detail (the platform of a shown video or model, the
+// social platform of a click), at two resolutions: per half hour (seconds since 1970 / 1800)
+// and per UTC day. A period of local days at any UTC offset that is a multiple of 30 minutes
+// is then the whole UTC days inside it from the daily table plus at most two partial days
+// from the half-hour table, so a query sums a few thousand counters, not every request.
+// A third series counts each event per half hour across all markers (the per-day plot), and
+// report locations rounded to 0.1 degree are counted the same two ways. Each marker's events
+// (time, what, detail) are kept for its page.
 //
 // The statements are written once for SQLite and PostgreSQL: standard SQL with
 // "INSERT ... ON CONFLICT DO UPDATE", which both engines take as they stand.
@@ -26,6 +28,7 @@
 namespace server {
 
 inline constexpr std::int64_t kSecondsPerBucket = 1800;
+inline constexpr std::int64_t kBucketsPerDay = 48;
 
 // What one recorded request counts as on the dashboard.
 struct CountedEvent {

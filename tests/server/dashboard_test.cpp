@@ -147,6 +147,14 @@ TEST_F(DashboardTest, ScansPerDayFollowTheChosenUtcOffset) {
         EXPECT_EQ(overview["scans_per_day"]["rows"],
                   nlohmann::json::parse("[[\"2026-03-10\", " + std::to_string(c.march10) +
                                         "], [\"2026-03-11\", " + std::to_string(c.march11) + "]]"));
+        // One local day: whole UTC days and partial ones add up to the same count.
+        const auto one_day =
+            GetJson(browser, std::string("/api/overview?from=2026-03-11&to=2026-03-11&tz=") + c.tz);
+        int top_pages_total = 0;
+        for (const auto& row : one_day["top_pages"]["rows"]) {
+            top_pages_total += row[1].get<int>();
+        }
+        EXPECT_EQ(top_pages_total, c.march11);
     }
 }
 

@@ -65,11 +65,12 @@ function fillTable(id, table, linkMarkers) {
   const element = document.getElementById(id);
   element.replaceChildren();
   const head = element.createTHead().insertRow();
-  for (const column of table.columns) {
+  table.columns.forEach((column, index) => {
     const th = document.createElement('th');
     th.textContent = column;
+    if (table.rows.length > 0 && typeof table.rows[0][index] === 'number') th.className = 'number';
     head.appendChild(th);
-  }
+  });
   const body = element.createTBody();
   if (table.rows.length === 0) {
     const cell = body.insertRow().insertCell();
@@ -106,9 +107,10 @@ function drawScans(table) {
   draw('scans-chart', {
     type: 'line',
     data: {
-      labels: table.rows.map((row) => row[0]),
+      labels: table.rows.map((row) => row[0].slice(5)),
       datasets: [{ label: 'scans', data: table.rows.map((row) => row[1]), borderColor: '#1f6feb',
-                   backgroundColor: 'rgba(31, 111, 235, .12)', fill: true, tension: .25 }],
+                   backgroundColor: 'rgba(31, 111, 235, .12)', fill: true,
+                   cubicInterpolationMode: 'monotone', pointRadius: 2 }],
     },
     options: { maintainAspectRatio: false, animation: false, plugins: { legend: { display: false } },
                scales: { y: { beginAtZero: true, ticks: { precision: 0 } } } },

@@ -24,7 +24,9 @@ class Bound {
   public:
     std::string Add(SqlValue value) {
         values_.push_back(std::move(value));
-        return "?" + std::to_string(values_.size());
+        std::string placeholder = "?";
+        placeholder += std::to_string(values_.size());
+        return placeholder;
     }
     const std::vector<SqlValue>& Values() const { return values_; }
 
@@ -53,10 +55,16 @@ std::string Over(const Period& period, const std::string& half_hours, const std:
            part(half_hours, "bucket", end_day * kBucketsPerDay, end);
 }
 
+std::string Subquery(const std::string& select) {
+    std::string text = "(";
+    text += select;
+    text += ") AS spans";
+    return text;
+}
+
 std::string EventCounts(const Period& period, const std::string& columns, const std::string& filter,
                         Bound& bound) {
-    return "(" + Over(period, "rollup_events", "rollup_daily", columns, filter, bound) +
-           ") AS spans";
+    return Subquery(Over(period, "rollup_events", "rollup_daily", columns, filter, bound));
 }
 
 std::optional<sys_days> ParseDay(const std::string& text) {
@@ -287,10 +295,8 @@ ResultTable DashboardQueries::Accounts(const Period& period) const {
 
 ResultTable DashboardQueries::Places(const Period& period, int limit) const {
     Bound bound;
-    const std::string spans =
-        "(" +
-        Over(period, "rollup_places", "rollup_places_daily", "lat10, long10, n", "n > 0", bound) +
-        ") AS spans";
+    const std::string spans = Subquery(
+        Over(period, "rollup_places", "rollup_places_daily", "lat10, long10, n", "n > 0", bound));
     ResultTable table{{"latitude", "longitude", "reports"}, {}};
     for (const SqlRow& row :
          database_.Query("SELECT lat10, long10, SUM(n) AS reports FROM " + spans +

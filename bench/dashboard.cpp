@@ -1,8 +1,11 @@
 // The author's dashboard over a million recorded requests: the overview's queries (every
-// table the overview page reads) and a marker page, on the SQLite store. Goal: each page's
-// queries together answer in at most 200 ms.
+// table the overview page reads), a marker page and the leads, on the SQLite store and on a
+// PostgreSQL server of the benchmark's own holding the same rows. Goal: each page's queries
+// together answer in at most 200 ms on both.
 //
-// Seeding: 1,000,000 records over the last 30 days, 100 markers, 50 places; half scans, 30%
+// Seeding: through RecordStore into SQLite, then the same tables copied into PostgreSQL in
+// batches (a million transactions over a socket would take the benchmark's whole budget).
+// 1,000,000 records over the last 30 days, 100 markers, 50 places; half scans, 30%
 // usage reports, 10% lead forms and social clicks, 10% account and token requests.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,8 @@
 #include "server/dashboard/dashboard_queries.h"
 #include "server/database.h"
 #include "server/record_store.h"
+#include "server/schema.h"
+#include "tests/support/postgres_server.h"
 
 namespace {
 
@@ -33,7 +38,9 @@ struct SeededStore {
     SeededStore() {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        database = std::make_unique<server::Database>(dir / "records.sqlite");
+        database = server::OpenRecordsDatabase((dir / "records.sqlite").string());
+        // Seeding only: a million commits need not each reach the disk.
+        database->Query("PRAGMA synchronous=OFF");
         records = std::make_unique<server::RecordStore>(*database);
         queries = std::make_unique<server::DashboardQueries>(*database);
         Seed();
@@ -48,7 +55,6 @@ struct SeededStore {
         std::uniform_int_distribution<int> kind(0, 99);
         const auto start = std::chrono::system_clock::now() - std::chrono::days(30);
         const auto started = std::chrono::steady_clock::now();
-        database->ExecuteFixed("BEGIN");
         for (int i = 0; i < kRecords; ++i) {
             const std::string name = "page_" + std::to_string(marker(random));
             const int p = place(random);
@@ -80,13 +86,8 @@ struct SeededStore {
                     k < 95 ? server::RecordKind::Login : server::RecordKind::SessionCheck,
                     {{"email", "reader@example.org"}}, at);
             }
-            if (i % 100000 == 99999) {
-                database->ExecuteFixed("COMMIT");
-                database->ExecuteFixed("BEGIN");
-            }
         }
-        database->ExecuteFixed("COMMIT");
-        database->ExecuteFixed("ANALYZE");
+        database->Query("ANALYZE");
         std::printf(
             "seeded %d records in %.1f s\n", kRecords,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -98,12 +99,77 @@ SeededStore& Store() {
     return store;
 }
 
+// Copies `columns` of `table` from one database into the other, 500 rows a statement.
+void CopyTable(server::Database& from, server::Database& to, const std::string& table,
+               const std::string& columns, size_t column_count) {
+    const auto rows = from.Query("SELECT " + columns + " FROM " + table);
+    constexpr size_t kBatch = 500;
+    for (size_t first = 0; first < rows.size(); first += kBatch) {
+        std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES ";
+        std::vector<server::SqlValue> values;
+        for (size_t i = first; i < std::min(rows.size(), first + kBatch); ++i) {
+            sql += i == first ? "(" : ", (";
+            for (size_t c = 0; c < column_count; ++c) {
+                values.push_back(rows[i][c]);
+                sql += (c == 0 ? "?" : ", ?") + std::to_string(values.size());
+            }
+            sql += ")";
+        }
+        to.Query(sql, values);
+    }
+}
+
+struct PostgresStore {
+    std::unique_ptr<test_support::PostgresServer> server = test_support::PostgresServer::Start();
+    std::unique_ptr<server::Database> database;
+    std::unique_ptr<server::DashboardQueries> queries;
+
+    PostgresStore() {
+        if (!server) {
+            std::printf("PostgreSQL: %s\n", test_support::PostgresServer::WhyMissing().c_str());
+            return;
+        }
+        database = server::OpenRecordsDatabase(server->CreateDatabase("dashboard"));
+        auto& sqlite = *Store().database;
+        const auto started = std::chrono::steady_clock::now();
+        for (const char* raw : {"scans", "usage_reports", "actions", "logins", "session_checks"}) {
+            CopyTable(sqlite, *database, raw, "at, request_values", 2);
+        }
+        CopyTable(sqlite, *database, "rollup_events", "event, bucket, marker, detail, n", 5);
+        CopyTable(sqlite, *database, "rollup_daily", "event, day, marker, detail, n", 5);
+        CopyTable(sqlite, *database, "rollup_series", "event, bucket, n", 3);
+        CopyTable(sqlite, *database, "rollup_places", "bucket, lat10, long10, n", 4);
+        CopyTable(sqlite, *database, "rollup_places_daily", "day, lat10, long10, n", 4);
+        CopyTable(sqlite, *database, "recent_events", "at, event, marker, detail", 4);
+        database->Query("ANALYZE");
+        std::printf(
+            "copied into PostgreSQL in %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        queries = std::make_unique<server::DashboardQueries>(*database);
+    }
+};
+
+server::DashboardQueries* QueriesOf(benchmark::State& state) {
+    if (state.range(0) == 0) {
+        return Store().queries.get();
+    }
+    static PostgresStore postgres;
+    if (!postgres.queries) {
+        state.SkipWithError("PostgreSQL is not installed");
+    }
+    return postgres.queries.get();
+}
+
 server::Period LastThirtyDays() {
     return *server::Period::Parse("", "", "60", std::chrono::system_clock::now());
 }
 
 void BM_OverviewQueries(benchmark::State& state) {
-    auto& queries = *Store().queries;
+    server::DashboardQueries* found = QueriesOf(state);
+    if (found == nullptr) {
+        return;
+    }
+    auto& queries = *found;
     const auto period = LastThirtyDays();
     for (auto _ : state) {
         benchmark::DoNotOptimize(queries.ScansPerDay(period));
@@ -115,10 +181,19 @@ void BM_OverviewQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(queries.Places(period, 50));
     }
 }
-BENCHMARK(BM_OverviewQueries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OverviewQueries)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_MarkerPageQueries(benchmark::State& state) {
-    auto& queries = *Store().queries;
+    server::DashboardQueries* found = QueriesOf(state);
+    if (found == nullptr) {
+        return;
+    }
+    auto& queries = *found;
     const auto period = LastThirtyDays();
     for (auto _ : state) {
         benchmark::DoNotOptimize(queries.ScansPerDay(period, "page_7"));
@@ -128,16 +203,30 @@ void BM_MarkerPageQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(queries.RecentEvents("page_7", 50));
     }
 }
-BENCHMARK(BM_MarkerPageQueries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MarkerPageQueries)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_LeadsPage(benchmark::State& state) {
-    auto& queries = *Store().queries;
+    server::DashboardQueries* found = QueriesOf(state);
+    if (found == nullptr) {
+        return;
+    }
+    auto& queries = *found;
     const auto period = LastThirtyDays();
     for (auto _ : state) {
         benchmark::DoNotOptimize(queries.Leads(period, 500));
     }
 }
-BENCHMARK(BM_LeadsPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeadsPage)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

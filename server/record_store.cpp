@@ -1,6 +1,5 @@
 #include "server/record_store.h"
 
-#include <array>
 #include <ctime>
 
 #include "server/dashboard/usage_rollup.h"
@@ -32,10 +31,6 @@ const char* TableOf(RecordKind kind) {
     return "actions";
 }
 
-constexpr std::array kAllKinds = {
-    RecordKind::Scan,   RecordKind::Usage,        RecordKind::Action, RecordKind::DeviceToken,
-    RecordKind::SignUp, RecordKind::Registration, RecordKind::Login,  RecordKind::SessionCheck};
-
 std::string UtcText(std::chrono::system_clock::time_point at) {
     const std::time_t now = std::chrono::system_clock::to_time_t(at);
     std::tm utc{};
@@ -47,16 +42,7 @@ std::string UtcText(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-RecordStore::RecordStore(Database& database) : database_(database) {
-    for (const RecordKind kind : kAllKinds) {
-        database_.ExecuteFixed(std::string("CREATE TABLE IF NOT EXISTS ") + TableOf(kind) +
-                               " (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL,"
-                               " request_values TEXT NOT NULL)");
-    }
-    rollup_ = std::make_unique<UsageRollup>(database_);
-}
-
-RecordStore::~RecordStore() = default;
+RecordStore::RecordStore(Database& database) : database_(database) {}
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     RecordAt(kind, values, std::chrono::system_clock::now());
@@ -65,10 +51,14 @@ void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
 void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
                            std::chrono::system_clock::time_point at) {
     const std::string at_text = UtcText(at);
-    database_.Query(
-        std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-        {at_text, values.dump()});
-    rollup_->Count(CountedEventOf(kind, values), at, at_text);
+    const CountedEvent counted = CountedEventOf(kind, values);
+    const std::string row = values.dump();
+    database_.InOneTransaction([&](SqlRunner& runner) {
+        runner.Query(
+            std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
+            {at_text, row});
+        CountForDashboard(runner, counted, at, at_text);
+    });
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) const {

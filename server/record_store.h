@@ -1,22 +1,20 @@
 #pragma once
-// What the demo tenant's server remembers of the requests it was sent: one SQLite table per
-// kind, each row the request's query or form values as a JSON object and the time it arrived
-// (UTC, ISO 8601). Tests read the rows back through Recorded.
+// What the tenant's server remembers of the requests it was sent: one table per kind, each
+// row the request's query or form values as a JSON object and the time it arrived (UTC,
+// ISO 8601), on whichever engine the Database is (server/schema.h makes the tables).
+// Readers (tests, reports) get the rows back through Recorded.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/database.h"
 
 namespace server {
-
-class UsageRollup;
 
 enum class RecordKind {
     Scan,          // "get-marker-info.php": a page was recognised and its content asked for
@@ -36,11 +34,11 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    // Creates the tables when they are missing.
+    // `database` is migrated (OpenRecordsDatabase).
     explicit RecordStore(Database& database);
-    ~RecordStore();
 
-    // Keeps the values, and counts them for the author's dashboard (UsageRollup).
+    // Keeps the values, and counts them for the author's dashboard (server/dashboard/
+    // usage_rollup.h), in one transaction.
     void Record(RecordKind kind, const nlohmann::json& values);
     // The same, as if it arrived at `at` (seeding tests and benchmarks).
     void RecordAt(RecordKind kind, const nlohmann::json& values,
@@ -51,7 +49,6 @@ class RecordStore {
 
   private:
     Database& database_;
-    std::unique_ptr<UsageRollup> rollup_;
 };
 
 }  // namespace server

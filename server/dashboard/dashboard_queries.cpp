@@ -180,12 +180,7 @@ nlohmann::json ToJson(const ResultTable& table) {
     return {{"columns", table.columns}, {"rows", table.rows}};
 }
 
-DashboardQueries::DashboardQueries(Database& database) : database_(database) {
-    for (const std::string& statement : UsageRollupSchema()) {
-        database_.ExecuteFixed(statement);
-    }
-    database_.ExecuteFixed("CREATE INDEX IF NOT EXISTS actions_by_time ON actions (at)");
-}
+DashboardQueries::DashboardQueries(Database& database) : database_(database) {}
 
 ResultTable DashboardQueries::ScansPerDay(const Period& period, const std::string& marker) const {
     Bound bound;

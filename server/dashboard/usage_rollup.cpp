@@ -93,32 +93,6 @@ CountedEvent CountedEventOf(RecordKind kind, const nlohmann::json& values) {
     throw std::logic_error("unknown record kind");
 }
 
-const std::vector<std::string>& UsageRollupSchema() {
-    static const std::vector<std::string> statements = {
-        "CREATE TABLE IF NOT EXISTS rollup_events (event TEXT NOT NULL, bucket BIGINT NOT NULL,"
-        " marker TEXT NOT NULL, detail TEXT NOT NULL, n BIGINT NOT NULL,"
-        " PRIMARY KEY (event, bucket, marker, detail))",
-        "CREATE INDEX IF NOT EXISTS rollup_events_by_marker"
-        " ON rollup_events (marker, event, bucket)",
-        "CREATE TABLE IF NOT EXISTS rollup_daily (event TEXT NOT NULL, day BIGINT NOT NULL,"
-        " marker TEXT NOT NULL, detail TEXT NOT NULL, n BIGINT NOT NULL,"
-        " PRIMARY KEY (event, day, marker, detail))",
-        "CREATE INDEX IF NOT EXISTS rollup_daily_by_marker ON rollup_daily (marker, event, day)",
-        "CREATE TABLE IF NOT EXISTS rollup_series (event TEXT NOT NULL, bucket BIGINT NOT NULL,"
-        " n BIGINT NOT NULL, PRIMARY KEY (event, bucket))",
-        "CREATE TABLE IF NOT EXISTS rollup_places (bucket BIGINT NOT NULL,"
-        " lat10 BIGINT NOT NULL, long10 BIGINT NOT NULL, n BIGINT NOT NULL,"
-        " PRIMARY KEY (bucket, lat10, long10))",
-        "CREATE TABLE IF NOT EXISTS rollup_places_daily (day BIGINT NOT NULL,"
-        " lat10 BIGINT NOT NULL, long10 BIGINT NOT NULL, n BIGINT NOT NULL,"
-        " PRIMARY KEY (day, lat10, long10))",
-        "CREATE TABLE IF NOT EXISTS recent_events (at TEXT NOT NULL, event TEXT NOT NULL,"
-        " marker TEXT NOT NULL, detail TEXT NOT NULL)",
-        "CREATE INDEX IF NOT EXISTS recent_events_by_marker ON recent_events (marker, at)",
-    };
-    return statements;
-}
-
 std::int64_t BucketOf(std::chrono::system_clock::time_point at) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
@@ -127,43 +101,37 @@ std::int64_t BucketOf(std::chrono::system_clock::time_point at) {
                         : -((-seconds + kSecondsPerBucket - 1) / kSecondsPerBucket);
 }
 
-UsageRollup::UsageRollup(Database& database) : database_(database) {
-    for (const std::string& statement : UsageRollupSchema()) {
-        database_.ExecuteFixed(statement);
-    }
-}
-
-void UsageRollup::Count(const CountedEvent& event, std::chrono::system_clock::time_point at,
-                        const std::string& at_text) {
+void CountForDashboard(SqlRunner& runner, const CountedEvent& event,
+                       std::chrono::system_clock::time_point at, const std::string& at_text) {
     const std::int64_t bucket = BucketOf(at);
     const std::int64_t day =
         bucket >= 0 ? bucket / kBucketsPerDay : -((-bucket + kBucketsPerDay - 1) / kBucketsPerDay);
-    database_.Query(
+    runner.Query(
         "INSERT INTO rollup_events (event, bucket, marker, detail, n) VALUES (?1, ?2, ?3, ?4, 1)"
         " ON CONFLICT (event, bucket, marker, detail) DO UPDATE SET n = rollup_events.n + 1",
         {event.event, bucket, event.marker, event.detail});
-    database_.Query(
+    runner.Query(
         "INSERT INTO rollup_daily (event, day, marker, detail, n) VALUES (?1, ?2, ?3, ?4, 1)"
         " ON CONFLICT (event, day, marker, detail) DO UPDATE SET n = rollup_daily.n + 1",
         {event.event, day, event.marker, event.detail});
-    database_.Query(
+    runner.Query(
         "INSERT INTO rollup_series (event, bucket, n) VALUES (?1, ?2, 1)"
         " ON CONFLICT (event, bucket) DO UPDATE SET n = rollup_series.n + 1",
         {event.event, bucket});
     if (event.latitude && event.longitude) {
         const std::int64_t lat10 = Tenths(*event.latitude);
         const std::int64_t long10 = Tenths(*event.longitude);
-        database_.Query(
+        runner.Query(
             "INSERT INTO rollup_places (bucket, lat10, long10, n) VALUES (?1, ?2, ?3, 1)"
             " ON CONFLICT (bucket, lat10, long10) DO UPDATE SET n = rollup_places.n + 1",
             {bucket, lat10, long10});
-        database_.Query(
+        runner.Query(
             "INSERT INTO rollup_places_daily (day, lat10, long10, n) VALUES (?1, ?2, ?3, 1)"
             " ON CONFLICT (day, lat10, long10) DO UPDATE SET n = rollup_places_daily.n + 1",
             {day, lat10, long10});
     }
     if (!event.marker.empty()) {
-        database_.Query(
+        runner.Query(
             "INSERT INTO recent_events (at, event, marker, detail) VALUES (?1, ?2, ?3, ?4)",
             {at_text, event.event, event.marker, event.detail});
     }

@@ -43,21 +43,11 @@ struct CountedEvent {
 // How a request of `kind` with its recorded `values` is counted.
 CountedEvent CountedEventOf(RecordKind kind, const nlohmann::json& values);
 
-// The statements that create the counter tables and their indexes (idempotent).
-const std::vector<std::string>& UsageRollupSchema();
-
-class UsageRollup {
-  public:
-    explicit UsageRollup(Database& database);
-
-    // Adds one for `event` at `at` (`at_text` is the same instant as RecordStore writes it)
-    // and keeps it, without personal data, among the marker's recent events.
-    void Count(const CountedEvent& event, std::chrono::system_clock::time_point at,
-               const std::string& at_text);
-
-  private:
-    Database& database_;
-};
+// Adds one for `event` at `at` (`at_text` is the same instant as RecordStore writes it) to
+// the counters, and keeps it, without personal data, among the marker's recent events. The
+// tables are made by the records database's migrations (server/schema.cpp).
+void CountForDashboard(SqlRunner& runner, const CountedEvent& event,
+                       std::chrono::system_clock::time_point at, const std::string& at_text);
 
 std::int64_t BucketOf(std::chrono::system_clock::time_point at);
 

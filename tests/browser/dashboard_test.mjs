@@ -41,18 +41,21 @@ function startServer(dataDir) {
   execFileSync(serverProgram, ['add-author', '--data', dataDir, '--name', author],
                { input: `${password}\n` });
   const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
-                                      '--port', '0', '--dashboard', '127.0.0.1:0'],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
+                                      '--dashboard', '127.0.0.1:0'],
+                      { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Standard output carries the app's settings file (JSON); standard error the dashboard's URL.
   return new Promise((resolve, reject) => {
-    let printed = '';
-    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${printed}`)));
-    child.stdout.on('data', (chunk) => {
-      printed += chunk;
-      const content = printed.match(/content_server\s+(\S+)/);
-      const dashboard = printed.match(/dashboard\s+(\S+)/);
-      const ca = printed.match(/ca_file\s+(\S+)/);
-      if (content && dashboard && ca) resolve({ child, content: content[1], dashboard: dashboard[1], ca: ca[1] });
-    });
+    let settings = '';
+    let notes = '';
+    const ready = () => {
+      const dashboard = notes.match(/dashboard\s+(\S+)/);
+      let parsed;
+      try { parsed = JSON.parse(settings); } catch { return; }
+      if (dashboard) resolve({ child, content: parsed.content_server, dashboard: dashboard[1], ca: parsed.ca_file });
+    };
+    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
+    child.stdout.on('data', (chunk) => { settings += chunk; ready(); });
+    child.stderr.on('data', (chunk) => { notes += chunk; ready(); });
   });
 }
 

@@ -15,7 +15,9 @@
 #include "server/dashboard/dashboard_server.h"
 #include "server/database.h"
 #include "server/record_store.h"
+#include "server/schema.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/postgres_server.h"
 
 namespace server_test {
 namespace {
@@ -52,13 +54,33 @@ std::string FormToken(const std::string& page) {
     return at == std::string::npos ? "" : page.substr(at + marker.size(), 64);
 }
 
-class DashboardTest : public ::testing::Test {
+// The same numbers on both stores: each test runs on SQLite and on a PostgreSQL server of the
+// suite's own.
+class DashboardTest : public ::testing::TestWithParam<server::SqlEngine> {
   protected:
+    static void TearDownTestSuite() { postgres_.reset(); }
+
+    // A fresh database of the test's engine; "" when PostgreSQL is not installed.
+    std::string FreshLocation() {
+        if (GetParam() == server::SqlEngine::Sqlite) {
+            return (data_dir_ / "records.sqlite").string();
+        }
+        if (!postgres_) {
+            postgres_ = test_support::PostgresServer::Start();
+        }
+        return postgres_ ? postgres_->CreateDatabase("dashboard" + std::to_string(++databases_))
+                         : "";
+    }
+
     void SetUp() override {
         data_dir_ = FreshDataDir("dashboard");
         std::filesystem::create_directories(data_dir_);
+        const std::string location = FreshLocation();
+        if (location.empty()) {
+            GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+        }
         certificates_ = server::CertificateAuthority::Ensure(data_dir_);
-        database_ = std::make_unique<server::Database>(data_dir_ / "records.sqlite");
+        database_ = server::OpenRecordsDatabase(location);
         records_ = std::make_unique<server::RecordStore>(*database_);
         auto authors = server::AuthorBook::Load(server::AuthorsFile(data_dir_));
         authors.Set(kAuthor, kPassword);
@@ -124,12 +146,27 @@ class DashboardTest : public ::testing::Test {
     std::unique_ptr<server::Database> database_;
     std::unique_ptr<server::RecordStore> records_;
     std::unique_ptr<server::DashboardServer> dashboard_;
+    static inline std::unique_ptr<test_support::PostgresServer> postgres_;
+    static inline int databases_ = 0;
 };
+
+// The sign-in wall does not depend on the store: SQLite only.
+using DashboardSignInTest = DashboardTest;
+
+std::string EngineName(const ::testing::TestParamInfo<server::SqlEngine>& info) {
+    return info.param == server::SqlEngine::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DashboardTest,
+                         ::testing::Values(server::SqlEngine::Sqlite, server::SqlEngine::Postgres),
+                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Store, DashboardSignInTest, ::testing::Values(server::SqlEngine::Sqlite),
+                         EngineName);
 
 constexpr auto kMarch10 = std::chrono::year{2026} / 3 / 10;
 constexpr auto kMarch11 = std::chrono::year{2026} / 3 / 11;
 
-TEST_F(DashboardTest, ScansPerDayFollowTheChosenUtcOffset) {
+TEST_P(DashboardTest, ScansPerDayFollowTheChosenUtcOffset) {
     SeedScan("page_a", At(kMarch10, 23h + 30min));
     SeedScan("page_a", At(kMarch10, 23h + 45min));
     SeedScan("page_b", At(kMarch11, 10min));
@@ -158,7 +195,7 @@ TEST_F(DashboardTest, ScansPerDayFollowTheChosenUtcOffset) {
     }
 }
 
-TEST_F(DashboardTest, OverviewCountsEveryKindOfRecord) {
+TEST_P(DashboardTest, OverviewCountsEveryKindOfRecord) {
     const auto noon = At(kMarch11, 12h);
     SeedScan("page_a", noon);
     SeedScan("page_a", noon);
@@ -199,7 +236,7 @@ TEST_F(DashboardTest, OverviewCountsEveryKindOfRecord) {
     EXPECT_EQ(overview.dump().find("r@e.ad"), std::string::npos);
 }
 
-TEST_F(DashboardTest, MarkerPageHasItsOwnCountsAndRecentEvents) {
+TEST_P(DashboardTest, MarkerPageHasItsOwnCountsAndRecentEvents) {
     SeedScan("page_a", At(kMarch11, 9h));
     SeedScan("page_b", At(kMarch11, 9h));
     Seed(server::RecordKind::Usage, {{"Model", "page_a"}, {"type", "Video"}, {"os", "ios"}},
@@ -211,7 +248,7 @@ TEST_F(DashboardTest, MarkerPageHasItsOwnCountsAndRecentEvents) {
         ["2026-03-11T09:01:00Z","video","ios"], ["2026-03-11T09:00:00Z","scan",""]])"));
 }
 
-TEST_F(DashboardTest, NothingButTheLoginPageIsServedWithoutASession) {
+TEST_P(DashboardSignInTest, NothingButTheLoginPageIsServedWithoutASession) {
     struct Case {
         const char* path;
         int status;
@@ -228,7 +265,7 @@ TEST_F(DashboardTest, NothingButTheLoginPageIsServedWithoutASession) {
     }
 }
 
-TEST_F(DashboardTest, SessionCookieIsSecureHttpOnlyAndStrict) {
+TEST_P(DashboardSignInTest, SessionCookieIsSecureHttpOnlyAndStrict) {
     const auto reply = PostLogin(OpenLoginForm(), kPassword);
     ASSERT_EQ(reply->status, 303);
     const std::string cookie = reply->get_header_value("Set-Cookie");
@@ -237,7 +274,7 @@ TEST_F(DashboardTest, SessionCookieIsSecureHttpOnlyAndStrict) {
     }
 }
 
-TEST_F(DashboardTest, FormsWithoutTheirTokenAreRefused) {
+TEST_P(DashboardSignInTest, FormsWithoutTheirTokenAreRefused) {
     Browser form = OpenLoginForm();
     Browser forged = form;
     forged.csrf = std::string(64, 'a');
@@ -258,7 +295,7 @@ TEST_F(DashboardTest, FormsWithoutTheirTokenAreRefused) {
     EXPECT_EQ(Client()->Get("/api/overview", browser.cookies)->status, 401);
 }
 
-TEST_F(DashboardTest, RepeatedWrongPasswordsFromOneAddressAreHeldOff) {
+TEST_P(DashboardSignInTest, RepeatedWrongPasswordsFromOneAddressAreHeldOff) {
     for (int i = 0; i < server::DashboardSessions::kFailedLoginsAllowed; ++i) {
         EXPECT_EQ(PostLogin(OpenLoginForm(), "wrong password")->status, 401);
     }
@@ -267,7 +304,7 @@ TEST_F(DashboardTest, RepeatedWrongPasswordsFromOneAddressAreHeldOff) {
     EXPECT_NE(held->body.find("Too many failed sign-ins"), std::string::npos);
 }
 
-TEST_F(DashboardTest, LeadsExportQuotesFieldsAndDefusesFormulas) {
+TEST_P(DashboardTest, LeadsExportQuotesFieldsAndDefusesFormulas) {
     Seed(server::RecordKind::Action,
          {{"marker_name", "page_a"},
           {"iscallin", "0"},
@@ -285,7 +322,7 @@ TEST_F(DashboardTest, LeadsExportQuotesFieldsAndDefusesFormulas) {
               "\"'=HYPERLINK(\"\"x\"\")\",d1\r\n");
 }
 
-TEST_F(DashboardTest, MalformedPeriodsAreRefused) {
+TEST_P(DashboardSignInTest, MalformedPeriodsAreRefused) {
     const Browser browser = SignIn();
     for (const char* query : {"from=2026-02-30", "from=2026-03-11&to=2026-03-10", "tz=45", "tz=900",
                               "from=2025-01-01&to=2026-03-11", "to=11.03.2026"}) {

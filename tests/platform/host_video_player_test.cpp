@@ -5,6 +5,7 @@
 // colour, red 25 n, green 255 - 25 n, at 10 frames a second, with a second of sound.
 
 #include "platform/host/host_video_player.h"
+#include "platform/host/full_screen_movie.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -400,6 +401,35 @@ TEST_F(HostVideoPlayerTest, ServerNotSignedByTheSettingsAuthorityIsRefused) {
     EXPECT_TRUE(events_.empty());
     EXPECT_EQ(log_.Count("Video cannot be played: " + stranger.Url("/Video/colours.mp4")), 1);
     EXPECT_TRUE(log_.Contains("certificate")) << log_.Lines().back().text;
+}
+
+// The intro's movie through the same decoder: every picture in order, each shown at its time,
+// the sound handed on; an unplayable file returns at once with one line.
+TEST(FullScreenMovie, ShowsEveryPictureAtItsTimeAndReturnsAtTheEnd) {
+    std::vector<std::pair<double, int>> shown;  // (waited until, frame number)
+    double waited_until = -1.0;
+    MoviePresenter presenter{
+        [&](const VideoFrame& frame) {
+            const std::size_t middle =
+                static_cast<std::size_t>(frame.height / 2 * frame.stride + frame.width / 2 * 4);
+            shown.emplace_back(waited_until, std::lround(frame.rgba[middle] / 25.0));
+        },
+        [&](double seconds) { waited_until = seconds; }};
+    RecordingAudio audio;
+    EXPECT_TRUE(PlayFullScreenMovieFile(ClipPath("colours.mp4").string(), presenter, &audio));
+    ASSERT_EQ(shown.size(), 10u);
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_NEAR(shown[static_cast<std::size_t>(n)].first, 0.1 * n, 1e-6);
+        EXPECT_EQ(shown[static_cast<std::size_t>(n)].second, n);
+    }
+    EXPECT_NEAR(waited_until, 1.0, 1e-6);  // the last picture has its time before the return
+    EXPECT_GT(audio.samples_, 7000u);
+
+    engine::LogCapture log;
+    shown.clear();
+    EXPECT_FALSE(PlayFullScreenMovieFile("/no/such/videoplayback.mp4", presenter, &audio));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(log.Count("Movie cannot be played: /no/such/videoplayback.mp4: cannot open"), 1);
 }
 
 }  // namespace

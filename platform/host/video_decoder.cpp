@@ -21,6 +21,8 @@ constexpr std::int64_t kProbeBytes = 2 << 20;
 constexpr std::int64_t kAnalyzeMicroseconds = 2'000'000;
 constexpr int kMaxFailedPacketsInARow = 24;
 constexpr int kMaxSampleRate = 192'000;
+// Bytes the header may take (an hour-long mp4's index is a few megabytes).
+constexpr std::int64_t kMaxHeaderBytes = 64LL << 20;
 
 std::string FfmpegReason(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -92,9 +94,16 @@ bool VideoDecoder::Fail(const std::string& why) {
 
 int VideoDecoder::ReadBytes(void* opaque, std::uint8_t* into, int size) {
     auto* self = static_cast<VideoDecoder*>(opaque);
+    if (self->read_budget_ <= 0) {
+        // A demuxer step that keeps reading is a file claiming one huge packet or header.
+        self->Fail("refused: more than " + std::to_string(self->read_limit_) +
+                   " bytes for one step of the file");
+        return AVERROR(EFBIG);
+    }
     const int count = self->source_->Read(into, size);
     if (count < 0)
         return AVERROR(EIO);
+    self->read_budget_ -= count;
     return count == 0 ? AVERROR_EOF : count;
 }
 
@@ -146,10 +155,18 @@ bool VideoDecoder::Open() {
     format_->max_streams = static_cast<int>(limits_.max_streams);
     format_->probesize = kProbeBytes;
     format_->max_analyze_duration = kAnalyzeMicroseconds;
+    AllowReading(kMaxHeaderBytes);
     int result = avformat_open_input(&format_, nullptr, nullptr, nullptr);
     if (result < 0)
         return Fail("cannot open the video", result);
-    result = avformat_find_stream_info(format_, nullptr);
+    // Probing decodes a little: with the same bound on picture size as playing.
+    std::vector<AVDictionary*> stream_options(format_->nb_streams, nullptr);
+    for (AVDictionary*& options : stream_options)
+        av_dict_set_int(&options, "max_pixels", limits_.max_pixels, 0);
+    AllowReading(kProbeBytes + limits_.max_packet_bytes);
+    result = avformat_find_stream_info(format_, stream_options.data());
+    for (AVDictionary*& options : stream_options)
+        av_dict_free(&options);
     if (result < 0)
         return Fail("cannot read the video's streams", result);
     return OpenStreams();
@@ -236,7 +253,10 @@ VideoDecoder::Step VideoDecoder::Next(RgbaPicture& picture, SoundChunk& sound) {
         }
         if (draining_ && video_done_ && (!audio_context_ || audio_done_)) {
             if (pictures_decoded_ == 0) {
-                Fail("no picture could be decoded", last_decode_error_);
+                if (last_decode_error_ != 0)
+                    Fail("no picture could be decoded", last_decode_error_);
+                else
+                    Fail("no picture could be decoded: the file ends before its first picture");
                 return Step::Failed;
             }
             return Step::End;
@@ -246,7 +266,13 @@ VideoDecoder::Step VideoDecoder::Next(RgbaPicture& picture, SoundChunk& sound) {
     }
 }
 
+void VideoDecoder::AllowReading(std::int64_t bytes) {
+    read_limit_ = bytes;
+    read_budget_ = bytes;
+}
+
 bool VideoDecoder::ReadPacket() {
+    AllowReading(limits_.max_packet_bytes + 2 * kIoBufferBytes);
     const int result = av_read_frame(format_, packet_);
     if (result == AVERROR_EOF || (result < 0 && avio_feof(io_) && source_->Error().empty())) {
         draining_ = true;
@@ -256,7 +282,7 @@ bool VideoDecoder::ReadPacket() {
         return true;
     }
     if (result < 0)
-        return Fail("cannot read the video", result);
+        return Fail("cannot read the video", result);  // keeps a refusal of ReadBytes first
     if (packet_->size > limits_.max_packet_bytes) {
         const int size = packet_->size;
         av_packet_unref(packet_);
@@ -353,6 +379,7 @@ bool VideoDecoder::ConvertSound(SoundChunk& sound) {
 bool VideoDecoder::Rewind() {
     AVStream& stream = *format_->streams[video_stream_];
     const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    AllowReading(kMaxHeaderBytes);
     const int result = av_seek_frame(format_, video_stream_, start, AVSEEK_FLAG_BACKWARD);
     if (result < 0)
         return Fail("cannot go back to the start", result);

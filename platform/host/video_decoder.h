@@ -5,7 +5,8 @@
 // rewind to the start. Used by the player's decoding thread and by the benchmark.
 //
 // Refuses what a hostile file could use to make us allocate without bound: stated or decoded
-// dimensions beyond the limits, more streams than the limit, packets beyond the limit.
+// dimensions beyond the limits (probing included), more streams than the limit, a packet (or
+// a header) that would take more bytes than the limit.
 // Single-threaded (FFmpeg's own decoding threads aside); Error() says why a step failed, in
 // FFmpeg's words where FFmpeg failed.
 
@@ -83,6 +84,8 @@ class VideoDecoder {
     bool OpenStreams();
     bool OpenDecoder(int stream, AVCodecContext*& context);
     bool ReadPacket();
+    // The bytes the next demuxer step may read before it is refused.
+    void AllowReading(std::int64_t bytes);
     bool ConvertPicture(RgbaPicture& picture);
     bool ConvertSound(SoundChunk& sound);
     double SecondsOf(std::int64_t timestamp, int stream) const;
@@ -113,6 +116,8 @@ class VideoDecoder {
     int failed_packets_ = 0;  // in a row
     int last_decode_error_ = 0;
     long pictures_decoded_ = 0;
+    std::int64_t read_limit_ = 0;
+    std::int64_t read_budget_ = 0;
     std::string error_;
 };
 

@@ -49,6 +49,11 @@ std::string CorruptStreams(std::string clip) {
     return clip;
 }
 
+// A raw 4096x2304 picture (14 MB) of which 5 MB are there: more than probing may read.
+std::string HugeRawPicture() {
+    return "YUV4MPEG2 W4096 H2304 F10:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(5 << 20, '\x40');
+}
+
 // The clip whose index follows its pictures, with a megabyte of padding between the two, as
 // a long video's pictures would lie between its start and its index.
 constexpr long long kPadding = 1 << 20;
@@ -158,6 +163,7 @@ class HostVideoPlayerTest : public ::testing::Test {
         Serve("/Video/truncated.mp4", at_end.substr(0, at_end.size() / 2));
         Serve("/Video/corrupt.mp4", CorruptStreams(ReadClip("colours.mp4")));
         Serve("/Video/absurd.y4m", AbsurdDimensions());
+        Serve("/Video/raw.y4m", HugeRawPicture());
         Serve("/Video/page.mp4", "<!DOCTYPE html><html><body>Not here</body></html>", "text/html");
         server_.Http().Get("/Video/missing.mp4",
                            [](const httplib::Request&, httplib::Response& res) {
@@ -386,6 +392,25 @@ TEST_F(HostVideoPlayerTest, UnplayableVideoRaisesNothingAndLogsOneLineWithTheRea
     // The player goes on: the next video plays.
     events_.clear();
     StartPlaying("/Video/colours.mp4");
+}
+
+// A packet larger than the limit is refused before it is read whole (the read stops a little
+// past the limit, whatever the file says the packet's size is).
+TEST_F(HostVideoPlayerTest, PacketBeyondTheLimitIsRefused) {
+    HostVideoOptions options = PacedOptions(certs_.ca_file.string());
+    options.worker.limits.max_packet_bytes = 1 << 20;
+    HostVideoPlayer player([this] { return static_cast<double>(frame_) * kStep; }, nullptr,
+                           options);
+    player.Ready().Add([this] { events_.push_back("Ready"); });
+    player.Load(server_.Url("/Video/raw.y4m"));
+    player.Play();
+    for (int i = 0; i < 30; ++i)
+        player.Pump();
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(log_.Count("Video cannot be played: " + server_.Url("/Video/raw.y4m") +
+                         ": refused: more than"),
+              1)
+        << (log_.Lines().empty() ? "" : log_.Lines().back().text);
 }
 
 TEST_F(HostVideoPlayerTest, ServerNotSignedByTheSettingsAuthorityIsRefused) {

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -37,7 +38,10 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char* url, int, AVDi
     return AVERROR(EPERM);
 }
 
+// The box turns with the video: a portrait video fits a portrait box.
 TextureSize FitInto(TextureSize video, TextureSize box) {
+    if ((video.height > video.width) != (box.height > box.width))
+        std::swap(box.width, box.height);
     if (video.width <= box.width && video.height <= box.height)
         return video;
     const double scale = std::min(static_cast<double>(box.width) / video.width,

@@ -34,7 +34,8 @@ struct VideoLimits {
     std::int64_t max_pixels = 4096LL * 2304;
     int max_packet_bytes = 16 << 20;
     unsigned max_streams = 16;
-    // The texture the pictures are scaled to fits in this box, keeping the video's aspect.
+    // The texture the pictures are scaled to fits in this box (turned for a portrait video),
+    // keeping the video's aspect.
     TextureSize max_texture{1920, 1080};
 };
 

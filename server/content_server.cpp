@@ -9,6 +9,8 @@
 #include "server/content_api.h"
 #include "server/content_folder.h"
 #include "server/database.h"
+#include "server/push_command.h"
+#include "server/push_hub.h"
 #include "server/rebrand_share.h"
 #include "server/request_values.h"
 #include "server/session_book.h"
@@ -101,11 +103,16 @@ void ContentServer::Start() {
     account_service_ = std::make_unique<AccountService>(*content_, accounts_, *sessions_, *records_,
                                                         kAccountPrefix);
     api_->Install(*content_http_);
+    push_ = std::make_unique<PushHub>(options_.data_dir);
+    push_->Install(*content_http_);
     share_->Install(*share_http_);
     account_service_->Install(*share_http_);
 
     Serve(*content_http_);
     Serve(*share_http_);
+    if (options_.scheme == Scheme::Https) {
+        WritePushEndpoint(options_.data_dir, PushUrl(), CaFile());
+    }
 }
 
 void ContentServer::Serve(httplib::Server& http) {
@@ -117,6 +124,9 @@ void ContentServer::Serve(httplib::Server& http) {
 }
 
 void ContentServer::Stop() {
+    if (push_) {
+        push_->Close();
+    }
     for (auto* http : {content_http_.get(), share_http_.get()}) {
         if (http) {
             http->stop();
@@ -144,6 +154,10 @@ std::string ContentServer::AccountApiUrl() const {
 
 std::string ContentServer::AccountSiteUrl() const {
     return ShareHost() + kAccountPrefix;
+}
+
+std::string ContentServer::PushUrl() const {
+    return ContentServerUrl() + "push/v1/";
 }
 
 std::string ContentServer::ProbeUrl() const {

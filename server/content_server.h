@@ -11,7 +11,8 @@
 //
 // Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
 // `content_address`; the rebrand share and, under "/account", the account service and its
-// shop pages listen on `share_address`. Port 0 picks a free port. What it records lives in
+// shop pages listen on `share_address`; push streams for desktop readers (server/push_hub.h)
+// on the content server. Port 0 picks a free port. What it records lives in
 // SQLite in the data folder, beside the generated certificates.
 //
 // Not for: production; it trusts its content folder and serves loopback clients only.
@@ -38,6 +39,7 @@ class RebrandShare;
 class AccountService;
 class Database;
 class SessionBook;
+class PushHub;
 
 enum class Scheme { Https, PlainHttp };
 
@@ -82,6 +84,7 @@ class ContentServer {
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
+    std::string PushUrl() const;           // push streams and sending, ends with "/"
 
     // What was recorded, for tests.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;
@@ -106,6 +109,7 @@ class ContentServer {
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
+    std::unique_ptr<PushHub> push_;
     std::vector<std::thread> threads_;
 };
 

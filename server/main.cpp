@@ -12,6 +12,7 @@
 
 #include "server/content_server.h"
 #include "server/password_hash.h"
+#include "server/push_command.h"
 
 namespace {
 
@@ -39,6 +40,35 @@ int HashPassword() {
     return 0;
 }
 
+// push --data DIR --token T [--title X] [--body Y] [--data-json {...}]
+int Push(int argc, char** argv) {
+    server::PushCommand command;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        const std::string value = argv[i + 1];
+        if (arg == "--data") {
+            command.data_dir = value;
+        } else if (arg == "--token") {
+            command.token = value;
+        } else if (arg == "--title") {
+            command.title = value;
+        } else if (arg == "--body") {
+            command.body = value;
+        } else if (arg == "--data-json") {
+            command.data_json = value;
+        } else {
+            std::cerr << "push: unknown option " << arg << "\n";
+            return 2;
+        }
+    }
+    if (command.data_dir.empty() || command.token.empty()) {
+        std::cerr << "usage: lumora-content-server push --data DIR --token T [--title X] "
+                     "[--body Y] [--data-json {...}]\n";
+        return 2;
+    }
+    return server::SendPush(command, std::cout, std::cerr);
+}
+
 int WaitForSignal() {
     sigset_t signals;
     sigemptyset(&signals);
@@ -53,6 +83,9 @@ int WaitForSignal() {
 
 int main(int argc, char** argv) {
     server::ContentServer::Options options;
+    if (argc > 1 && std::string(argv[1]) == "push") {
+        return Push(argc, argv);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;

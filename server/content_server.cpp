@@ -9,6 +9,7 @@
 #include "server/account_service.h"
 #include "server/content_api.h"
 #include "server/content_folder.h"
+#include "server/dashboard/dashboard_server.h"
 #include "server/database.h"
 #include "server/push_command.h"
 #include "server/push_hub.h"
@@ -165,6 +166,27 @@ void ContentServer::Start() {
     if (options_.scheme == Scheme::Https) {
         WritePushEndpoint(options_.data_dir, PushUrl(), CaFile());
     }
+    StartDashboard();
+}
+
+void ContentServer::StartDashboard() {
+    if (options_.dashboard_port < 0) {
+        return;
+    }
+    if (options_.scheme != Scheme::Https) {
+        throw std::runtime_error("the dashboard is served over HTTPS only");
+    }
+    dashboard_ = std::make_unique<DashboardServer>(
+        *database_, DashboardServer::Options{.address = options_.dashboard_address,
+                                             .port = options_.dashboard_port,
+                                             .authors_file = AuthorsFile(options_.data_dir),
+                                             .certificate = certificates_.server_certificate,
+                                             .key = certificates_.server_key});
+    dashboard_->Start();
+}
+
+std::string ContentServer::DashboardUrl() const {
+    return dashboard_ ? dashboard_->Url() : "";
 }
 
 void ContentServer::Serve(httplib::Server& http) {
@@ -178,6 +200,9 @@ void ContentServer::Serve(httplib::Server& http) {
 void ContentServer::Stop() {
     if (push_) {
         push_->Close();
+    }
+    if (dashboard_) {
+        dashboard_->Stop();
     }
     for (auto* http : {content_http_.get(), share_http_.get()}) {
         if (http) {

@@ -50,6 +50,7 @@ class AccountService;
 class Database;
 class SessionBook;
 class PushHub;
+class DashboardServer;
 class RequestLog;
 
 enum class Scheme { Https, PlainHttp };
@@ -70,6 +71,9 @@ class ContentServer {
         int share_port = 0;
         Scheme scheme = Scheme::Https;
         std::string rebrand_id = "Lumora";
+        // The author's dashboard (HTTPS only; authors in <data>/authors.json); port -1 = none.
+        std::string dashboard_address = "127.0.0.1";
+        int dashboard_port = -1;
         // Behind a front proxy: the URLs readers reach, used in served JSON and in the app's
         // settings in place of the listening ones. "" = the listening URLs.
         std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
@@ -107,6 +111,8 @@ class ContentServer {
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
     std::string PushUrl() const;           // push streams and sending, ends with "/"
+    // The dashboard's root ("https://127.0.0.1:P/"), "" when it does not run.
+    std::string DashboardUrl() const;
     // A settings file for `lumora run` that points the app at this server: the five URLs
     // above and "ca_file".
     nlohmann::json AppSettings() const;
@@ -118,6 +124,7 @@ class ContentServer {
     std::unique_ptr<httplib::Server> MakeHttpServer() const;
     void Bind(httplib::Server& http, const std::string& address, int wanted, int& chosen);
     void Serve(httplib::Server& http);
+    void StartDashboard();
 
     Options options_;
     CertificateFiles certificates_;
@@ -136,6 +143,7 @@ class ContentServer {
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
     std::unique_ptr<PushHub> push_;
+    std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/prefs.h"
 #include "engine/runtime.h"
 #include "platform/host/host_image_loader.h"
+#include "platform/host/host_video_player.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
 #include "platform/web.h"
@@ -45,12 +46,15 @@ class AppWorld {
     std::unique_ptr<ProbedNetwork> network;
     // The real image loader on that web client (else null: device.images serves).
     std::unique_ptr<platform::HostImageLoader> images;
+    // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
+    std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
     engine::Runtime runtime;
 
   private:
     void InstallRealProbe();
     void InstallRealImageLoader(platform::Web& web);
+    void InstallRealVideoPlayer();
 };
 
 }  // namespace app

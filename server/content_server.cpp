@@ -11,6 +11,8 @@
 #include "server/content_folder.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/database.h"
+#include "server/push_command.h"
+#include "server/push_hub.h"
 #include "server/rebrand_share.h"
 #include "server/request_log.h"
 #include "server/request_values.h"
@@ -154,11 +156,16 @@ void ContentServer::Start() {
     account_service_ = std::make_unique<AccountService>(*content_, accounts_, *sessions_, *records_,
                                                         kAccountPrefix);
     api_->Install(*content_http_);
+    push_ = std::make_unique<PushHub>(options_.data_dir);
+    push_->Install(*content_http_);
     share_->Install(*share_http_);
     account_service_->Install(*share_http_);
 
     Serve(*content_http_);
     Serve(*share_http_);
+    if (options_.scheme == Scheme::Https) {
+        WritePushEndpoint(options_.data_dir, PushUrl(), CaFile());
+    }
     StartDashboard();
 }
 
@@ -191,6 +198,9 @@ void ContentServer::Serve(httplib::Server& http) {
 }
 
 void ContentServer::Stop() {
+    if (push_) {
+        push_->Close();
+    }
     if (dashboard_) {
         dashboard_->Stop();
     }
@@ -227,6 +237,10 @@ std::string ContentServer::AccountApiUrl() const {
 
 std::string ContentServer::AccountSiteUrl() const {
     return ShareHost() + kAccountPrefix;
+}
+
+std::string ContentServer::PushUrl() const {
+    return ContentServerUrl() + "push/v1/";
 }
 
 std::string ContentServer::ProbeUrl() const {

@@ -11,7 +11,8 @@
 //
 // Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
 // `content_address`; the rebrand share and, under "/account", the account service and its
-// shop pages listen on `share_address`. Port 0 picks a free port; a port another process
+// shop pages listen on `share_address`; push streams for desktop readers (server/push_hub.h)
+// on the content server. Port 0 picks a free port; a port another process
 // listens on is an error, never shared. What it records lives in SQLite in the data folder,
 // beside the generated certificates, or in the PostgreSQL database that `database` names, which
 // several instances can share (sessions opened by one are valid at the others).
@@ -48,6 +49,7 @@ class RebrandShare;
 class AccountService;
 class Database;
 class SessionBook;
+class PushHub;
 class DashboardServer;
 class RequestLog;
 
@@ -108,6 +110,7 @@ class ContentServer {
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
+    std::string PushUrl() const;           // push streams and sending, ends with "/"
     // The dashboard's root ("https://127.0.0.1:P/"), "" when it does not run.
     std::string DashboardUrl() const;
     // A settings file for `lumora run` that points the app at this server: the five URLs
@@ -139,6 +142,7 @@ class ContentServer {
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
+    std::unique_ptr<PushHub> push_;
     std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;
 };

@@ -21,6 +21,7 @@
 #include "server/content_server.h"
 #include "server/dashboard/author_book.h"
 #include "server/password_hash.h"
+#include "server/push_command.h"
 
 namespace {
 
@@ -225,6 +226,17 @@ int main(int argc, char** argv) {
     add_author->add_option("--data", author_data_dir, "the server's data folder")->required();
     add_author->add_option("--name", author_name, "the author's sign-in name")->required();
 
+    server::PushCommand push_command;
+    std::string push_data_dir;
+    CLI::App* push = cli.add_subcommand(
+        "push", "send one push message to a desktop reader through the running server of --data");
+    push->add_option("--data", push_data_dir, "the running server's data folder")->required();
+    push->add_option("--token", push_command.token, "the device's push token (64 hex)")->required();
+    push->add_option("--title", push_command.title, "the notification's title");
+    push->add_option("--body", push_command.body, "the notification's body");
+    push->add_option("--data-json", push_command.data_json,
+                     "data entries as a JSON object, e.g. {\"datetime\": \"2026-12-24 10:00\"}");
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -234,6 +246,10 @@ int main(int argc, char** argv) {
 
     if (hash_password) {
         return HashPassword();
+    }
+    if (push->parsed()) {
+        push_command.data_dir = push_data_dir;
+        return server::SendPush(push_command, std::cout, std::cerr);
     }
     if (add_author->parsed()) {
         return AddAuthor(author_data_dir, author_name);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "engine/scene.h"
 
@@ -124,17 +125,23 @@ std::vector<std::string> NearestNames(std::string_view wanted,
                                       const std::vector<std::string>& names) {
     // A likely typo: a third of the name's letters at most, and never the whole of it.
     const std::size_t limit = std::max<std::size_t>(1, wanted.size() / 3);
-    std::vector<std::pair<std::size_t, std::string>> near;
+    struct Near {
+        std::size_t distance;
+        std::size_t whole_distance;  // ties go to the name written most alike as a whole
+        const std::string* name;
+    };
+    std::vector<Near> near;
     for (const std::string& name : names) {
         const std::size_t distance = Distance(wanted, name);
         if (distance <= limit)
-            near.emplace_back(distance, name);
+            near.push_back({distance, EditDistance(wanted, name), &name});
     }
-    std::stable_sort(near.begin(), near.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+        return std::tie(a.distance, a.whole_distance) < std::tie(b.distance, b.whole_distance);
+    });
     std::vector<std::string> nearest;
     for (std::size_t i = 0; i < near.size() && i < 3; ++i)
-        nearest.push_back(near[i].second);
+        nearest.push_back(*near[i].name);
     return nearest;
 }
 

@@ -19,7 +19,8 @@ struct Commands {
 
 void AddRun(CLI::App& cli, Commands& given) {
     CLI::App* run = cli.add_subcommand("run", "play one scenario and print its transcript");
-    run->add_option("SCENARIO", given.run.scenario, "the scenario file (JSON)")->required();
+    // Checked after parsing, so that an unknown option is named first.
+    run->add_option("SCENARIO", given.run.scenario, "the scenario file (JSON)");
     run->add_option("--settings", given.run.settings_file,
                     "a settings file naming the servers; without it, the embedded demo tenant");
     run->add_flag("--json", given.json, "the transcript as JSON lines");
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     // The program's own help shows every command with its options.
     cli.set_help_flag();
     cli.set_help_all_flag("-h,--help", "Print this help message (every command) and exit");
-    cli.require_subcommand(1);
+    // At most one; none is refused below, after an unknown word has been named.
+    cli.require_subcommand(0, 1);
     Commands given;
     AddRun(cli, given);
     AddDemo(cli, given);
@@ -64,6 +66,11 @@ int main(int argc, char** argv) {
     }
     const auto format = given.json ? app::TranscriptFormat::Json : app::TranscriptFormat::Text;
     if (cli.got_subcommand("run")) {
+        if (given.run.scenario.empty()) {
+            std::cerr << "lumora run: give the SCENARIO file\nRun with --help for more "
+                         "information.\n";
+            return 2;
+        }
         given.run.format = format;
         return app::RunCommand(given.run, std::cout, std::cerr);
     }
@@ -75,5 +82,9 @@ int main(int argc, char** argv) {
     }
     if (cli.got_subcommand("objects"))
         return app::ObjectsCommand(given.objects_scene, std::cout, std::cerr);
-    return app::VocabularyCommand(std::cout);
+    if (cli.got_subcommand("vocabulary"))
+        return app::VocabularyCommand(std::cout);
+    std::cerr << "lumora: give a command: run, demo, objects or vocabulary\nRun with --help for "
+                 "more information.\n";
+    return 2;
 }

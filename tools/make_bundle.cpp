@@ -141,8 +141,7 @@ int main(int argc, char** argv) {
                    "DEMO_FOLDER: the demo tenant's bundles under it (its "
                    "assetbundle_android folder); or MODEL NAME FILE: one bundle of MODEL (box, "
                    "sphere, cylinder, robot, solarsystem, globe) as the object NAME, into FILE")
-        ->required()
-        ->expected(1, 3);
+        ->expected(1, 3);  // checked below, so that an unknown option is named first
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

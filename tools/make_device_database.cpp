@@ -160,14 +160,19 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", LUMORA_VERSION);
     std::string description;
     std::string output;
-    cli.add_option("DESCRIPTION", description, "the targets, as JSON (docs/device-database.md)")
-        ->required();
-    cli.add_option("STEM", output, "where to write: STEM.xml and STEM.dat")->required();
+    // Both are checked after parsing, so that an unknown option is named first.
+    cli.add_option("DESCRIPTION", description, "the targets, as JSON (docs/device-database.md)");
+    cli.add_option("STEM", output, "where to write: STEM.xml and STEM.dat");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = cli.exit(error);
         return status == 0 ? 0 : 2;
+    }
+    if (description.empty() || output.empty()) {
+        std::cerr << "lumora-make-device-database: give DESCRIPTION and STEM\n"
+                     "Run with --help for more information.\n";
+        return 2;
     }
     try {
         const std::vector<DeviceTarget> targets = ReadDescription(description);

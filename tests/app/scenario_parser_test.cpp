@@ -110,6 +110,10 @@ struct BadCase {
     const char* message;  // a fragment the error must hold
 };
 
+void PrintTo(const BadCase& bad, std::ostream* out) {
+    *out << bad.text;
+}
+
 class ScenarioParserRefuses : public testing::TestWithParam<BadCase> {};
 
 TEST_P(ScenarioParserRefuses, WithAnErrorNamingStepAndKey) {

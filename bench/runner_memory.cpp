@@ -1,8 +1,9 @@
 // The scenario runner over a long run: peak memory (RSS) of `lumora run` at 100, 1,000 and
 // 10,000 scan cycles (a page found, its marker info fetched over HTTPS from the embedded
 // demo tenant, its video played, the page lost), and how much faster than real time the
-// virtual clock goes. Goals: growth of at most 1 MB from 1,000 to 10,000 cycles; at least
-// 2,000 times real time.
+// virtual clock goes (x_real_time on the wall clock, x_cpu_time on the run's own CPU time,
+// i.e. without the wait for the server's replies). Goals: growth of at most 1 MB from 1,000
+// to 10,000 cycles; at least 2,000 times real time.
 //
 // Each size runs in a child process of its own, so the peak it reports is its own.
 #include <benchmark/benchmark.h>
@@ -79,6 +80,12 @@ void ScanCyclesPeakMemory(benchmark::State& state) {
         state.SetIterationTime(report.wall_seconds);
         state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
         state.counters["x_real_time"] = report.virtual_seconds / report.wall_seconds;
+        // The same on the child's own CPU time: what the runner does when the server's
+        // replies cost nothing (the rest of the wall time is waiting for them).
+        const double cpu =
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        state.counters["x_cpu_time"] = report.virtual_seconds / cpu;
         state.counters["passed"] = report.passed;
     }
 }

@@ -182,7 +182,7 @@ int ObjectsCommand(const std::string& scene, std::ostream& out, std::ostream& er
             const auto reading = scenes.fields().Read(name);
             if (reading && reading->object)
                 fields[reading->object].push_back(name);
-            else if (reading && reading->state == engine::FieldState::Empty)
+            else if (reading && reading->state != engine::FieldState::OwnerGone)
                 empty.push_back(name);
         }
         for (engine::Scene* loaded : scenes.LoadedScenes()) {

@@ -46,6 +46,9 @@ std::optional<ObjectLookup> FromField(const engine::SceneManager& scenes, std::s
             return ObjectLookup{reading->object, ""};
         case engine::FieldState::Empty:
             return ObjectLookup{nullptr, std::string(name) + " is empty (not built yet)"};
+        case engine::FieldState::Destroyed:
+            return ObjectLookup{nullptr,
+                                std::string(name) + " is empty (its object has been destroyed)"};
         case engine::FieldState::OwnerGone:
             return ObjectLookup{nullptr, std::string(name) + ": its controller has been destroyed"};
     }

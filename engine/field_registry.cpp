@@ -17,8 +17,7 @@ std::optional<FieldReading> FieldRegistry::Read(std::string_view name) const {
         --it;
         if (!it->second.owner->alive)
             continue;
-        GameObject* object = it->second.read();
-        return FieldReading{object ? FieldState::Holds : FieldState::Empty, object};
+        return it->second.read();
     }
     return FieldReading{FieldState::OwnerGone, nullptr};
 }

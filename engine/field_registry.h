@@ -30,7 +30,8 @@ class GameObject;
 
 enum class FieldState {
     Holds,      // the field holds a live object
-    Empty,      // the field holds nothing (never set, or its object has been destroyed)
+    Empty,      // the field has never been set
+    Destroyed,  // the field held an object that has been destroyed since
     OwnerGone,  // the controller that had the field has been destroyed
 };
 
@@ -41,8 +42,8 @@ struct FieldReading {
 
 class FieldRegistry {
   public:
-    // What the field holds now: its object, or nullptr when it holds nothing.
-    using Reader = std::function<GameObject*()>;
+    // What the field holds now.
+    using Reader = std::function<FieldReading()>;
 
     void Declare(std::string name, std::shared_ptr<Lifetime> owner, Reader read);
 

@@ -34,6 +34,15 @@ engine::GameObject* HeldObject(const engine::Ref<T>& field) {
     return held ? &held->gameObject() : nullptr;
 }
 
+// What a field holds now, as a scenario asks about it.
+template <class T>
+engine::FieldReading ReadingOf(const engine::Ref<T>& field) {
+    if (engine::GameObject* held = HeldObject(field))
+        return {engine::FieldState::Holds, held};
+    return {field.WasAssigned() ? engine::FieldState::Destroyed : engine::FieldState::Empty,
+            nullptr};
+}
+
 // Declares "Class.field" for a field of a controller (a component) of `scene`'s runtime: the
 // name reads the live field whenever it is asked, whoever set it. For fields a controller
 // assigns itself (the entries a menu builds); Bind declares the fields it wires.
@@ -43,7 +52,7 @@ void DeclareField(engine::Scene& scene, const engine::Ref<T>& field, std::string
     engine::SceneManager& manager = scene.manager();
     if (engine::Component* owner = manager.ComponentHolding(&field)) {
         manager.fields().Declare(std::move(name), owner->lifetime(),
-                                 [&field] { return HeldObject(field); });
+                                 [&field] { return ReadingOf(field); });
     } else if (engine::GameObject* held = HeldObject(field)) {
         held->scene().SetAlias(std::move(name), *held);
     }

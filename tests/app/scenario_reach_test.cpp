@@ -69,6 +69,10 @@ TEST_F(ScenarioReachTest, ClassFieldReadsTheLiveFieldWhoeverSetIt) {
     second.SetActive(false);
     filler.entry = second;  // the controller replaced it: the name follows
     EXPECT_TRUE(Play(R"({"expect": {"inactive": "LateFiller.entry"}})").Passed()) << Text();
+    engine::Destroy(second);
+    world.Frame();
+    EXPECT_FALSE(Play(R"({"expect": {"inactive": "LateFiller.entry"}})").Passed());
+    EXPECT_TRUE(Says("LateFiller.entry is empty (its object has been destroyed)")) << Text();
 
     engine::Destroy(owner);
     world.Frame();

@@ -150,11 +150,12 @@ TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     std::string first;
     for (int run = 0; run < 2; ++run) {
         Transcript transcript;
-        std::ostringstream errors;
-        const SuiteResult suite =
-            PlayFolder(DemoFolder() / "scenarios", settings, transcript, errors);
+        const SuiteResult suite = PlayFolder(DemoFolder() / "scenarios", settings, transcript);
         EXPECT_GT(suite.scenarios, 0);
-        EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+        std::string failures;
+        for (const auto& outcome : suite.outcomes)
+            failures += outcome.passed ? "" : OutcomeLine(outcome) + "\n";
+        EXPECT_TRUE(suite.Passed()) << failures << transcript.Render(TranscriptFormat::Text);
         EXPECT_FALSE(transcript.OfKind("request").empty());
         const std::string rendered = transcript.Render(TranscriptFormat::Json);
         if (run == 0)
@@ -294,16 +295,16 @@ TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
                                              R"(/Shared/Rebrand/Lumora/getTimeStamp.php"}}]})");
     WriteFile(dir.Path() / "fails.json", R"({"steps": [{"expect": {"scene": "GroundPlane"}}]})");
     WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
-    const auto run = [&dir](const std::string& scenario, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {(dir.Path() / scenario).string(), "--settings",
-                                         (dir.Path() / "settings.json").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = [&dir](const std::string& scenario,
+                            TranscriptFormat format = TranscriptFormat::Text) {
+        const RunOptions options{dir.Path() / scenario, (dir.Path() / "settings.json").string(),
+                                 format};
         std::ostringstream out;
         std::ostringstream err;
-        const int status = RunCommand(args, out, err);
+        const int status = RunCommand(options, out, err);
         return std::make_tuple(status, out.str(), err.str());
     };
-    auto [holds, holds_out, holds_err] = run("holds.json", {"--json"});
+    auto [holds, holds_out, holds_err] = run("holds.json", TranscriptFormat::Json);
     EXPECT_EQ(holds, 0) << holds_out << holds_err;
     std::istringstream lines(holds_out);
     for (std::string line; std::getline(lines, line);) {

@@ -1,17 +1,14 @@
 #include "engine/prefs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
+#include "engine/durable_file.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -27,45 +24,14 @@ void RegisterSessionSecret(std::string_view value) {
     }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
-fs::path TempFileOf(const fs::path& file) {
-    fs::path temp = file;
-    temp += ".tmp";
-    return temp;
-}
-
 }  // namespace
 
 std::string PrefsWrite::ShownValue() const {
     return secret ? Redacted(value) : value;
 }
 
-Prefs::Prefs(fs::path folder, std::string file_name)
-    : folder_(std::move(folder)), file_(folder_ / file_name) {
+Prefs::Prefs(fs::path folder, std::string file_name, FileOps& file_ops)
+    : folder_(std::move(folder)), file_(folder_ / file_name), file_ops_(file_ops) {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
@@ -144,29 +110,11 @@ bool Prefs::Save() {
         std::visit([&, &name = key](const auto& v) { document[name] = v; }, value);
     }
     const std::string text = document.dump(2) + "\n";
-    const fs::path temp = TempFileOf(file_);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
-                 std::strerror(errno));
+    const std::string failed = ReplaceFileDurably(file_, text, 0600, file_ops_);
+    if (!failed.empty()) {
+        LogError("Stored preferences could not be saved: " + failed);
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    const int write_errno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
-                 std::strerror(write_errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    if (rename(temp.c_str(), file_.c_str()) != 0) {
-        LogError("Stored preferences could not replace " + file_.string() + ": " +
-                 std::strerror(errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(folder_);
     dirty_ = false;
     return true;
 }

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include "engine/durable_file.h"
 
 namespace platform {
 
@@ -19,6 +22,7 @@ struct HostWeb::Transfer {
     std::filesystem::path part_path;
     std::string status_line;  // of the last reply (after redirects)
     std::string write_error;
+    std::size_t received = 0;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -35,6 +39,9 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;
+constexpr long kReplyDeadlineSeconds = 60;
+constexpr long kDownloadFloorBytesPerSecond = 1024;
+constexpr long kDownloadFloorSeconds = 30;
 constexpr long kMaxRedirects = 5;
 
 void GlobalInitOnce() {
@@ -75,11 +82,26 @@ std::string TrimLineEnd(std::string line) {
     return line;
 }
 
+// The body size the reply announced, or -1.
+curl_off_t AnnouncedLength(CURL* easy) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
 }  // namespace
 
 size_t HostWeb::OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    const std::size_t limit = transfer->state->max_body_bytes;
+    const curl_off_t announced = transfer->received == 0 ? AnnouncedLength(transfer->easy) : -1;
+    if (bytes > limit - std::min(limit, transfer->received) ||
+        (announced >= 0 && static_cast<std::uintmax_t>(announced) > limit)) {
+        transfer->write_error = TooLargeError(limit);
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->received += bytes;
     if (transfer->fd >= 0) {
         if (!WriteAll(transfer->fd, data, bytes)) {
             transfer->write_error =
@@ -170,8 +192,14 @@ void HostWeb::Configure(Transfer& transfer) {
     if (!options_.ca_file.empty())
         SetOption(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
     SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    if (request.download_to.empty()) {
+        SetOption(easy, CURLOPT_TIMEOUT, kReplyDeadlineSeconds);
+        SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    } else {
+        SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, kDownloadFloorBytesPerSecond);
+        SetOption(easy, CURLOPT_LOW_SPEED_TIME, kDownloadFloorSeconds);
+    }
     SetOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
     SetOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);
     SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
@@ -260,7 +288,13 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
         return;
     Transfer& transfer = *it->second;
     std::shared_ptr<WebRequestState> state = transfer.state;
-    if (result == CURLE_OK) {
+    const curl_off_t announced = AnnouncedLength(easy);
+    if (result == CURLE_OK && announced >= 0 &&
+        static_cast<std::uintmax_t>(announced) != transfer.received) {
+        state->transport_failed = true;
+        state->error = "reply body of " + std::to_string(transfer.received) + " bytes where " +
+                       std::to_string(announced) + " were announced";
+    } else if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         state->status = static_cast<int>(status);
@@ -270,6 +304,7 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
         }
     } else {
         state->transport_failed = true;
+        state->timed_out = result == CURLE_OPERATION_TIMEDOUT;
         state->status = 0;
         if (!transfer.write_error.empty()) {
             state->error = transfer.write_error;
@@ -281,7 +316,8 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
     }
     const bool succeeded = !state->transport_failed && state->status < 400;
     if (transfer.fd >= 0) {
-        const bool closed = close(transfer.fd) == 0;
+        const bool synced = !succeeded || engine::RealFileOps().Sync(transfer.fd);
+        const bool closed = close(transfer.fd) == 0 && synced;
         transfer.fd = -1;
         std::error_code error;
         if (succeeded && closed) {
@@ -292,6 +328,7 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
                     "cannot save " + state->download_to.string() + ": " + error.message();
             } else {
                 transfer.part_path.clear();
+                engine::RealFileOps().SyncFolder(state->download_to.parent_path());
             }
         } else if (succeeded) {
             state->transport_failed = true;

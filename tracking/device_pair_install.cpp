@@ -40,8 +40,12 @@ std::string IncomingPair::Install() const {
 }
 
 void IncomingPair::Discard() const {
-    RemoveQuietly(dat_);
-    RemoveQuietly(xml_);
+    // The XML goes first: an incoming XML alone must only ever mean an install half done.
+    for (fs::path file : {xml_, dat_}) {
+        RemoveQuietly(file);
+        file += ".part";
+        RemoveQuietly(file);
+    }
 }
 
 void FinishInterruptedInstall(const std::string& stem) {
@@ -50,10 +54,8 @@ void FinishInterruptedInstall(const std::string& stem) {
         // The DAT is already in place: only the XML's rename is missing.
         std::error_code error;
         fs::rename(incoming.Xml(), stem + ".xml", error);
-        if (!error) {
+        if (!error)
             engine::RealFileOps().SyncFolder(fs::path(stem).parent_path());
-            return;
-        }
     }
     incoming.Discard();
 }

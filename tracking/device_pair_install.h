@@ -6,8 +6,8 @@
 // tracker can read them as a pair before they are used). Install() renames the DAT over
 // "<stem>.dat", then the XML over "<stem>.xml", then flushes the folder. A kill between the
 // two renames leaves the incoming XML alone on disk; FinishInterruptedInstall(), run before
-// the stored pair is read, completes that install, and removes any incoming file left by a
-// download that never got as far as installing.
+// the stored pair is read, completes that install, and removes any incoming file (or ".part"
+// file) left by a download that never got as far as installing.
 //
 // Touches only the four files of the stem and their folder.
 
@@ -25,7 +25,7 @@ class IncomingPair {
     // Replaces the stored pair; "" on success, else an error line (the incoming files are
     // then removed and the stored pair is as it was, or already whole and new).
     std::string Install() const;
-    // Removes both incoming files.
+    // Removes both incoming files and what an unfinished download of them left (".part").
     void Discard() const;
 
   private:

@@ -39,9 +39,6 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;
-constexpr long kReplyDeadlineSeconds = 60;
-constexpr long kDownloadFloorBytesPerSecond = 1024;
-constexpr long kDownloadFloorSeconds = 30;
 constexpr long kMaxRedirects = 5;
 
 void GlobalInitOnce() {
@@ -193,12 +190,12 @@ void HostWeb::Configure(Transfer& transfer) {
         SetOption(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
     SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     if (request.download_to.empty()) {
-        SetOption(easy, CURLOPT_TIMEOUT, kReplyDeadlineSeconds);
+        SetOption(easy, CURLOPT_TIMEOUT, options_.reply_deadline_seconds);
         SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     } else {
-        SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, kDownloadFloorBytesPerSecond);
-        SetOption(easy, CURLOPT_LOW_SPEED_TIME, kDownloadFloorSeconds);
+        SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, options_.download_floor_bytes_per_second);
+        SetOption(easy, CURLOPT_LOW_SPEED_TIME, options_.download_floor_seconds);
     }
     SetOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
     SetOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);

@@ -34,6 +34,10 @@ namespace platform {
 struct HostWebOptions {
     std::string ca_file;  // "" = the system's CA store
     long receive_buffer_bytes = 512 * 1024;
+    // The deadlines above; tests of a stalling server shorten them.
+    long reply_deadline_seconds = 60;
+    long download_floor_bytes_per_second = 1024;
+    long download_floor_seconds = 30;
 };
 
 class HostWeb final : public Web, public engine::Pumpable {

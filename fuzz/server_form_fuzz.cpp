@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto values = server::RequestValues::From(request);
     if (values) {
         (void)values->Get("email");
-        (void)values->ToJson({"password"}).dump();
+        // As the record store keeps them.
+        (void)values->ToJson({"password"}).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace);
     }
     return 0;
 }

@@ -54,7 +54,9 @@ RecordStore::RecordStore(Database& database) : database_(database) {
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     database_.Query(
         std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-        {NowUtc(), values.dump()});
+        // A value that is not valid UTF-8 is kept with U+FFFD in place of the bad bytes,
+        // instead of the whole request failing.
+        {NowUtc(), values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) const {

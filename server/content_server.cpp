@@ -35,6 +35,21 @@ void InstallErrorReplies(httplib::Server& http) {
         });
 }
 
+// The library checks kMaxBodyBytes only against a Content-Length: a chunked body would be
+// read whole before any limit applies. No client of ours sends one, so it is refused before
+// a byte of it is read, and the connection closes (the rest of it is never parsed).
+void RefuseUnboundedBodies(httplib::Server& http) {
+    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (!request.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("Connection", "close");
+        ReplyBadRequest(response, 413,
+                        "request bodies need a Content-Length of at most " +
+                            std::to_string(ContentServer::kMaxBodyBytes) + " bytes");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+}
+
 }  // namespace
 
 ContentServer::ContentServer(Options options) : options_(std::move(options)) {}
@@ -55,6 +70,7 @@ std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
         throw std::runtime_error("cannot load the server certificate");
     }
     http->set_payload_max_length(kMaxBodyBytes);
+    RefuseUnboundedBodies(*http);
     InstallErrorReplies(*http);
     AnswerProbe(*http);
     return http;
@@ -77,6 +93,9 @@ void ContentServer::Start() {
         return;
     }
     std::filesystem::create_directories(options_.data_dir);
+    // It holds the records and the CA's key: the owner's alone.
+    std::filesystem::permissions(options_.data_dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     if (options_.scheme == Scheme::Https) {
         certificates_ = CertificateAuthority::Ensure(options_.data_dir, &certificates_origin_);
     }

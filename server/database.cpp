@@ -1,5 +1,9 @@
 #include "server/database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -50,6 +54,12 @@ SqlValue Column(sqlite3_stmt* statement, int index) {
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) {
+    // Push tokens, e-mail addresses and phone numbers: readable by the server's owner only,
+    // also a file an earlier version left readable by all.
+    const int created = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (created >= 0)
+        close(created);
+    chmod(file.c_str(), 0600);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(file.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";

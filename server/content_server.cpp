@@ -9,6 +9,7 @@
 #include "server/content_api.h"
 #include "server/content_folder.h"
 #include "server/database.h"
+#include "server/guarded_tls_server.h"
 #include "server/rebrand_share.h"
 #include "server/request_values.h"
 #include "server/session_book.h"
@@ -63,8 +64,8 @@ std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
     if (options_.scheme == Scheme::PlainHttp) {
         http = std::make_unique<httplib::Server>();
     } else {
-        http = std::make_unique<httplib::SSLServer>(certificates_.server_certificate.c_str(),
-                                                    certificates_.server_key.c_str());
+        http = std::make_unique<GuardedTlsServer>(certificates_.server_certificate.c_str(),
+                                                  certificates_.server_key.c_str());
     }
     if (!http->is_valid()) {
         throw std::runtime_error("cannot load the server certificate");

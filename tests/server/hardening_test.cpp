@@ -1,11 +1,19 @@
 // The content server against a hostile client: wrong guesses at logins and session checks are
 // limited per account and per client address, a chunked body is refused before it is read,
 // and what the server records is readable by its owner only.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "server/attempt_limiter.h"
+#include "server/guarded_tls_server.h"
 #include "tests/server/server_fixture.h"
 
 namespace server_test {
@@ -116,6 +124,48 @@ TEST_F(HardenedServer, AChunkedBodyIsRefusedBeforeItIsRead) {
     }
     EXPECT_LT(offered, 64u << 20) << "the whole body was taken";
     EXPECT_LT(seconds, 10.0);
+}
+
+int ConnectFrom(const char* source, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// 100 connections from one host that never start their handshake: the host keeps its cap,
+// the rest are closed at once, and a reader on another host is answered meanwhile.
+TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOthers) {
+    server::ContentServer content({.content_dir = DemoTenant(), .data_dir = data_dir});
+    content.Start();
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i)
+        idle.push_back(ConnectFrom("127.0.0.3", content.ContentPort()));
+    auto reader = TrustingClient("127.0.0.1", content.ContentPort(), content.CaFile());
+    reader->set_read_timeout(3);
+    auto reply = reader->Get("/generate_204");
+    ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+    EXPECT_EQ(reply->status, 204);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int closed_by_server = 0;
+    for (int fd : idle) {
+        char byte = 0;
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 0) == 1 && recv(fd, &byte, 1, 0) == 0)
+            ++closed_by_server;
+        close(fd);
+    }
+    EXPECT_GE(closed_by_server, 100 - server::GuardedTlsServer::kMaxConnectionsPerAddress);
 }
 
 unsigned ModeOf(const std::filesystem::path& path) {

@@ -127,12 +127,26 @@ void Prefs::Load() {
         return;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (document.is_discarded())
-        return SetAside("not valid JSON");
-    if (!document.is_object())
-        return SetAside("not a JSON object");
     std::map<std::string, Value, std::less<>> loaded;
+    const std::string problem = ReadStoredText(buffer.str(), loaded);
+    if (!problem.empty())
+        return SetAside(problem);
+    values_ = std::move(loaded);
+    for (const auto& [key, value] : values_) {
+        if (!IsSecretKey(key))
+            continue;
+        if (const auto* text = std::get_if<std::string>(&value))
+            RegisterSessionSecret(*text);
+    }
+}
+
+std::string Prefs::ReadStoredText(std::string_view text,
+                                  std::map<std::string, Value, std::less<>>& loaded) {
+    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded())
+        return "not valid JSON";
+    if (!document.is_object())
+        return "not a JSON object";
     for (const auto& [key, value] : document.items()) {
         if (value.is_string()) {
             loaded.emplace(key, Value(value.get<std::string>()));
@@ -141,16 +155,15 @@ void Prefs::Load() {
                    value.get<long long>() <= std::numeric_limits<int>::max()) {
             loaded.emplace(key, Value(value.get<int>()));
         } else {
-            return SetAside("the value of \"" + key + "\" is neither a text nor an integer");
+            return "the value of \"" + key + "\" is neither a text nor an integer";
         }
     }
-    values_ = std::move(loaded);
-    for (const auto& [key, value] : values_) {
-        if (!IsSecretKey(key))
-            continue;
-        if (const auto* text = std::get_if<std::string>(&value))
-            RegisterSessionSecret(*text);
-    }
+    return "";
+}
+
+std::string Prefs::ProblemWithStoredText(std::string_view text) {
+    std::map<std::string, Value, std::less<>> loaded;
+    return ReadStoredText(text, loaded);
 }
 
 void Prefs::SetAside(const std::string& reason) {

@@ -70,12 +70,17 @@ class Prefs {
     void RemoveObserver(int id);
 
     static bool IsSecretKey(std::string_view key);
+    // Why a stored file's text would be set aside, or "" when it loads (for the fuzzer).
+    static std::string ProblemWithStoredText(std::string_view text);
     const std::filesystem::path& File() const { return file_; }
 
   private:
     using Value = std::variant<std::string, int>;
 
     void Load();
+    // Fills `loaded` from a stored file's text; "" or why the text is not stored preferences.
+    static std::string ReadStoredText(std::string_view text,
+                                      std::map<std::string, Value, std::less<>>& loaded);
     void SetAside(const std::string& reason);
     void Notify(const PrefsWrite& write);
 

@@ -17,8 +17,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point After(double seconds) {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(seconds));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Milliseconds left until `deadline`, at least 0.
@@ -164,10 +164,9 @@ GuardedTlsServer::GuardedTlsServer(const char* certificate_file, const char* key
     }
     if (context_) {
         SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-        SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE |
-                                       SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_CTX_set_mode(context_,
+                         SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
-    new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 }
 
 GuardedTlsServer::~GuardedTlsServer() {
@@ -196,7 +195,7 @@ void GuardedTlsServer::GiveSlot(const std::string& address) {
 }
 
 bool GuardedTlsServer::WaitForNextRequest(const TlsStreamBase& stream) {
-    const auto deadline = After(kIdleSeconds);
+    const auto deadline = After(static_cast<double>(keep_alive_timeout_sec_));
     // In slices, so a stopping server lets its kept-alive connections go at once.
     while (is_running() && Clock::now() < deadline) {
         if (stream.WaitForRequest(std::min(deadline, After(0.1))))
@@ -217,14 +216,13 @@ bool GuardedTlsServer::process_and_close_socket(socket_t sock) {
     bool served = false;
     if (ssl && SSL_set_fd(ssl, sock) == 1 && Handshake(ssl, sock)) {
         TlsStream stream(ssl, sock, address, port);
-        for (int count = 0; count < kRequestsPerConnection && is_running(); ++count) {
+        for (std::size_t count = 0; count < keep_alive_max_count_ && is_running(); ++count) {
             if (!WaitForNextRequest(stream))
                 break;
             stream.SetReadDeadline(After(kRequestSeconds));
             bool connection_closed = false;
-            const bool last = count + 1 == kRequestsPerConnection;
-            served = process_request(stream, last, connection_closed,
-                                     [](httplib::Request&) {});
+            const bool last = count + 1 == keep_alive_max_count_;
+            served = process_request(stream, last, connection_closed, [](httplib::Request&) {});
             if (!served || connection_closed)
                 break;
         }

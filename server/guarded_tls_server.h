@@ -7,8 +7,9 @@
 //   - the TLS handshake must end within kHandshakeSeconds;
 //   - a request's head and body must arrive within kRequestSeconds of its first byte (a
 //     client sending a byte every few seconds is cut off, whatever the per-read time-outs);
-//   - a kept-alive connection waits at most kIdleSeconds for its next request;
-//   - a worker pool of kWorkers, so the few connections each address may hold never fill it.
+//   - a kept-alive connection waits at most the keep-alive time-out for its next request and
+//     serves at most the keep-alive count (server/serving_limits.h sets both, and a worker
+//     pool large enough that the few connections each address may hold never fill it).
 //
 //   server::GuardedTlsServer http(certificate_file, key_file);
 //   http.Get("/x", handler);  http.bind_to_any_port("127.0.0.1");  http.listen_after_bind();
@@ -18,7 +19,6 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,10 +32,7 @@ class GuardedTlsServer : public httplib::Server {
     static constexpr int kMaxConnectionsPerAddress = 32;
     static constexpr double kHandshakeSeconds = 5;
     static constexpr double kRequestSeconds = 10;
-    static constexpr double kIdleSeconds = 5;
     static constexpr double kWriteStallSeconds = 10;
-    static constexpr std::size_t kWorkers = 256;
-    static constexpr int kRequestsPerConnection = 1000;
 
     GuardedTlsServer(const char* certificate_file, const char* key_file);
     ~GuardedTlsServer() override;

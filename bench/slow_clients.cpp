@@ -22,23 +22,6 @@
 
 namespace {
 
-int ConnectFrom(const char* source, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void MarkerInfoUnderSlowClients(benchmark::State& state) {
     test_support::TempDir data;
     const auto tenant = std::filesystem::path(LUMORA_SOURCE_DIR) / "demo/tenant";
@@ -53,7 +36,7 @@ void MarkerInfoUnderSlowClients(benchmark::State& state) {
         std::vector<int> sockets;
         while (!stop) {
             while (sockets.size() < 500) {
-                const int fd = ConnectFrom("127.0.0.3", port);
+                const int fd = test_support::ConnectFrom("127.0.0.3", port);
                 if (fd < 0)
                     break;
                 sockets.push_back(fd);
@@ -75,13 +58,13 @@ void MarkerInfoUnderSlowClients(benchmark::State& state) {
     std::thread drip([&] {
         std::vector<int> sockets;
         for (int i = 0; i < 16; ++i)
-            sockets.push_back(ConnectFrom("127.0.0.3", port));
+            sockets.push_back(test_support::ConnectFrom("127.0.0.3", port));
         while (!stop) {
             for (int& fd : sockets) {
                 if (fd < 0 || send(fd, "\x16", 1, MSG_NOSIGNAL) != 1) {
                     if (fd >= 0)
                         close(fd);
-                    fd = ConnectFrom("127.0.0.3", port);
+                    fd = test_support::ConnectFrom("127.0.0.3", port);
                 }
             }
             for (int i = 0; i < 20 && !stop; ++i)

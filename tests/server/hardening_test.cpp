@@ -15,6 +15,7 @@
 #include "server/attempt_limiter.h"
 #include "server/guarded_tls_server.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/tls_test_server.h"
 
 namespace server_test {
 namespace {
@@ -126,23 +127,6 @@ TEST_F(HardenedServer, AChunkedBodyIsRefusedBeforeItIsRead) {
     EXPECT_LT(seconds, 10.0);
 }
 
-int ConnectFrom(const char* source, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // 100 connections from one host that never start their handshake: the host keeps its cap,
 // the rest are closed at once, and a reader on another host is answered meanwhile.
 TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOthers) {
@@ -150,7 +134,7 @@ TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOther
     content.Start();
     std::vector<int> idle;
     for (int i = 0; i < 100; ++i)
-        idle.push_back(ConnectFrom("127.0.0.3", content.ContentPort()));
+        idle.push_back(test_support::ConnectFrom("127.0.0.3", content.ContentPort()));
     auto reader = TrustingClient("127.0.0.1", content.ContentPort(), content.CaFile());
     reader->set_read_timeout(3);
     auto reply = reader->Get("/generate_204");

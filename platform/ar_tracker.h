@@ -97,6 +97,9 @@ class ArTracker {
     virtual void UnsubscribeStatus(int subscription) = 0;
 
     // Device database: an XML file with its DAT file beside it (same stem).
+    // Reads the pair as LoadDataset would, loading nothing: "" when it would load, else why
+    // not. Lets a downloaded pair be judged before it replaces the stored one.
+    virtual std::string CheckDataset(const std::filesystem::path& xml_file) const = 0;
     virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;
     virtual bool ActivateDataset(int dataset) = 0;
     // Deactivates a dataset and forgets its targets (call with the object tracker stopped).

@@ -12,9 +12,10 @@
 // running, else when it reports it started), the stored pair is loaded if both files exist,
 // exactly once for this start; independently the timestamp is checked and, on a change, the
 // DAT then the XML are downloaded and loaded. Both downloads go to temporary files and
-// replace the stored pair only once both have arrived; the "TimeStamp" preference is stored
-// only then, so a failed download leaves the stored pair and timestamp as they were and is
-// tried again at the next start.
+// replace the stored pair only once both have arrived and the tracker reads them as a
+// database (tracking/device_pair_install.h); the "TimeStamp" preference is stored only then,
+// so a failed download, or a reply that is no database (a maintenance page, a cut-off file),
+// leaves the stored pair and timestamp as they were and is tried again at the next start.
 //
 // Touches the web client, the stored preferences, the tracker, the "Database" folder and the
 // objects of the targets it loads.
@@ -53,7 +54,6 @@ class DynamicDataSetLoader : public engine::Component {
     void LoadDataSet(std::string savePath);
     // Renames the targets the last load brought and wires their handlers.
     void AttachHandlersToNewTargets();
-    bool InstallPair(const std::string& savePath);
 
     // The timestamp the running download was started for; stored once the pair is in place.
     std::string timestamp_to_store_;

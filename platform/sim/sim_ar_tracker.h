@@ -71,6 +71,7 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     int SubscribeStatus(std::string_view target,
                         std::function<void(const TargetStatusChange&)> handler) override;
     void UnsubscribeStatus(int subscription) override;
+    std::string CheckDataset(const std::filesystem::path& xml_file) const override;
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
     bool ActivateDataset(int dataset) override;
     void DestroyDataset(int dataset) override;

@@ -20,10 +20,10 @@ ScriptedScreen::ScriptedScreen(AppWorld& world, glm::ivec2 screen)
     : world_(&world), desk_(render::DeskPicture(screen.x, screen.y)) {}
 
 glm::mat4 ScriptedScreen::PagePose() {
-    // The page's normal (+y) points back at the camera, its top (+z) up the screen, tilted
-    // back a little as a page on a desk is.
+    // The page's normal (+y) points back at the camera, its top (+z) up the screen, its top
+    // edge tilted away a little as a page on a desk is.
     glm::mat4 pose = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 2.1f));
-    pose = glm::rotate(pose, glm::radians(-20.0f), glm::vec3(1, 0, 0));
+    pose = glm::rotate(pose, glm::radians(20.0f), glm::vec3(1, 0, 0));
     const glm::mat4 lay_flat(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0),
                              glm::vec4(0, 0, 0, 1));
     return pose * lay_flat;
@@ -48,11 +48,13 @@ render::VideoFrame ScriptedScreen::CurrentVideo() {
     frame.target_object = player.RenderTarget();
     if (player.Url().empty() || (!player.IsPlaying() && player.Position() <= 0.0))
         return frame;  // nothing decoded yet: the surface stays dark
-    const auto serial =
-        static_cast<std::uint64_t>(std::floor(player.Position() * kVideoFramesPerSecond)) + 1u;
-    if (serial != pattern_serial_ || pattern_.Empty()) {
-        pattern_ = render::VideoTestPattern(kPatternWidth, kPatternHeight, serial);
-        pattern_serial_ = serial;
+    const auto frame_number =
+        static_cast<std::uint64_t>(std::floor(player.Position() * kVideoFramesPerSecond));
+    if (frame_number != pattern_frame_ || player.Url() != pattern_url_ || pattern_.Empty()) {
+        pattern_ = render::VideoTestPattern(kPatternWidth, kPatternHeight, frame_number);
+        pattern_frame_ = frame_number;
+        pattern_url_ = player.Url();
+        ++pattern_serial_;  // a new picture, never the number of an older one
     }
     frame.image = &pattern_;
     frame.serial = pattern_serial_;

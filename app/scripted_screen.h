@@ -6,6 +6,7 @@
 // When the real camera feed, decoder and tracker arrive, they feed the same SceneInputs.
 
 #include <cstdint>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -35,6 +36,8 @@ class ScriptedScreen {
     render::RgbaImage desk_;
     render::RgbaImage pattern_;
     std::uint64_t pattern_serial_ = 0;
+    std::uint64_t pattern_frame_ = 0;
+    std::string pattern_url_;
     render::SpriteLibrary sprites_;
 };
 

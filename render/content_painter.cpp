@@ -55,8 +55,9 @@ void DrawMesh(FrameContext& frame, const engine::GameObject& object, const glm::
     style.depth_test = true;
     style.colour = material.GetColor("_Color").value_or(glm::vec4(1.0f));
     const bool chroma = Contains(material.shader, "Chroma");
-    const bool unlit = chroma || Contains(material.shader, "Unlit");
-    unsigned texture = frame.VideoTextureFor(object);
+    const unsigned video = frame.VideoTextureFor(object);
+    const bool unlit = chroma || video || Contains(material.shader, "Unlit");
+    unsigned texture = video;
     if (!texture && !material.texture.empty() && frame.inputs.sprites) {
         if (const RgbaImage* picture = frame.inputs.sprites(material.texture))
             texture = frame.textures.Picture("sprite:" + material.texture, *picture, 0);

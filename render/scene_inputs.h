@@ -2,7 +2,8 @@
 // What the drawing takes from outside the scene, each behind one small function so that the
 // scripted device, the camera feed, the video decoder and the tracker can each feed it:
 // - camera:  the camera's current picture (the screen's background) and, when known, its
-//            intrinsics; a picture is uploaded again only when its serial changes.
+//            intrinsics; a picture is uploaded again only when its serial changes, so a
+//            source gives every new picture a number it never gave before.
 // - video:   the video player's current frame and the scene object that shows it.
 // - anchors: for a scene object, whether it is a tracked target and where the tracker sees it
 //            (its pose in the camera's frame), so content on a page sits on the page.

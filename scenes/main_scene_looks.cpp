@@ -424,7 +424,7 @@ void LayOutMenus(engine::Scene& scene) {
     });
     // Entries hang from the container's top, 190 apart (the menu's own spacing).
     With(scene, "Canvas/MainMenuObject/ParentContainer", [](engine::GameObject& o) {
-        Stretch(o, {0.1296f, 1}, {0.8704f, 1}, {100, 0}, {0, -480}, {0.5f, 1});
+        Stretch(o, {0.1296f, 1}, {0.8704f, 1}, {100, 100}, {0, -480}, {0.5f, 1});
     });
     With(scene, "Canvas/MainMenuObject/loadingAnimation", [](engine::GameObject& o) {
         Place(o, kCentre, kCentre, {900, 120});
@@ -458,7 +458,7 @@ void LayOutMenus(engine::Scene& scene) {
     });
     // The drawer's entries hang from its list's top, 80 apart; the menu moves the list to fit.
     With(scene, "Canvas/SideMenu/Drawer/ParentContainer", [](engine::GameObject& o) {
-        Stretch(o, {0, 1}, {1, 1}, {0, 0}, {0, -200}, {0.5f, 1});
+        Stretch(o, {0, 1}, {1, 1}, {0, 0}, {0, -330}, {0.5f, 1});
     });
 }
 

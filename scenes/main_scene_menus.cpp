@@ -34,9 +34,10 @@ engine::GameObject& MainMenuEntry(engine::Scene& scene, engine::Transform* paren
     looks::Panel(entry, looks::kWhite, 40);
     engine::GameObject& caption = scene.CreateGameObject("name_txt", &entry.transform());
     looks::Fill(caption, 20);
-    looks::Style(caption, 54, looks::kWhite, engine::ui::TextAnchor::MiddleCenter,
-                 engine::ui::FontStyle::Bold);
-    Bind(unit.name_txt, caption.AddComponent<engine::ui::Text>(), "SetMainMenuUnitData.name_txt");
+    Bind(unit.name_txt,
+         looks::Style(caption, 54, looks::kWhite, engine::ui::TextAnchor::MiddleCenter,
+                      engine::ui::FontStyle::Bold),
+         "SetMainMenuUnitData.name_txt");
     auto& button = BindClick(entry, "SetMainMenuUnitData.ClickBtn",
                              [unit = engine::Ref<SetMainMenuUnitData>(unit)] { unit->ClickBtn(); });
     Bind(unit.targetObject, button, "SetMainMenuUnitData.targetObject");

@@ -1,8 +1,8 @@
 // One frame of the scanner drawn offscreen at 1080 x 1920 on whatever GL the machine has
 // (Mesa's software rasteriser on a build machine, using all cores): a new 720p camera picture
 // and a new video frame every frame, the video on a tracked page, and the scanner's interface
-// over it. Counters: frames per second (wall time), uploads per frame (pictures: camera and
-// video; texts drawn again).
+// over it; with the camera picture left out as a second case. Counters: frames per second (wall
+// time), uploads per frame (pictures: camera and video; texts drawn again).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -25,6 +25,9 @@ struct ScannerWithVideo {
         world.Start();
         world.Frame();
         world.Call("MainMenu.LoadScanner");
+        // The scanning screen itself: the first-run form and the login panel closed.
+        world.Call("RegForm.closeForm");
+        world.Call("Panel_LOGIN.HidePanel");
         world.Advance(1.0);
         page = &world.runtime().scenes().ActiveScene().CreateGameObject("page1");
         auto& video = *VideoPlayManager::Instance;
@@ -60,6 +63,9 @@ void BM_ScannerFrame1080x1920(benchmark::State& state) {
                    ? render::AnchorPose{render::AnchorState::Posed, app::ScriptedScreen::PagePose()}
                    : render::AnchorPose{};
     };
+    const bool with_camera = state.range(0) != 0;
+    if (!with_camera)
+        inputs.camera = nullptr;  // the breakdown: everything but the camera picture
     render::SpriteLibrary sprites;
     inputs.sprites = [&](std::string_view name) { return sprites.Find(name); };
     double uploads = 0;
@@ -78,7 +84,11 @@ void BM_ScannerFrame1080x1920(benchmark::State& state) {
         benchmark::Counter(text_uploads, benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = screen.LastFrame().draw_calls;
 }
+// Arg 1: the whole frame; arg 0: without the camera picture, to see what the background costs.
 BENCHMARK(BM_ScannerFrame1080x1920)
+    ->ArgName("camera")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

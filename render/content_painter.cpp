@@ -65,6 +65,7 @@ void DrawMesh(FrameContext& frame, const engine::GameObject& object, const glm::
     if (texture) {
         style.texture_use = TextureUse::Picture;
         style.texture = texture;
+        style.opaque_picture = video != 0;
     } else if (unlit) {
         style.colour = {0.05f, 0.05f, 0.05f, 1.0f};  // a video surface before its first frame
     }

@@ -9,6 +9,7 @@
 // pixel is clearly coloured (saturation and value above a third).
 // Needs a current GLES 3 context from construction to destruction.
 
+#include <map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -38,6 +39,9 @@ struct DrawStyle {
     glm::vec2 half_size{0.0f};  // of the rect, for rounded corners
     float corner_radius = 0.0f;
     bool depth_test = false;
+    // The texture has no transparent pixels (camera and video frames): with an opaque colour
+    // and nothing else that makes holes, the draw skips blending.
+    bool opaque_picture = false;
 };
 
 class GlPainter {
@@ -55,13 +59,22 @@ class GlPainter {
     void ResetCounters() { draw_calls_ = 0; }
 
   private:
-    unsigned program_ = 0;
+    struct Locations {
+        int to_clip, normal_to_world, colour, texture, key_colour, key_range, key_hue_range,
+            half_size, corner_radius;
+    };
+    struct Program {
+        unsigned id = 0;
+        Locations at{};
+    };
+    // The shader variant a style needs: texture use, chroma key, lighting, rounded corners,
+    // blending, as bits.
+    static int Variant(const DrawStyle& style);
+    const Program& ProgramFor(int variant);
+
+    std::map<int, Program> programs_;
     unsigned vertex_array_ = 0;
     unsigned vertex_buffer_ = 0;
-    struct Locations {
-        int to_clip, normal_to_world, colour, texture, texture_use, lit, chroma_key, key_colour,
-            key_range, key_hue_range, half_size, corner_radius;
-    } at_{};
     int draw_calls_ = 0;
 };
 

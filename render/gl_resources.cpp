@@ -26,6 +26,8 @@ GlTexture& GlTexture::operator=(GlTexture&& other) noexcept {
         if (id_)
             glDeleteTextures(1, &id_);
         id_ = std::exchange(other.id_, 0u);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
     }
     return *this;
 }
@@ -33,14 +35,24 @@ GlTexture& GlTexture::operator=(GlTexture&& other) noexcept {
 void GlTexture::Upload(const RgbaImage& image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (image.width == width_ && image.height == height_) {
+        // Same size as before (the next camera or video frame): refill, do not reallocate.
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, image.pixels.data());
+        return;
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.pixels.data());
+    width_ = image.width;
+    height_ = image.height;
 }
 
 void GlTexture::UploadAlpha(int width, int height, const std::uint8_t* coverage) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    width_ = 0;  // not an RGBA picture: the next Upload allocates afresh
+    height_ = 0;
 }
 
 OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_(height) {

@@ -15,7 +15,10 @@ class GlTexture {
   public:
     GlTexture();
     ~GlTexture();
-    GlTexture(GlTexture&& other) noexcept : id_(std::exchange(other.id_, 0u)) {}
+    GlTexture(GlTexture&& other) noexcept
+        : id_(std::exchange(other.id_, 0u)),
+          width_(std::exchange(other.width_, 0)),
+          height_(std::exchange(other.height_, 0)) {}
     GlTexture& operator=(GlTexture&& other) noexcept;
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
@@ -27,6 +30,8 @@ class GlTexture {
 
   private:
     unsigned id_ = 0;
+    int width_ = 0;  // of the RGBA picture held, 0 when none
+    int height_ = 0;
 };
 
 // A colour + depth framebuffer of a fixed size; Bind makes it the target of drawing.

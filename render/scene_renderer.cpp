@@ -146,6 +146,7 @@ PictureFit DrawBackground(FrameContext& frame, const CameraPicture& picture) {
     DrawStyle style;
     style.texture_use = TextureUse::Picture;
     style.texture = frame.textures.Picture("camera", *picture.image, picture.serial);
+    style.opaque_picture = true;
     frame.painter.Draw({a, b, c, a, c, d}, style);
     return fit;
 }

@@ -121,6 +121,7 @@ void DrawImage(CanvasPass& pass, const engine::ui::Image& image, const glm::mat4
     if (unsigned video = frame.VideoTextureFor(object)) {
         style.texture_use = TextureUse::Picture;
         style.texture = video;
+        style.opaque_picture = true;
         ApplyMaterial(object, image.material, style);
     } else if (!image.sprite.empty() && frame.inputs.sprites) {
         if (const RgbaImage* picture = frame.inputs.sprites(image.sprite);

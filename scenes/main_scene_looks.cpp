@@ -36,6 +36,12 @@ void FieldAt(engine::Scene& scene, std::string_view path, const char* placeholde
     });
 }
 
+// A panel that slides in on its animator's "Show"/"Open" is out of sight until then.
+void HideUntilShown(engine::GameObject& object) {
+    if (auto* animator = object.GetComponent<engine::Animator>())
+        animator->hiddenUntilShown = true;
+}
+
 // A centred white card of `size` with a title at the top and a message under it.
 void Card(engine::Scene& scene, std::string_view panel, glm::vec2 size, std::string_view title,
           std::string_view message) {
@@ -352,7 +358,7 @@ void LayOutAccounts(engine::Scene& scene) {
     With(scene, signup + "/navigationPanel", [](engine::GameObject& o) {
         Stretch(o, {0, 0}, {0.78f, 1});
         Panel(o, kWhite);
-        o.GetComponent<engine::Animator>()->hiddenUntilShown = true;
+        HideUntilShown(o);
         float y = -260;
         for (const engine::Transform* child : o.transform().children()) {
             engine::GameObject& button = child->gameObject();
@@ -409,7 +415,7 @@ void LayOutMenus(engine::Scene& scene) {
     With(scene, "Canvas/MainMenuObject", [](engine::GameObject& o) {
         Fill(o);
         Panel(o, glm::vec4(0.96f, 0.97f, 0.99f, 1.0f));
-        o.GetComponent<engine::Animator>()->hiddenUntilShown = true;
+        HideUntilShown(o);
         engine::GameObject& header = o.scene().CreateGameObject("Header", &o.transform());
         header.transform().SetAsFirstSibling();
         Stretch(header, {0, 1}, {1, 1}, {0, 420}, {0, 0}, {0.5f, 1});
@@ -442,7 +448,7 @@ void LayOutMenus(engine::Scene& scene) {
     });
     With(scene, "Canvas/SideMenu", [](engine::GameObject& o) {
         Stretch(o, {0, 0}, {0.8f, 1});
-        o.GetComponent<engine::Animator>()->hiddenUntilShown = true;
+        HideUntilShown(o);
     });
     With(scene, "Canvas/SideMenu/Drawer", [](engine::GameObject& o) {
         Fill(o);

@@ -12,6 +12,7 @@ namespace {
 TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
     const char* steps[] = {
         R"({"comment": "start"})",
+        R"({"snapshot": "main menu"})",
         R"({"wait": 1.5})",
         R"({"target": "page1", "status": "TRACKED"})",
         R"({"cloud": {"target": "c1", "metadata": "{\"id\":1}"}})",

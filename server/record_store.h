@@ -1,12 +1,14 @@
 #pragma once
-// What the demo tenant's server remembers of the requests it was sent: one SQLite table per
-// kind, each row the request's query or form values as a JSON object and the time it arrived
-// (UTC, ISO 8601). Tests read the rows back through Recorded.
+// What the tenant's server remembers of the requests it was sent: one table per kind, each
+// row the request's query or form values as a JSON object and the time it arrived (UTC,
+// ISO 8601), on whichever engine the Database is (server/schema.h makes the tables).
+// Readers (tests, reports) get the rows back through Recorded.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 namespace server {
 
 enum class RecordKind {
+    Scan,          // "get-marker-info.php": a page was recognised and its content asked for
     Usage,         // "registerUser.php": a video or model was shown
     Action,        // "action.php": a lead form or a social click
     DeviceToken,   // "set-device-token.php"
@@ -31,10 +34,15 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    // Creates the tables when they are missing.
+    // `database` is migrated (OpenRecordsDatabase).
     explicit RecordStore(Database& database);
 
+    // Keeps the values, and counts them for the author's dashboard (server/dashboard/
+    // usage_rollup.h), in one transaction.
     void Record(RecordKind kind, const nlohmann::json& values);
+    // The same, as if it arrived at `at` (seeding tests and benchmarks).
+    void RecordAt(RecordKind kind, const nlohmann::json& values,
+                  std::chrono::system_clock::time_point at);
 
     // Rows of one kind, oldest first.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;

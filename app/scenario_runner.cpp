@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <random>
-#include <set>
 
+#include "app/vocabulary.h"
 #include "core/web_conventions.h"
 #include "engine/input.h"
 
@@ -15,10 +15,8 @@ constexpr double kWaitSlice = 0.05;  // real seconds per WaitForActivity
 
 // Steps that set up the phone before the app runs; any other step starts the app.
 bool IsSetUp(const std::string& kind) {
-    static const std::set<std::string> set_up = {"comment",     "launch",      "network",
-                                                 "location",    "orientation", "video",
-                                                 "never_loads", "push_token"};
-    return set_up.count(kind) != 0;
+    const StepKind* found = FindStep(kind);
+    return found && found->role == StepRole::DeviceSetUp;
 }
 
 // "{{content_server}}" and the other settings' names in a step's strings read as their values,
@@ -71,12 +69,9 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     if (options_.capture.Enabled())
         capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
-    for (const ScenarioStep& step : scenario.steps) {
-        if (!IsSetUp(step.kind))
-            StartAppIfNeeded();
-        RunStep(step, result);
-        recorder_.Poll();
-    }
+    result_ = &result;
+    RunSteps(scenario.steps);
+    result_ = nullptr;
     StartAppIfNeeded();
     Settle();
     recorder_.Poll();
@@ -94,44 +89,37 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     return result;
 }
 
+void ScenarioRunner::RunSteps(const std::vector<ScenarioStep>& steps) {
+    for (const ScenarioStep& step : steps) {
+        if (!IsSetUp(step.kind))
+            StartAppIfNeeded();
+        RunStep(step, *result_);
+        recorder_.Poll();
+    }
+}
+
+void ScenarioRunner::Repeat(const ScenarioStep& repeat, std::size_t times) {
+    for (std::size_t round = 0; round < times; ++round)
+        RunSteps(repeat.steps);
+}
+
 void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
     ++result.steps;
-    ScenarioStep step = given;
+    // Only the step's own object is copied (a repeat's inner steps are read in place).
+    ScenarioStep step{given.index, given.number, given.kind, given.body, {}};
     ExpandSettings(step.body, world_.settings);
-    StepContext context{world_, recorder_, step, result};
+    StepContext context{world_, *this, recorder_, given.steps.empty() ? step : given, result};
     try {
-        if (step.kind == "wait") {
-            AdvanceTime(step.body.at("wait").get<double>());
-        } else if (step.kind == "expect") {
-            RunExpectation(context);
-            TakePicture(step);
-        } else if (step.kind == "snapshot") {
-            TakePicture(step);
-        } else {
-            RunDeviceStep(context);
+        const StepKind* kind = FindStep(step.kind);
+        if (!kind) {
+            context.Unsupported("no action for this step kind");
+            return;
         }
+        kind->run(context);
     } catch (const std::exception& error) {
         // A step the app could not take (a handler threw): reported, and the run goes on.
         context.Error(error.what());
     }
-}
-
-void ScenarioRunner::TakePicture(const ScenarioStep& step) {
-    if (!capture_)
-        return;
-    std::string label = step.kind;
-    if (step.kind == "snapshot") {
-        label = step.body.at("snapshot").get<std::string>();
-    } else {
-        const auto& expect = step.body.at("expect");
-        for (const std::string& form : ExpectationKinds()) {
-            if (expect.contains(form)) {
-                label += "-" + form;
-                break;
-            }
-        }
-    }
-    capture_->Picture(step.index, label);
 }
 
 void ScenarioRunner::StartAppIfNeeded() {
@@ -163,6 +151,23 @@ void ScenarioRunner::OneFrame() {
     recorder_.Poll();
 }
 
+void ScenarioRunner::TakePicture(const ScenarioStep& step) {
+    if (!capture_)
+        return;
+    std::string label = step.kind;
+    if (step.kind == "snapshot") {
+        label = step.body.at("snapshot").get<std::string>();
+    } else if (step.kind == "expect") {
+        for (const ExpectationKind& kind : Expectations()) {
+            if (step.body.at("expect").contains(kind.name)) {
+                label += "-" + kind.name;
+                break;
+            }
+        }
+    }
+    capture_->Picture(step.number, label);
+}
+
 void ScenarioRunner::Settle() {
     if (real_web_) {
         const auto started = std::chrono::steady_clock::now();
@@ -180,6 +185,9 @@ void ScenarioRunner::Settle() {
         }
     }
     SettleProbe();
+    // A video loaded in the last frame is ready (or has failed) before the next one.
+    if (world_.real_video)
+        world_.real_video->WaitForLoad(options_.max_real_wait_seconds);
     recorder_.FlushReplies();
 }
 

@@ -41,18 +41,18 @@ struct PictureFlags {
 
 struct RunOptions {
     std::filesystem::path scenario;
-    PictureFlags pictures;
     std::string settings_file;  // "" = the embedded demo tenant
     TranscriptFormat format = TranscriptFormat::Text;
+    PictureFlags pictures{};
 };
 int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 enum class DemoReport { Summary, Transcripts };
 struct DemoOptions {
     std::filesystem::path scenarios;  // "" = demo/scenarios
-    PictureFlags pictures;
     DemoReport report = DemoReport::Summary;
     TranscriptFormat format = TranscriptFormat::Text;
+    PictureFlags pictures{};
 };
 int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err);
 

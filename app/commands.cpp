@@ -111,6 +111,23 @@ SuiteResult PlayFolder(const fs::path& folder, const platform::Settings& setting
     return suite;
 }
 
+// The runner's picture options; throws std::invalid_argument for a bad size and
+// std::runtime_error when the film cannot be started.
+RunnerOptions PictureOptions(const PictureFlags& flags) {
+    RunnerOptions options;
+    options.capture.frame_size = ParseFrameSize(flags.frame_size);
+    options.capture.frames_dir = flags.frames_dir;
+    if (!flags.record_file.empty())
+        options.capture.recording = std::make_shared<render::VideoEncoder>(
+            flags.record_file, options.capture.frame_size.x, options.capture.frame_size.y);
+    return options;
+}
+
+void FinishFilm(const RunnerOptions& options) {
+    if (options.capture.recording)
+        options.capture.recording->Finish();
+}
+
 std::string OutcomeLine(const ScenarioOutcome& outcome) {
     if (outcome.passed)
         return "passed  " + outcome.name;
@@ -129,8 +146,10 @@ int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             settings = platform::Settings::FromFile(options.settings_file);
         }
+        const RunnerOptions runner = PictureOptions(options.pictures);
         Transcript transcript(&out, options.format, KeepEvents::No);
-        const RunResult result = PlayScenario(scenario, settings, transcript);
+        const RunResult result = PlayScenario(scenario, settings, transcript, runner);
+        FinishFilm(runner);
         return result.Passed() ? 0 : 1;
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";
@@ -145,8 +164,10 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
         const fs::path scenarios =
             options.scenarios.empty() ? demo.DemoFolder() / "scenarios" : options.scenarios;
         const bool transcripts = options.report == DemoReport::Transcripts;
+        const RunnerOptions runner = PictureOptions(options.pictures);
         Transcript transcript(transcripts ? &out : nullptr, options.format, KeepEvents::No);
-        const SuiteResult suite = PlayFolder(scenarios, demo.Settings(), transcript);
+        const SuiteResult suite = PlayFolder(scenarios, demo.Settings(), transcript, runner);
+        FinishFilm(runner);
         // With the transcripts on stdout, the summary goes beside the other notes.
         std::ostream& summary = transcripts ? err : out;
         for (const ScenarioOutcome& outcome : suite.outcomes)

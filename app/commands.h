@@ -11,6 +11,7 @@
 //       lists what a scenario can name in a scene: objects, "Class.field" names, operations
 //   lumora vocabulary
 //       prints the tables of steps and expectations docs/scenarios.md shows
+// run and demo also take --frames DIR, --record FILE.mp4 and --frame-size WxH (PictureFlags).
 // The transcript goes to `out`, problems with the command line or the files to `err`.
 // Exit status: 0 when every expectation held, 1 when one did not (or a step could not be
 // played), 2 for a usage, settings or scenario error.
@@ -30,10 +31,19 @@
 
 namespace app {
 
+// Pictures of a run (app/screen_capture.h): a PNG at every expect and snapshot step into
+// frames_dir, the whole run filmed into record_file, at frame_size ("WxH").
+struct PictureFlags {
+    std::filesystem::path frames_dir;
+    std::filesystem::path record_file;
+    std::string frame_size = "540x960";
+};
+
 struct RunOptions {
     std::filesystem::path scenario;
     std::string settings_file;  // "" = the embedded demo tenant
     TranscriptFormat format = TranscriptFormat::Text;
+    PictureFlags pictures{};
 };
 int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
 
@@ -42,6 +52,7 @@ struct DemoOptions {
     std::filesystem::path scenarios;  // "" = demo/scenarios
     DemoReport report = DemoReport::Summary;
     TranscriptFormat format = TranscriptFormat::Text;
+    PictureFlags pictures{};
 };
 int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err);
 

@@ -17,6 +17,15 @@ struct Commands {
     bool verbose = false;
 };
 
+void AddPictures(CLI::App& command, app::PictureFlags& pictures) {
+    command.add_option("--frames", pictures.frames_dir,
+                       "write a PNG of the screen at every expect and snapshot step here");
+    command.add_option("--record", pictures.record_file,
+                       "film the whole run (30 frames per second of virtual time) into this MP4");
+    command.add_option("--frame-size", pictures.frame_size, "the pictures' size")
+        ->default_str("540x960");
+}
+
 void AddRun(CLI::App& cli, Commands& given) {
     CLI::App* run = cli.add_subcommand("run", "play one scenario and print its transcript");
     // Checked after parsing, so that an unknown option is named first.
@@ -24,6 +33,7 @@ void AddRun(CLI::App& cli, Commands& given) {
     run->add_option("--settings", given.run.settings_file,
                     "a settings file naming the servers; without it, the embedded demo tenant");
     run->add_flag("--json", given.json, "the transcript as JSON lines");
+    AddPictures(*run, given.run.pictures);
 }
 
 void AddDemo(CLI::App& cli, Commands& given) {
@@ -33,6 +43,7 @@ void AddDemo(CLI::App& cli, Commands& given) {
                      "play the scenarios of this folder instead of demo/scenarios");
     demo->add_flag("--verbose", given.verbose, "print the whole transcripts");
     demo->add_flag("--json", given.json, "print the whole transcripts as JSON lines");
+    AddPictures(*demo, given.demo.pictures);
 }
 
 void AddObjects(CLI::App& cli, Commands& given) {

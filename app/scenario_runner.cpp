@@ -67,6 +67,8 @@ ScenarioRunner::~ScenarioRunner() {
 
 RunResult ScenarioRunner::Run(const Scenario& scenario) {
     RunResult result;
+    if (options_.capture.Enabled())
+        capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
     result_ = &result;
     RunSteps(scenario.steps);
@@ -142,10 +144,29 @@ void ScenarioRunner::AdvanceTime(double seconds) {
 void ScenarioRunner::OneFrame() {
     Settle();
     world_.runtime.Frame();
+    if (capture_)
+        capture_->AfterFrame(world_.runtime.time().Now());
     // A back press lasts one frame: the key that went down in this frame goes up in the next.
     if (world_.runtime.input().GetKey(engine::KeyCode::Escape))
         world_.runtime.input().FeedKey(engine::KeyCode::Escape, false);
     recorder_.Poll();
+}
+
+void ScenarioRunner::TakePicture(const ScenarioStep& step) {
+    if (!capture_)
+        return;
+    std::string label = step.kind;
+    if (step.kind == "snapshot") {
+        label = step.body.at("snapshot").get<std::string>();
+    } else if (step.kind == "expect") {
+        for (const ExpectationKind& kind : Expectations()) {
+            if (step.body.at("expect").contains(kind.name)) {
+                label += "-" + kind.name;
+                break;
+            }
+        }
+    }
+    capture_->Picture(step.number, label);
 }
 
 void ScenarioRunner::Settle() {

@@ -36,6 +36,7 @@ void RunExpect(StepContext& context) {
     for (const ExpectationKind& kind : Expectations()) {
         if (context.value().contains(kind.name)) {
             kind.run(context);
+            context.runner.TakePicture(context.step);
             return;
         }
     }
@@ -78,6 +79,13 @@ std::vector<StepKind> RunnerSteps() {
          [](const StepCheck& c) { c.String(c.step(), "comment"); },
          [](StepContext& context) { context.Note(context.value().get<std::string>()); },
          {{R"(`{"comment": "text"}`)", "writes the text into the transcript"}}},
+        {"snapshot",
+         StepRole::AppRunning,
+         [](const StepCheck& c) { c.String(c.step(), "snapshot", "a string (a name)"); },
+         [](StepContext& context) { context.runner.TakePicture(context.step); },
+         {{R"(`{"snapshot": "main menu"}`)",
+           "with `--frames DIR`, a picture of the screen as it is now (nothing otherwise; no "
+           "virtual time, nothing in the transcript)"}}},
         {"repeat",
          StepRole::AppRunning,
          CheckRepeat,

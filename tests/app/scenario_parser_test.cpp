@@ -39,6 +39,7 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
         R"({"network": "walled"})",
         R"({"location": {"status": "running", "lat": 1.5, "long": -2, "after": 1}})",
         R"({"call": "VideoPlayManager.BtnUnload"})",
+        R"({"snapshot": "main menu"})",
         R"({"floor": {"lost": true}})",
         R"({"browser_close": true})",
         R"({"social_profile": {"name": "Ann Lee", "email": null}})",

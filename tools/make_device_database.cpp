@@ -33,7 +33,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/host/vision/page_features.h"
+#include "platform/host/vision_pages.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/target_test_pattern.h"
 
@@ -87,26 +87,6 @@ GreyscalePicture LoadPicture(const fs::path& path, std::uint32_t max_side,
         picture.pixels.insert(picture.pixels.end(), line, line + grey.cols);
     }
     return picture;
-}
-
-platform::sim::TargetFeatures ComputeFeatures(const GreyscalePicture& picture) {
-    const cv::Mat grey(static_cast<int>(picture.height), static_cast<int>(picture.width), CV_8U,
-                       const_cast<std::uint8_t*>(picture.pixels.data()));
-    const auto found = platform::vision::ExtractPageFeatures(grey);
-    platform::sim::TargetFeatures features;
-    features.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);
-    for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
-        const cv::KeyPoint& k = found.keypoints[i];
-        features.points.push_back({std::clamp(k.pt.x, 0.f, static_cast<float>(picture.width)),
-                                   std::clamp(k.pt.y, 0.f, static_cast<float>(picture.height)),
-                                   k.size, k.angle, k.response, k.octave});
-        const std::uint8_t* row = found.descriptors.ptr<std::uint8_t>(static_cast<int>(i));
-        features.descriptors.insert(features.descriptors.end(), row, row + found.descriptors.cols);
-    }
-    if (features.points.empty()) {
-        features.descriptor_bytes = 32;
-    }
-    return features;
 }
 
 // A side in pixels given by `key` ("patternSide", "maxPictureSide"), or `fallback`.
@@ -180,7 +160,7 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
         throw DescriptionError(where + ": \"kind\" must be \"image\" or \"cylinder\"");
     }
     if (!target.picture.pixels.empty()) {
-        target.features = ComputeFeatures(target.picture);
+        target.features = platform::ComputeFeatureRecord(target.picture);
     }
     return target;
 }

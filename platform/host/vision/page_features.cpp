@@ -20,10 +20,12 @@ std::vector<cv::KeyPoint> SpreadOver(std::vector<cv::KeyPoint> points, cv::Size 
     std::vector<cv::KeyPoint> kept;
     std::vector<cv::KeyPoint> rest;
     for (const auto& p : points) {
-        const int cx =
-            std::clamp(static_cast<int>(p.pt.x * kCells / static_cast<float>(std::max(1, area.width))), 0, kCells - 1);
-        const int cy =
-            std::clamp(static_cast<int>(p.pt.y * kCells / static_cast<float>(std::max(1, area.height))), 0, kCells - 1);
+        const int cx = std::clamp(
+            static_cast<int>(p.pt.x * kCells / static_cast<float>(std::max(1, area.width))), 0,
+            kCells - 1);
+        const int cy = std::clamp(
+            static_cast<int>(p.pt.y * kCells / static_cast<float>(std::max(1, area.height))), 0,
+            kCells - 1);
         int& count = taken[static_cast<std::size_t>(cy * kCells + cx)];
         if (count < per_cell) {
             ++count;

@@ -24,7 +24,7 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
     // Longer keys for larger databases keep the buckets small; more tables keep recall.
     const int key_bits =
         std::clamp(static_cast<int>(std::log2(static_cast<double>(owners_.size()))) - 2, 12, 22);
-    index_ = std::make_unique<cv::flann::Index>(stacked_, cv::flann::LshIndexParams(8, key_bits, 2),
+    index_ = std::make_unique<cv::flann::Index>(stacked_, cv::flann::LshIndexParams(6, key_bits, 2),
                                                 cvflann::FLANN_DIST_HAMMING);
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kMaxPoints = 160;
 constexpr int kMinFitPoints = 8;
+constexpr int kReseedBelow = 60;  // points; a fresh detection brings fewer
 
 const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
 
@@ -53,12 +54,15 @@ PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const Pag
 TrackQuality PageTrack::Advance(const cv::Mat& previous, const cv::Mat& current,
                                 const Camera& camera) {
     TrackQuality quality;
+    bool refined = false;
     if (!frame_points_.empty()) {
+        // Start each point where the last motion would carry it: fast moves stay in reach.
         std::vector<cv::Point2f> moved;
+        cv::perspectiveTransform(frame_points_, moved, cv::Mat(motion_));
         std::vector<unsigned char> status;
         std::vector<float> error;
         cv::calcOpticalFlowPyrLK(previous, current, frame_points_, moved, status, error,
-                                 cv::Size(21, 21), 3, kFlowStop);
+                                 cv::Size(21, 21), 3, kFlowStop, cv::OPTFLOW_USE_INITIAL_FLOW);
         for (std::size_t i = 0; i < status.size(); ++i)
             status[i] = status[i] && InsideFrame(moved[i], current.size(), 1.0f);
         frame_points_ = std::move(moved);
@@ -70,24 +74,32 @@ TrackQuality PageTrack::Advance(const cv::Mat& previous, const cv::Mat& current,
     if (fit) {
         KeepWhere(fit->inliers, picture_points_, frame_points_);
         quality.inliers = fit->inlier_count;
+        const Corners before = fit_.corners;
         fit_ = std::move(*fit);
-        Refine(current, camera);
+        refined = Refine(current, camera);
         quality.ok = true;
+        const cv::Mat motion = cv::getPerspectiveTransform(before.data(), fit_.corners.data());
+        motion_ = motion.empty() ? cv::Matx33d::eye() : cv::Matx33d(motion);
+    } else {
+        motion_ = cv::Matx33d::eye();
     }
     quality.visible = VisibleFraction(fit_.corners, current.size());
-    if (quality.ok && static_cast<int>(picture_points_.size()) < std::max(24, seeded_ / 2))
+    // New points only where the picture confirmed the fit: a rough fit would seed them off
+    // their features, and the next frames would follow the wrong texture.
+    const int low = std::max(kReseedBelow, seeded_ / 2);
+    if (refined && static_cast<int>(picture_points_.size()) < low)
         Reseed(current.size());
     return quality;
 }
 
-void PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
+bool PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
     if (model_.shape != TargetModel::Shape::Plane || picture_points_.size() < kMinFitPoints)
-        return;
+        return false;
     const cv::Rect frame_box(0, 0, current.cols, current.rows);
     std::vector<cv::Point2f> quad(fit_.corners.begin(), fit_.corners.end());
     const cv::Rect roi = (cv::boundingRect(quad) + cv::Size(16, 16) - cv::Point(8, 8)) & frame_box;
     if (roi.area() < 64)
-        return;
+        return false;
     // The picture as the fit says the frame shows it, in the region's coordinates.
     const cv::Matx33d shift(1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
     cv::Mat view;
@@ -104,18 +116,18 @@ void PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
     std::vector<cv::Point2f> refined;
     for (std::size_t i = 0; i < status.size(); ++i) {
         const cv::Point2f delta = found[i] - predicted[i];
-        if (status[i] && delta.dot(delta) < 9.0f) {
+        if (status[i] && delta.dot(delta) < 36.0f) {
             model_points.push_back(picture_points_[i]);
             refined.push_back(found[i] +
                               cv::Point2f(static_cast<float>(roi.x), static_cast<float>(roi.y)));
         }
     }
     if (model_points.size() < picture_points_.size() / 2 || model_points.size() < kMinFitPoints)
-        return;
+        return false;
     std::vector<unsigned char> inliers;
     const cv::Mat h = cv::findHomography(model_points, refined, cv::RANSAC, 1.5, inliers);
     if (h.empty())
-        return;
+        return false;
     std::vector<cv::Point2f> in_model;
     std::vector<cv::Point2f> in_frame;
     for (std::size_t i = 0; i < inliers.size(); ++i) {
@@ -125,10 +137,10 @@ void PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
         }
     }
     if (in_model.size() < kMinFitPoints)
-        return;
+        return false;
     const cv::Mat least_squares = cv::findHomography(in_model, in_frame, 0);
     if (least_squares.empty())
-        return;
+        return false;
     TargetFit refit = fit_;
     refit.homography = cv::Matx33d(least_squares);
     const auto pixels = model_.CornerPixels();
@@ -137,11 +149,12 @@ void PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
     cv::perspectiveTransform(source, corners, least_squares);
     std::copy(corners.begin(), corners.end(), refit.corners.begin());
     if (!IsPlausibleQuad(refit.corners, current.size()))
-        return;
+        return false;
     SolvePose(model_, camera, refit);
     fit_ = std::move(refit);
     // The points themselves move to where the picture says they are: no drift across frames.
     cv::perspectiveTransform(picture_points_, frame_points_, least_squares);
+    return true;
 }
 
 void PageTrack::Reseed(cv::Size frame) {

@@ -36,7 +36,8 @@ class PageTrack {
     const TargetFit& Fit() const { return fit_; }
 
   private:
-    void Refine(const cv::Mat& current, const Camera& camera);
+    // True when the picture confirmed (and sharpened) the fit.
+    bool Refine(const cv::Mat& current, const Camera& camera);
     void Reseed(cv::Size frame);
 
     const TargetModel& model_;
@@ -46,6 +47,7 @@ class PageTrack {
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     int seeded_ = 0;
+    cv::Matx33d motion_ = cv::Matx33d::eye();  // last frame-to-frame motion of the corners
 };
 
 }  // namespace platform::vision

@@ -56,8 +56,9 @@ std::optional<TargetFit> FitPlane(const TargetModel& model, const Camera& camera
     std::vector<cv::Point2f> projected;
     cv::perspectiveTransform(source, projected, cv::Mat(fit.homography));
     std::copy(projected.begin(), projected.end(), fit.corners.begin());
-    if (!IsPlausibleQuad(fit.corners, frame))
+    if (!IsPlausibleQuad(fit.corners, frame)) {
         return std::nullopt;
+    }
     SolvePose(model, camera, fit);
     return fit;
 }

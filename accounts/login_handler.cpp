@@ -2,11 +2,10 @@
 
 #include <vector>
 
-#include "accounts/resume_scanning.h"
-#include "accounts/server_verdict.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/reply_json.h"
+#include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/failure_boundary.h"
@@ -20,6 +19,7 @@
 #include "platform/settings.h"
 #include "platform/social_login.h"
 #include "platform/web.h"
+#include "scanner/resume_scanning.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void LoginHandler::Update() {
     if (!IsBrowserOpen || Service<platform::Browser>().IsOpen())
         return;
     IsBrowserOpen = false;
-    accounts::ResumeScanningAfterBrowser(*this);
+    scanner::ResumeScanningAfterBrowser(*this);
 }
 
 void LoginHandler::BtnRegister() {
@@ -201,8 +201,8 @@ engine::Routine LoginHandler::LoginRegister(int isFB) {
             .Add("t", core::RandomT())
             .Take();
     const std::string email = sEmail;
-    auto verdict = std::make_shared<std::optional<accounts::ServerVerdict>>();
-    co_await accounts::RequestVerdict(&Service<platform::Web>(), url, verdict);
+    auto verdict = std::make_shared<std::optional<core::ServerVerdict>>();
+    co_await core::RequestVerdict(&Service<platform::Web>(), url, verdict);
     if (!verdict->has_value())
         co_return;
     const std::string message = (*verdict)->message;

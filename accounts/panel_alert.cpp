@@ -1,6 +1,6 @@
 #include "accounts/panel_alert.h"
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 
 void Panel_Alert::Start() {
     HidePanel();

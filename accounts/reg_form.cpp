@@ -1,8 +1,8 @@
 #include "accounts/reg_form.h"
 
 #include "accounts/login_handler.h"
-#include "accounts/server_verdict.h"
 #include "core/pref_keys.h"
+#include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
@@ -54,8 +54,8 @@ engine::Routine RegForm::SubmitRegister() {
                                 .Add("t", core::RandomT())
                                 .Take();
     const std::string email = sEmail;
-    auto verdict = std::make_shared<std::optional<accounts::ServerVerdict>>();
-    co_await accounts::RequestVerdict(&Service<platform::Web>(), url, verdict);
+    auto verdict = std::make_shared<std::optional<core::ServerVerdict>>();
+    co_await core::RequestVerdict(&Service<platform::Web>(), url, verdict);
     if (!verdict->has_value())
         co_return;
     if (!(*verdict)->succeeded) {

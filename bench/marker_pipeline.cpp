@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/records.h"
 #include "tests/support/scanner_world.h"
 

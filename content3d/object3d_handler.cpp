@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content3d/model_instance.h"
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/animator.h"

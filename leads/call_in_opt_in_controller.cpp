@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "accounts/resume_scanning.h"
-#include "accounts/server_verdict.h"
+#include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
@@ -16,6 +15,7 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
+#include "scanner/resume_scanning.h"
 
 engine::Ref<CallInOptInController> CallInOptInController::Instance;
 
@@ -171,7 +171,7 @@ void CallInOptInController::Update() {
     if (!IsBrowserOpen || Service<platform::Browser>().IsOpen())
         return;
     IsBrowserOpen = false;
-    accounts::ResumeScanningAfterBrowser(*this);
+    scanner::ResumeScanningAfterBrowser(*this);
 }
 
 // --- Opt-in ----------------------------------------------------------------------------------
@@ -224,8 +224,8 @@ engine::Routine CallInOptInController::actionOnAlert(std::string phoneNumber, st
         leads::LeadFormUrl(Armed().assets_name, Service<platform::Device>().UniqueId(), emailID,
                            phoneNumber, isCallIn);
     engine::Log(url);
-    auto verdict = std::make_shared<std::optional<accounts::ServerVerdict>>();
-    co_await accounts::RequestVerdict(&Service<platform::Web>(), url, verdict);
+    auto verdict = std::make_shared<std::optional<core::ServerVerdict>>();
+    co_await core::RequestVerdict(&Service<platform::Web>(), url, verdict);
     if (verdict->has_value() && (*verdict)->succeeded && isCallIn != 1) {
         panel_OptInPopUp->SetActive(false);
         CoverBG->SetActive(false);

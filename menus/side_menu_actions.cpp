@@ -1,6 +1,6 @@
 // The drawer's "###" actions: each closes the drawer and acts after its wait from the tap.
 #include "content3d/asset_downloader.h"
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "engine/runtime.h"
 #include "engine/ui/scroll_snap.h"
 #include "menus/scene_lookup.h"

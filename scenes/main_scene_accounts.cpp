@@ -9,7 +9,7 @@
 #include "accounts/login_handler.h"
 #include "accounts/panel_alert.h"
 #include "accounts/panel_login.h"
-#include "accounts/panel_scan_line.h"
+#include "scanner/panel_scan_line.h"
 #include "accounts/reg_form.h"
 #include "engine/animator.h"
 #include "engine/ui/input_field.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/android_back_button.h"
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/camera_permission.h"
 #include "core/check_orientation.h"
 #include "core/keep_portrait.h"

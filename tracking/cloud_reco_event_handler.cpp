@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "engine/log.h"

@@ -1,6 +1,6 @@
 #include "tracking/cloud_reco_trackable_event_handler.h"
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "engine/log.h"
 
 void CloudRecoTrackableEventHandler::Start() {

@@ -1,6 +1,6 @@
 #include "tracking/custom_trackable_event_handler.h"
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/log.h"
 #include "video/video_play_manager.h"

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/web_conventions.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "video/create_cone.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"

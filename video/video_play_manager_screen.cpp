@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/log.h"
 #include "engine/runtime.h"

@@ -12,7 +12,7 @@
 #include "content3d/asset_downloader.h"
 #include "content3d/model_node.h"
 #include "content3d/object3d_handler.h"
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "engine/animator.h"
 #include "tests/support/world.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/scenario_runner.h"
 #include "content3d/asset_downloader.h"
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "engine/failure_boundary.h"
 #include "platform/host/host_web.h"
 #include "server/content_server.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/runtime.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "tests/support/world.h"
 
 namespace test_support {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/ui/text.h"
 #include "leads/call_in_opt_in_controller.h"

@@ -2,7 +2,7 @@
 // pipeline as found or lost, the cylinder event order, and what a camera that is off drops.
 #include <gtest/gtest.h>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "tests/tracking/tracking_world.h"
 #include "tracking/custom_trackable_event_handler.h"

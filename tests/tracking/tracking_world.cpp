@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "tests/support/tls_test_server.h"

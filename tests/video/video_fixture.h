@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 #include "core/web_conventions.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"

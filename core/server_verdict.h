@@ -16,7 +16,7 @@ namespace platform {
 class Web;
 }
 
-namespace accounts {
+namespace core {
 
 struct ServerVerdict {
     bool succeeded = false;
@@ -31,4 +31,4 @@ ReadResult<ServerVerdict> ReadServerVerdict(std::string_view body);
 engine::Routine RequestVerdict(platform::Web* web, std::string url,
                                std::shared_ptr<std::optional<ServerVerdict>> verdict);
 
-}  // namespace accounts
+}  // namespace core

@@ -10,7 +10,6 @@
 #include "accounts/panel_alert.h"
 #include "content3d/asset_downloader.h"
 #include "content3d/object3d_handler.h"
-#include "core/app_manager.h"
 #include "core/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
@@ -22,6 +21,7 @@
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/device.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "video/cylinder_video_play_manager.h"
 #include "video/video_play_manager.h"
 

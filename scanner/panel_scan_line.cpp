@@ -1,4 +1,4 @@
-#include "accounts/panel_scan_line.h"
+#include "scanner/panel_scan_line.h"
 
 void Panel_ScanLine::ShowMe() {
     ScanUI->SetActive(true);

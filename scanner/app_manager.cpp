@@ -1,5 +1,5 @@
 // AppManager: creation, first frame, pause and focus.
-#include "core/app_manager.h"
+#include "scanner/app_manager.h"
 
 #include "core/component_on.h"
 #include "core/constant.h"

@@ -5,8 +5,8 @@
 
 #include "engine/component.h"
 
-namespace accounts {
+namespace scanner {
 
 void ResumeScanningAfterBrowser(const engine::Component& owner);
 
-}  // namespace accounts
+}  // namespace scanner

@@ -1,11 +1,11 @@
-#include "accounts/server_verdict.h"
+#include "core/server_verdict.h"
 
 #include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "platform/web.h"
 
-namespace accounts {
+namespace core {
 
 ReadResult<ServerVerdict> ReadServerVerdict(std::string_view body) {
     auto tree = core::ParseReplyJson(body);
@@ -38,4 +38,4 @@ engine::Routine RequestVerdict(platform::Web* web, std::string url,
     *verdict = std::move(*read);
 }
 
-}  // namespace accounts
+}  // namespace core

@@ -1,7 +1,6 @@
 // AppManager: scene changes, the alert-panel message, reset, logout, markerless help and the
 // main menu.
 #include "accounts/panel_alert.h"
-#include "core/app_manager.h"
 #include "core/component_on.h"
 #include "core/pref_keys.h"
 #include "core/timed_message.h"
@@ -9,6 +8,7 @@
 #include "engine/prefs.h"
 #include "engine/runtime.h"
 #include "menus/main_menu.h"
+#include "scanner/app_manager.h"
 #include "video/intro.h"
 
 namespace {

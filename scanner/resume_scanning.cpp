@@ -1,11 +1,11 @@
-#include "accounts/resume_scanning.h"
+#include "scanner/resume_scanning.h"
 
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "platform/ar_tracker.h"
 #include "video/audio_manager.h"
 
-namespace accounts {
+namespace scanner {
 
 void ResumeScanningAfterBrowser(const engine::Component& owner) {
     auto& tracker = owner.Service<platform::ArTracker>();
@@ -15,4 +15,4 @@ void ResumeScanningAfterBrowser(const engine::Component& owner) {
         audio->Play("StartScan");
 }
 
-}  // namespace accounts
+}  // namespace scanner

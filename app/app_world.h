@@ -14,6 +14,7 @@
 #include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
+#include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
 #include "platform/web.h"
@@ -31,6 +32,13 @@ class AppWorld {
     // Loads the first scene and runs the frame that applies it.
     void Start();
 
+    // Puts the vision tracker over the simulated one (before Start): it loads the pages of
+    // every dataset the app loads and drives target statuses from a camera feed once one is
+    // attached. Made by the world when the settings name a `camera`, by the runner for a
+    // scenario with a camera step. Throws std::runtime_error when the settings' camera or
+    // calibration cannot be opened.
+    platform::VisionArTracker& UseVisionTracker();
+
     // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
     const std::filesystem::path& DataDir() const { return data_dir_; }
 
@@ -41,10 +49,13 @@ class AppWorld {
     // The real probe, when a real web client is given (else null: device.reachability serves).
     std::unique_ptr<ProbedNetwork> network;
     engine::Prefs prefs;
+    // The vision tracker, when used (else null: device.tracker alone serves).
+    std::unique_ptr<platform::VisionArTracker> vision;
     engine::Runtime runtime;
 
   private:
     void InstallRealProbe();
+    void AttachSettingsCamera();
 };
 
 }  // namespace app

@@ -29,6 +29,7 @@ struct CommonFlags {
     bool json = false;
     std::string settings_file{};
     std::string scenarios_dir{};
+    std::string poses_file{};
     std::vector<std::string> positional{};
 };
 
@@ -42,6 +43,8 @@ std::optional<CommonFlags> ParseFlags(const std::vector<std::string>& args, bool
             flags.json = true;
         } else if (arg == "--settings" && allow_settings && has_value) {
             flags.settings_file = args[++i];
+        } else if (arg == "--poses" && allow_settings && has_value) {
+            flags.poses_file = args[++i];
         } else if (arg == "--scenarios" && allow_scenarios && has_value) {
             flags.scenarios_dir = args[++i];
         } else if (!arg.empty() && arg[0] == '-') {
@@ -60,7 +63,7 @@ TranscriptFormat FormatOf(const CommonFlags& flags) {
 }  // namespace
 
 int Usage(std::ostream& err) {
-    err << "usage: lumora run SCENARIO [--settings FILE] [--json]\n"
+    err << "usage: lumora run SCENARIO [--settings FILE] [--json] [--poses FILE]\n"
            "       lumora demo [--json] [--scenarios DIR]\n";
     return 2;
 }
@@ -126,7 +129,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                           ? platform::Settings::Defaults()
                                           : platform::Settings::FromFile(flags->settings_file);
         Transcript transcript(&out, FormatOf(*flags));
-        return PlayScenario(scenario, settings, transcript).Passed() ? 0 : 1;
+        RunnerOptions options;
+        options.poses_file = flags->poses_file;
+        return PlayScenario(scenario, settings, transcript, options).Passed() ? 0 : 1;
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";
         return 2;

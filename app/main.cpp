@@ -1,5 +1,5 @@
 // lumora: runs the app on the simulated phone with the real web client, through scenarios.
-//   lumora run SCENARIO [--settings FILE] [--json]
+//   lumora run SCENARIO [--settings FILE] [--json] [--poses FILE]
 //   lumora demo [--json] [--scenarios DIR]
 #include <iostream>
 #include <string>

@@ -201,6 +201,16 @@ const std::map<std::string, Checker>& Checkers() {
          }},
         {"cloud_status",
          [](const StepCheck& c) { c.OneOf(c.step(), "cloud_status", {LUMORA_STATUSES}); }},
+        {"camera",
+         [](const StepCheck& c) {
+             c.Object(c.step(), "camera");
+             const Json& camera = c.step().at("camera");
+             c.OnlyKeys(camera, {"source", "fps", "loop"}, "camera");
+             c.String(camera, "source", "a string (\"file:PATH\", \"folder:PATH\" or \"\")");
+             c.Number(camera, "fps", true);
+             if (camera.contains("loop") && !camera.at("loop").is_boolean())
+                 c.WrongType("loop", "true or false", camera.at("loop"));
+         }},
         {"tap", [](const StepCheck& c) { c.String(c.step(), "tap", "a string (an object name)"); }},
         {"type",
          [](const StepCheck& c) {
@@ -305,7 +315,7 @@ const std::vector<std::string>& StepKinds() {
         "wait",        "target", "cloud",       "cloud_status", "tap",        "type",
         "orientation", "pause",  "focus",       "back",         "push_token", "push",
         "launch",      "video",  "never_loads", "floor",        "touches",    "network",
-        "location",    "call",   "expect",      "comment"};
+        "location",    "call",   "camera",      "expect",       "comment"};
     return kinds;
 }
 

@@ -27,6 +27,9 @@
 //
 // Not for: building the app or the settings (app/scenario_session.h does that).
 
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/app_world.h"
@@ -41,6 +44,8 @@ namespace app {
 struct RunnerOptions {
     double max_real_wait_seconds = 90.0;
     unsigned random_seed = 20240601;  // the app's "t" values
+    // With a camera feed: one JSON line per processed frame (platform::ToPosesLine); "" = none.
+    std::string poses_file{};
 };
 
 class ScenarioRunner {
@@ -68,6 +73,7 @@ class ScenarioRunner {
     void StartAppIfNeeded();
     void OneFrame();
     void SettleProbe();
+    void WatchPoses();
 
     AppWorld& world_;
     platform::HostWeb* real_web_;
@@ -75,6 +81,8 @@ class ScenarioRunner {
     TranscriptRecorder recorder_;
     double target_time_ = 0.0;
     bool started_ = false;
+    std::ofstream poses_;
+    std::map<std::string, platform::TargetStatus> last_statuses_;  // as the last frame showed
 };
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "platform/ar_tracker.h"
+#include "platform/host/host_camera_feeds.h"
 
 namespace app {
 namespace {
@@ -30,7 +31,20 @@ void Comment(StepContext& context) {
     context.Note(context.value().get<std::string>());
 }
 
+// While a camera feed runs, the tracker sees its frames: a scripted status or cloud result
+// would contradict what the camera shows.
+bool RefusedWhileCameraRuns(StepContext& context) {
+    if (!context.world.vision || !context.world.vision->HasFeed())
+        return false;
+    context.Error("a camera feed is running: the tracker reports what its frames show, so \"" +
+                  context.step.kind +
+                  "\" steps are refused until {\"camera\": {\"source\": \"\"}}");
+    return true;
+}
+
 void TargetStatus(StepContext& context) {
+    if (RefusedWhileCameraRuns(context))
+        return;
     const auto target = context.body().at("target").get<std::string>();
     auto& tracker = context.world.device.tracker;
     if (!tracker.FindTarget(target)) {
@@ -41,6 +55,8 @@ void TargetStatus(StepContext& context) {
 }
 
 void CloudResult(StepContext& context) {
+    if (RefusedWhileCameraRuns(context))
+        return;
     platform::CloudSearchResult result;
     result.target_name = context.value().at("target").get<std::string>();
     if (context.value().contains("metadata") && context.value().at("metadata").is_string())
@@ -241,6 +257,34 @@ void Call(StepContext& context) {
     engine::Guarded(name, "", operations.front());
 }
 
+// {"camera": {"source": "file:PATH", "fps": 30, "loop": false}}: frame k of the source is
+// shown at this step's time + k / fps; "" stops the feed.
+void Camera(StepContext& context) {
+    const Json& camera = context.value();
+    const std::string source = camera.at("source").get<std::string>();
+    if (!context.world.vision) {
+        context.Error("the vision tracker was not set up for this run");
+        return;
+    }
+    auto& tracker = *context.world.vision;
+    if (source.empty()) {
+        tracker.DetachFeed();
+        context.Note("camera off");
+        return;
+    }
+    std::string error;
+    auto feed = platform::MakeHostCameraFeed(source, error);
+    if (!feed || !feed->Open(error)) {
+        context.Error("camera: " + error);
+        return;
+    }
+    tracker.AttachFeed(std::move(feed), {.start = context.world.runtime.time().Now(),
+                                         .fps = camera.value("fps", 0.0),
+                                         .loop = camera.value("loop", false),
+                                         .wait_for_detection = true});
+    context.Note("camera " + source);
+}
+
 using StepAction = void (*)(StepContext&);
 
 const std::map<std::string, StepAction>& Actions() {
@@ -263,7 +307,8 @@ const std::map<std::string, StepAction>& Actions() {
                                                               {"touches", Touches},
                                                               {"network", Network},
                                                               {"location", Location},
-                                                              {"call", Call}};
+                                                              {"call", Call},
+                                                              {"camera", Camera}};
     return actions;
 }
 

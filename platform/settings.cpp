@@ -26,6 +26,8 @@ constexpr Key kKeys[] = {
     {"app_version", &Settings::app_version},
     {"data_dir", &Settings::data_dir},
     {"social_mail_domain", &Settings::social_mail_domain},
+    {"camera", &Settings::camera},
+    {"camera_calibration", &Settings::camera_calibration},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -138,6 +140,16 @@ void Settings::Validate() const {
         Fail("app_version", "must not be empty");
     if (social_mail_domain.empty() || social_mail_domain.find_first_of("@/ ") != std::string::npos)
         Fail("social_mail_domain", "must be a bare domain, got \"" + social_mail_domain + "\"");
+    const bool camera_ok =
+        camera.empty() || ((StartsWith(camera, "file:") || StartsWith(camera, "folder:") ||
+                            StartsWith(camera, "v4l2:")) &&
+                           camera.find(':') + 1 < camera.size());
+    if (!camera_ok)
+        Fail("camera",
+             "must be \"\", \"file:PATH\", \"folder:PATH\" or \"v4l2:/dev/videoN\", got \"" +
+                 camera + "\"");
+    if (!camera_calibration.empty() && !std::filesystem::is_regular_file(camera_calibration))
+        Fail("camera_calibration", "no such file: " + camera_calibration);
 }
 
 std::filesystem::path Settings::DataDir() const {

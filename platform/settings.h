@@ -21,6 +21,11 @@
 //                   ~/.local/share/lumora-ar
 //   social_mail_domain  domain of the address a social sign-up falls back to when the
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
+//   camera          "" = the scripted tracker (scenario steps say what is seen); "file:PATH"
+//                   (a video file), "folder:PATH" (numbered pictures) or "v4l2:/dev/videoN"
+//                   (a webcam): the vision tracker on that source
+//   camera_calibration  an OpenCV calibration file for that camera; "" = a 60 degree
+//                   vertical field of view
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -47,6 +52,8 @@ struct Settings {
     std::string app_version{};
     std::string data_dir{};
     std::string social_mail_domain{};
+    std::string camera{};
+    std::string camera_calibration{};
 
     // The compiled-in defaults.
     static Settings Defaults();

@@ -3,6 +3,7 @@
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "platform/host/host_calendar.h"
+#include "platform/host/host_camera_feeds.h"
 #include "scenes/app_scenes.h"
 
 namespace app {
@@ -40,6 +41,37 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());
+    if (!settings.camera.empty())
+        AttachSettingsCamera();
+}
+
+platform::VisionArTracker& AppWorld::UseVisionTracker() {
+    if (!vision) {
+        vision = std::make_unique<platform::VisionArTracker>(
+            device.tracker, [this] { return runtime.time().Now(); });
+        runtime.services().Provide<platform::ArTracker>(*vision);
+        runtime.services().AddPumped(*vision);
+    }
+    return *vision;
+}
+
+// The settings' camera runs from the start, on the run's clock, each frame waiting for
+// detection so that a run repeats.
+void AppWorld::AttachSettingsCamera() {
+    std::string error;
+    auto feed = platform::MakeHostCameraFeed(settings.camera, error);
+    if (!feed || !feed->Open(error))
+        throw std::runtime_error("camera: " + error);
+    auto& tracker = UseVisionTracker();
+    if (!settings.camera_calibration.empty()) {
+        platform::CameraIntrinsics intrinsics;
+        if (!platform::LoadCameraCalibration(settings.camera_calibration, intrinsics, error))
+            throw std::runtime_error("camera_calibration: " + error);
+        tracker.SetCalibration(intrinsics);
+    }
+    tracker.AttachFeed(
+        std::move(feed),
+        {.start = runtime.time().Now(), .fps = 0, .loop = false, .wait_for_detection = true});
 }
 
 // Against real servers the connectivity watcher probes for real, on the run's virtual clock,

@@ -18,6 +18,7 @@
 #include "engine/runtime.h"
 #include "platform/host/host_image_loader.h"
 #include "platform/host/host_video_player.h"
+#include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
 #include "platform/web.h"
@@ -35,6 +36,13 @@ class AppWorld {
     // Loads the first scene and runs the frame that applies it.
     void Start();
 
+    // Puts the vision tracker over the simulated one (before Start): it loads the pages of
+    // every dataset the app loads and drives target statuses from a camera feed once one is
+    // attached. Made by the world when the settings name a `camera`, by the runner for a
+    // scenario with a camera step. Throws std::runtime_error when the settings' camera or
+    // calibration cannot be opened.
+    platform::VisionArTracker& UseVisionTracker();
+
     // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
     const std::filesystem::path& DataDir() const { return data_dir_; }
 
@@ -49,12 +57,15 @@ class AppWorld {
     // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
     std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
+    // The vision tracker, when used (else null: device.tracker alone serves).
+    std::unique_ptr<platform::VisionArTracker> vision;
     engine::Runtime runtime;
 
   private:
     void InstallRealProbe();
     void InstallRealImageLoader(platform::Web& web);
     void InstallRealVideoPlayer();
+    void AttachSettingsCamera();
 };
 
 }  // namespace app

@@ -146,7 +146,8 @@ int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             settings = platform::Settings::FromFile(options.settings_file);
         }
-        const RunnerOptions runner = PictureOptions(options.pictures);
+        RunnerOptions runner = PictureOptions(options.pictures);
+        runner.poses_file = options.poses_file;
         Transcript transcript(&out, options.format, KeepEvents::No);
         const RunResult result = PlayScenario(scenario, settings, transcript, runner);
         FinishFilm(runner);

@@ -1,8 +1,9 @@
 #pragma once
 // The `lumora` program's commands (app/main.cpp parses the command line with CLI11):
-//   lumora run SCENARIO [--settings FILE] [--json]
+//   lumora run SCENARIO [--settings FILE] [--json] [--poses FILE]
 //       plays one scenario with the real web client; against the servers the settings name,
-//       or, without --settings, against the embedded demo tenant (as `lumora demo` does)
+//       or, without --settings, against the embedded demo tenant (as `lumora demo` does);
+//       --poses writes one JSON line per camera frame the vision tracker processed
 //   lumora demo [--verbose | --json] [--scenarios DIR]
 //       starts the content server in-process on loopback with the demo tenant, points the
 //       settings at it and plays every scenario of demo/scenarios/ in name order: one line
@@ -44,6 +45,7 @@ struct RunOptions {
     std::string settings_file;  // "" = the embedded demo tenant
     TranscriptFormat format = TranscriptFormat::Text;
     PictureFlags pictures{};
+    std::string poses_file;  // "" = none
 };
 int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
 

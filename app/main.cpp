@@ -34,6 +34,8 @@ void AddRun(CLI::App& cli, Commands& given) {
                     "a settings file naming the servers; without it, the embedded demo tenant");
     run->add_flag("--json", given.json, "the transcript as JSON lines");
     AddPictures(*run, given.run.pictures);
+    run->add_option("--poses", given.run.poses_file,
+                    "one JSON line per camera frame: the targets found, their corners and pose");
 }
 
 void AddDemo(CLI::App& cli, Commands& given) {

@@ -1,5 +1,6 @@
 #include "app/scenario_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -45,6 +46,13 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
     value = text;
 }
 
+// A camera step anywhere, inside repeats too: the run needs the vision tracker from the start.
+bool UsesCamera(const std::vector<ScenarioStep>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const ScenarioStep& step) {
+        return step.kind == "camera" || UsesCamera(step.steps);
+    });
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
@@ -71,6 +79,10 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
         capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
     result_ = &result;
+    if (UsesCamera(scenario.steps))
+        world_.UseVisionTracker();
+    if (world_.vision)
+        WatchPoses();
     RunSteps(scenario.steps);
     result_ = nullptr;
     StartAppIfNeeded();
@@ -121,6 +133,51 @@ void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
         // A step the app could not take (a handler threw): reported, and the run goes on.
         context.Error(error.what());
     }
+}
+
+// Every processed camera frame: a line in the poses file, and a `pose` event for each target
+// whose status changed (a target no longer reported has gone to NO_POSE).
+void ScenarioRunner::WatchPoses() {
+    if (!options_.poses_file.empty()) {
+        poses_.open(options_.poses_file, std::ios::trunc);
+        if (!poses_)
+            recorder_.Add("error", "cannot write the poses file " + options_.poses_file);
+    }
+    world_.vision->FrameProcessed().Add([this](const platform::FrameReport& report) {
+        if (poses_.is_open())
+            poses_ << platform::ToPosesLine(report) << "\n";
+        std::map<std::string, platform::TargetStatus> now;
+        for (const auto& target : report.targets)
+            now[target.name] = target.status;
+        for (const auto& [name, status] : last_statuses_) {
+            if (!now.contains(name))
+                now[name] = platform::TargetStatus::NoPose;
+        }
+        for (const auto& [name, status] : now) {
+            const auto before = last_statuses_.find(name);
+            const auto previous =
+                before == last_statuses_.end() ? platform::TargetStatus::NoPose : before->second;
+            if (status == previous)
+                continue;
+            nlohmann::json fields = {
+                {"frame", report.frame}, {"target", name}, {"status", platform::ToString(status)}};
+            for (const auto& target : report.targets) {
+                if (target.name != name)
+                    continue;
+                nlohmann::json corners = nlohmann::json::array();
+                for (const auto& corner : target.corners)
+                    corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
+                fields["corners"] = std::move(corners);
+            }
+            recorder_.Add("pose",
+                          name + " " + platform::ToString(status) + " at frame " +
+                              std::to_string(report.frame),
+                          fields);
+        }
+        std::erase_if(
+            now, [](const auto& entry) { return entry.second == platform::TargetStatus::NoPose; });
+        last_statuses_ = std::move(now);
+    });
 }
 
 void ScenarioRunner::StartAppIfNeeded() {

@@ -30,7 +30,10 @@
 //
 // Not for: building the app or the settings (app/scenario_session.h does that).
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_world.h"
@@ -48,6 +51,8 @@ struct RunnerOptions {
     unsigned random_seed = 20240601;  // the app's "t" values
     // Pictures of the run: PNGs at expectations and {"snapshot": NAME} steps, a film of it.
     CaptureOptions capture{};
+    // With a camera feed: one JSON line per processed frame (platform::ToPosesLine); "" = none.
+    std::string poses_file{};
 };
 
 class ScenarioRunner {
@@ -81,6 +86,7 @@ class ScenarioRunner {
     void StartAppIfNeeded();
     void OneFrame();
     void SettleProbe();
+    void WatchPoses();
 
     AppWorld& world_;
     platform::HostWeb* real_web_;
@@ -90,6 +96,8 @@ class ScenarioRunner {
     RunResult* result_ = nullptr;  // the tally of the run going on
     double target_time_ = 0.0;
     bool started_ = false;
+    std::ofstream poses_;
+    std::map<std::string, platform::TargetStatus> last_statuses_;  // as the last frame showed
 };
 
 }  // namespace app

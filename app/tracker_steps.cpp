@@ -4,6 +4,7 @@
 
 #include "app/vocabulary.h"
 #include "platform/ar_tracker.h"
+#include "platform/host/host_camera_feeds.h"
 
 namespace app {
 namespace {
@@ -25,7 +26,20 @@ void CheckTarget(const StepCheck& c) {
     c.OneOf(c.step(), "status", {LUMORA_STATUSES});
 }
 
+// While a camera feed runs, the tracker sees its frames: a scripted status or cloud result
+// would contradict what the camera shows.
+bool RefusedWhileCameraRuns(StepContext& context) {
+    if (!context.world.vision || !context.world.vision->HasFeed())
+        return false;
+    context.Error("a camera feed is running: the tracker reports what its frames show, so \"" +
+                  context.step.kind +
+                  "\" steps are refused until {\"camera\": {\"source\": \"\"}}");
+    return true;
+}
+
 void RunTarget(StepContext& context) {
+    if (RefusedWhileCameraRuns(context))
+        return;
     const auto target = context.body().at("target").get<std::string>();
     auto& tracker = context.world.device.tracker;
     if (!tracker.FindTarget(target)) {
@@ -45,6 +59,8 @@ void CheckCloud(const StepCheck& c) {
 }
 
 void RunCloud(StepContext& context) {
+    if (RefusedWhileCameraRuns(context))
+        return;
     platform::CloudSearchResult result;
     result.target_name = context.value().at("target").get<std::string>();
     if (context.value().contains("metadata") && context.value().at("metadata").is_string())
@@ -62,6 +78,42 @@ void RunCloudStatus(StepContext& context) {
     if (!tracker.FindTarget(template_target))
         tracker.AddTarget({.name = template_target});  // the template target lives in the scene
     tracker.SetStatus(template_target, StatusNamed(context.value().get<std::string>()));
+}
+
+void CheckCamera(const StepCheck& c) {
+    c.Object(c.step(), "camera");
+    const Json& camera = c.step().at("camera");
+    c.OnlyKeys(camera, {"source", "fps", "loop"}, "camera");
+    c.String(camera, "source", "a string (\"file:PATH\", \"folder:PATH\", \"v4l2:PATH\" or \"\")");
+    c.Number(camera, "fps", Presence::Optional);
+    c.Bool(camera, "loop", Presence::Optional);
+}
+
+// Frame k of the source is shown at this step's time + k / fps; "" stops the feed.
+void RunCamera(StepContext& context) {
+    const Json& camera = context.value();
+    const std::string source = camera.at("source").get<std::string>();
+    if (!context.world.vision) {
+        context.Error("the vision tracker was not set up for this run");
+        return;
+    }
+    auto& tracker = *context.world.vision;
+    if (source.empty()) {
+        tracker.DetachFeed();
+        context.Note("camera off");
+        return;
+    }
+    std::string error;
+    auto feed = platform::MakeHostCameraFeed(source, error);
+    if (!feed || !feed->Open(error)) {
+        context.Error("camera: " + error);
+        return;
+    }
+    tracker.AttachFeed(std::move(feed), {.start = context.world.runtime.time().Now(),
+                                         .fps = camera.value("fps", 0.0),
+                                         .loop = camera.value("loop", false),
+                                         .wait_for_detection = true});
+    context.Note("camera " + source);
 }
 
 void CheckFloor(const StepCheck& c) {
@@ -129,6 +181,17 @@ std::vector<StepKind> TrackerSteps() {
          RunCloudStatus,
          {{R"(`{"cloud_status": S}`)",
            "the cloud result the app tracks last (on its template target) changes to S"}}},
+        {"camera",
+         StepRole::AppRunning,
+         CheckCamera,
+         RunCamera,
+         {{R"(`{"camera": {"source": "file:PATH", "fps": 30, "loop": false}}`)",
+           "the vision tracker watches a camera source (`file:` a video, `folder:` numbered "
+           "pictures, `v4l2:` a webcam): frame k is shown at this step's time + k / fps (no "
+           "`fps`: the file's own rate) and each frame waits for detection, so a run repeats. "
+           "The transcript gets a `pose` event at every status change; `lumora run --poses "
+           "FILE` writes a JSON line per frame. While the feed runs, `target` and `cloud` steps "
+           "are refused; `{\"source\": \"\"}` stops it"}}},
         {"floor",
          StepRole::AppRunning,
          CheckFloor,

@@ -23,6 +23,11 @@
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
 //   video_player    "sim" (scripted by the scenario's video steps; the default) or "ffmpeg"
 //                   (videos decoded for real from the content server)
+//   camera          "" = the scripted tracker (scenario steps say what is seen); "file:PATH"
+//                   (a video file), "folder:PATH" (numbered pictures) or "v4l2:/dev/videoN"
+//                   (a webcam): the vision tracker on that source
+//   camera_calibration  an OpenCV calibration file for that camera; "" = a 60 degree
+//                   vertical field of view
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -50,6 +55,8 @@ struct Settings {
     std::string data_dir{};
     std::string social_mail_domain{};
     std::string video_player{};
+    std::string camera{};
+    std::string camera_calibration{};
 
     // The compiled-in defaults.
     static Settings Defaults();

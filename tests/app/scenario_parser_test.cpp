@@ -41,6 +41,8 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
         R"({"call": "VideoPlayManager.BtnUnload"})",
         R"({"snapshot": "main menu"})",
         R"({"floor": {"lost": true}})",
+        R"({"camera": {"source": "file:clip.mp4", "fps": 30, "loop": false}})",
+        R"({"camera": {"source": ""}})",
         R"({"browser_close": true})",
         R"({"social_profile": {"name": "Ann Lee", "email": null}})",
         R"({"location": {"status": "stopped"}})",

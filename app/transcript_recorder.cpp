@@ -61,8 +61,6 @@ TranscriptRecorder::~TranscriptRecorder() {
     web_.RemoveObserver(web_observer_);
     engine::RemoveLogSink(log_sink_);
     world_.prefs.RemoveObserver(prefs_observer_);
-    for (int id : world_listeners_)
-        world_.runtime.events().Remove(id);
 }
 
 double TranscriptRecorder::Now() const {

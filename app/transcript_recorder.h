@@ -19,6 +19,7 @@
 #include "app/app_world.h"
 #include "app/transcript.h"
 #include "engine/log.h"
+#include "engine/subscription.h"
 #include "platform/web.h"
 
 namespace app {
@@ -61,7 +62,7 @@ class TranscriptRecorder {
     int web_observer_ = 0;
     int log_sink_ = 0;
     int prefs_observer_ = 0;
-    std::vector<int> world_listeners_;
+    std::vector<engine::Subscription> world_listeners_;
     std::vector<platform::WebEvent> pending_replies_;
     std::vector<std::string> sent_urls_;
     std::vector<std::string> log_lines_;

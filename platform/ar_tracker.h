@@ -13,11 +13,13 @@
 // those and asks by name).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/subscription.h"
 #include "platform/signal.h"
 
 namespace platform {
@@ -88,10 +90,10 @@ class ArTracker {
     // Targets and their status changes.
     virtual std::vector<ArTarget> Targets() const = 0;
     virtual std::optional<ArTarget> FindTarget(std::string_view name) const = 0;
-    // Status changes of one target; the id unsubscribes.
-    virtual int SubscribeStatus(std::string_view target,
-                                std::function<void(const TargetStatusChange&)> handler) = 0;
-    virtual void UnsubscribeStatus(int subscription) = 0;
+    // Status changes of one target, each handler call inside the failure boundary; the
+    // handler is removed when the returned handle ends.
+    [[nodiscard]] virtual engine::Subscription SubscribeStatus(
+        std::string_view target, std::function<void(const TargetStatusChange&)> handler) = 0;
 
     // Device database: an XML file with its DAT file beside it (same stem).
     virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;
@@ -114,10 +116,10 @@ class ArTracker {
     Signal<const CloudSearchResult&>& CloudResult() { return cloud_result_; }
 
   protected:
-    Signal<> started_;
-    Signal<> cloud_initialized_;
-    Signal<bool> cloud_scanning_changed_;
-    Signal<const CloudSearchResult&> cloud_result_;
+    Signal<> started_{"ArTracker.Started"};
+    Signal<> cloud_initialized_{"ArTracker.CloudInitialized"};
+    Signal<bool> cloud_scanning_changed_{"ArTracker.CloudScanningChanged"};
+    Signal<const CloudSearchResult&> cloud_result_{"ArTracker.CloudResult"};
 };
 
 }  // namespace platform

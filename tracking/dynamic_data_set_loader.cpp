@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/web_conventions.h"
@@ -12,6 +11,7 @@
 #include "platform/ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "tracking/custom_trackable_event_handler.h"
 #include "tracking/hide_target_preview.h"
 #include "tracking/target_objects.h"
@@ -50,13 +50,9 @@ void DynamicDataSetLoader::Awake() {
 }
 
 void DynamicDataSetLoader::Start() {
-    started_listener_ =
-        Service<platform::ArTracker>().Started().Add([this] { OnTrackerStarted(); });
+    started_listener_ = Service<platform::ArTracker>().Started().Add(
+        "DynamicDataSetLoader.OnTrackerStarted", [this] { OnTrackerStarted(); });
     StartCoroutine(CheckTimeStamp());
-}
-
-void DynamicDataSetLoader::OnDestroy() {
-    Service<platform::ArTracker>().Started().Remove(started_listener_);
 }
 
 engine::Routine DynamicDataSetLoader::CheckTimeStamp() {

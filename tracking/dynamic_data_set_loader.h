@@ -22,6 +22,7 @@
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "engine/subscription.h"
 
 class DynamicDataSetLoader : public engine::Component {
   public:
@@ -40,7 +41,6 @@ class DynamicDataSetLoader : public engine::Component {
   protected:
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
   private:
     void OnTrackerStarted();
@@ -51,5 +51,5 @@ class DynamicDataSetLoader : public engine::Component {
 
     // The timestamp the running download was started for; stored once the pair is in place.
     std::string timestamp_to_store_;
-    int started_listener_ = 0;
+    engine::Subscription started_listener_;
 };

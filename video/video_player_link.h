@@ -5,11 +5,12 @@
 // It also keeps the controller's end action: the loop flag and what the end of the video
 // does follow the video being played, so an action set for an earlier video never lingers.
 //
-// Made in the controller's Awake (Connect) and dropped in its OnDestroy (Disconnect).
+// Made in the controller's Awake (Connect); its listeners end with it or at Disconnect.
 
 #include <functional>
 #include <string>
 
+#include "engine/subscription.h"
 #include "platform/video_player.h"
 
 namespace video {
@@ -31,15 +32,15 @@ class VideoPlayerLink {
     void SetEndAction(int is_loop, std::function<void()> on_end_of_single_play);
 
   private:
-    // Runs `step` inside the failure boundary when the player's video is this controller's.
-    std::function<void()> Guard(std::string member, std::function<void()> step) const;
+    // Runs `step` when the player's video is this controller's.
+    std::function<void()> WhenHeld(std::function<void()> step) const;
 
     platform::VideoPlayer* player_ = nullptr;
     std::string owner_;
     std::function<bool()> holds_;
-    int ready_id_ = 0;
-    int first_frame_id_ = 0;
-    int end_id_ = 0;
+    engine::Subscription ready_;
+    engine::Subscription first_frame_;
+    engine::Subscription end_;
 };
 
 }  // namespace video

@@ -10,7 +10,6 @@
 #include "accounts/panel_alert.h"
 #include "content3d/asset_downloader.h"
 #include "content3d/object3d_handler.h"
-#include "core/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/social_groups.h"
@@ -127,7 +126,7 @@ engine::Routine AppManager::GetMarkerInfo(std::string marker) {
         markerInfo->assets_url = markerInfo->videoData.video_path;
         LabelRecordWithFoundTarget();
         panel_Alert->SetActive(true);
-        core::ComponentOn<Panel_Alert>(panel_Alert).ShowPanelLogin(kPremiumTitle, kPremiumMessage);
+        panel_Alert->RequireComponent<Panel_Alert>().ShowPanelLogin(kPremiumTitle, kPremiumMessage);
         co_return;
     }
     markerInfo->assets_url =

@@ -1,10 +1,8 @@
 #include "video/cylinder_video_play_manager.h"
 
-#include <stdexcept>
-
-#include "scanner/app_manager.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "video/create_cone.h"
 #include "video/html_color.h"
 #include "video/video_usage_report.h"
@@ -28,10 +26,7 @@ bool CylinderVideoPlayManager::HoldsPlayerVideo() const {
 }
 
 engine::Renderer& CylinderVideoPlayManager::surface() const {
-    auto* renderer = _videoScreen->GetComponent<engine::Renderer>();
-    if (!renderer)
-        throw std::logic_error("the cylinder's _videoScreen carries no Renderer");
-    return *renderer;
+    return _videoScreen->RequireComponent<engine::Renderer>();
 }
 
 void CylinderVideoPlayManager::OnTrakingFound(engine::GameObject& target, float height,

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "content3d/model_instance.h"
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/animator.h"
@@ -14,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "video/script_play.h"
 
 engine::Ref<Object3DHandler> Object3DHandler::Instance;

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "scanner/app_manager.h"
 #include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "tracking/cloud_recognition.h"
 
 namespace {

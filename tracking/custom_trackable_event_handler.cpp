@@ -1,8 +1,8 @@
 #include "tracking/custom_trackable_event_handler.h"
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/log.h"
+#include "scanner/app_manager.h"
 #include "video/video_play_manager.h"
 
 using platform::TargetStatus;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "scanner/app_manager.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "video/video_usage_report.h"
 
 engine::Ref<VideoPlayManager> VideoPlayManager::Instance;

@@ -82,7 +82,7 @@ void Object3DHandler::OnDownload(engine::GameObject& obj) {
         engine::Log("btn1 NOT FOUND");
     }
 
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->HideLoading();
     HideSocialButtons();
     SetSocialButton();
     if (AppManager::Instance->isMarkerLost)
@@ -163,8 +163,7 @@ void Object3DHandler::OnTrackinLost() {
         return;
     engine::Destroy(*model);
     HideSocialButtons();
-    AppManager::Instance->panel_ScanLine->SetActive(true);
-    AppManager::Instance->panel_ScanLineAnimation->SetTrigger("Show");
+    AppManager::Instance->ShowScanLine(ScanLineEntrance::Replay);
 }
 
 void Object3DHandler::DeleteObject() {

@@ -196,6 +196,16 @@ void AppManager::OnTrackingLost() {
     isMarkerLost = true;
 }
 
+void AppManager::HideLoading() {
+    panel_Loading->SetActive(false);
+}
+
+void AppManager::ShowScanLine(ScanLineEntrance entrance) {
+    panel_ScanLine->SetActive(true);
+    if (entrance == ScanLineEntrance::Replay)
+        panel_ScanLineAnimation->SetTrigger("Show");
+}
+
 void AppManager::ShowScanningLook() {
     panel_ScanLineAnimation->SetTrigger("Show");
     markerlessBtn->SetActive(true);

@@ -121,9 +121,8 @@ void CylinderVideoPlayManager::BtnUnload() {
     lastVideoUrl.clear();
     AppManager& app = *AppManager::Instance;
     app.isCylinder = false;
-    app.panel_ScanLine->SetActive(true);
-    app.panel_ScanLineAnimation->SetTrigger("Show");
-    app.panel_Loading->SetActive(false);
+    app.ShowScanLine(ScanLineEntrance::Replay);
+    app.HideLoading();
     panel_Loading->SetActive(false);
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

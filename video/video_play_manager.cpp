@@ -68,7 +68,7 @@ void VideoPlayManager::LoadOrResume(const std::string& url) {
         panelVideo->SetActive(true);
         player().Play();
         isVideoPlaying = true;
-        AppManager::Instance->panel_Loading->SetActive(false);
+        AppManager::Instance->HideLoading();
         return;
     }
     if (isVideoPlaying)
@@ -141,7 +141,7 @@ void VideoPlayManager::OnFirstFrame() {
     _videoScreen->enabled = true;
     OnPointerDown();
     OnPointerUp();
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->HideLoading();
     engine::Log("OnFirstFrame.......");
 }
 
@@ -153,8 +153,8 @@ void VideoPlayManager::HideVideo() {
     engine::Log("Hide");
     btnClose->SetActive(false);
     panelVideo->SetActive(false);
-    AppManager::Instance->panel_ScanLine->SetActive(true);
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->ShowScanLine(ScanLineEntrance::None);
+    AppManager::Instance->HideLoading();
     HideAllSocialButtons();
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

@@ -158,9 +158,8 @@ void VideoPlayManager::BtnUnload() {
     HideAllSocialButtons();
     lastVideoUrl.clear();
     AppManager& app = *AppManager::Instance;
-    app.panel_ScanLine->SetActive(true);
-    app.panel_ScanLineAnimation->SetTrigger("Show");
-    app.panel_Loading->SetActive(false);
+    app.ShowScanLine(ScanLineEntrance::Replay);
+    app.HideLoading();
     if (!isVideoPlaying)
         return;
     CallInOptInController::Instance->OnTrackerLost();

@@ -3,13 +3,17 @@
 //
 //   lumora-content-server --content DIR --data DIR [--port N] [--plain-http]
 //   lumora-content-server --hash-password < password.txt   (prints an accounts.json entry)
+//   lumora-content-server --version
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "server/content_server.h"
 #include "server/password_hash.h"
 
@@ -52,6 +56,10 @@ int WaitForSignal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", "lumora-content-server", build_settings::kVersion);
+        return 0;
+    }
     server::ContentServer::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -16,10 +16,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "build_settings.h"
 #include "content3d/gltf_writer.h"
 #include "content3d/mesh_shapes.h"
 
@@ -132,6 +134,10 @@ bool WriteDemo(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", "lumora-make-bundle", build_settings::kVersion);
+        return 0;
+    }
     if (argc == 2) {
         return WriteDemo(argv[1]) ? 0 : 1;
     }

@@ -26,8 +26,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/target_test_pattern.h"
 
@@ -153,6 +155,10 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", "lumora-make-device-database", build_settings::kVersion);
+        return 0;
+    }
     if (argc != 3) {
         std::cerr << "usage: lumora-make-device-database <description.json> <output stem>\n"
                      "writes <output stem>.xml and <output stem>.dat\n";

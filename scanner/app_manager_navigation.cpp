@@ -22,11 +22,8 @@ constexpr const char* kNotificationScene = "notification";
 }  // namespace
 
 engine::Routine AppManager::ShowMsg(std::string title, std::string msg) {
-    core::TimedMessageBox box;
-    box.title = txtTitle;
-    box.text = txtDiscription;
-    box.panels = {panel_Alert};
-    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(core::AlertBox(txtTitle, txtDiscription, panel_Alert),
+                                    std::move(title), std::move(msg));
 }
 
 void AppManager::GoToScanner() {

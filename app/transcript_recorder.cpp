@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/scene_manager.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
@@ -72,10 +73,7 @@ void TranscriptRecorder::Add(std::string kind, std::string text, nlohmann::json 
 }
 
 std::string TranscriptRecorder::WithoutDataDir(std::string text) const {
-    if (data_dir_.empty())
-        return text;
-    for (size_t at = text.find(data_dir_); at != std::string::npos; at = text.find(data_dir_, at))
-        text.replace(at, data_dir_.size(), "<data>");
+    engine::ReplaceAll(text, data_dir_, "<data>");
     return text;
 }
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/text.h"
+
 namespace engine {
 namespace {
 
@@ -22,11 +24,7 @@ LogState& State() {
 std::string MaskLocked(std::string_view text, const std::vector<std::string>& secrets) {
     std::string out(text);
     for (const auto& secret : secrets) {
-        const std::string shown = Redacted(secret);
-        for (size_t at = out.find(secret); at != std::string::npos;
-             at = out.find(secret, at + shown.size())) {
-            out.replace(at, secret.size(), shown);
-        }
+        ReplaceAll(out, secret, Redacted(secret));
     }
     return out;
 }

@@ -17,6 +17,7 @@
 #include "device/location_handler.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/text.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/device.h"
 #include "platform/web.h"
@@ -29,17 +30,6 @@ namespace {
 constexpr float kScanLineFadeSeconds = 1.0f;
 constexpr const char* kPremiumTitle = "Attention";
 constexpr const char* kPremiumMessage = "This is premium content. Please subscribe to access.";
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-void ReplaceEvery(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -152,11 +142,11 @@ ReadOutcome AppManager::Processjson(std::string_view jsonString) {
 }
 
 void AppManager::OnMarkerGet() {
-    ReplaceEvery(markerInfo->assets_url, "http:", "https:");
+    engine::ReplaceAll(markerInfo->assets_url, "http:", "https:");
 
     const bool skipped_because_lost =
         isMarkerLost && markerInfo->videoData.shouldVideoHideOnMarkerLost;
-    const std::string type = Lowered(markerInfo->marker_type);
+    const std::string type = engine::AsciiLower(markerInfo->marker_type);
     if (type == "video" || type == "cylinder" || type == "device") {
         if (skipped_because_lost)
             ShowScanningLook();
@@ -188,7 +178,7 @@ void AppManager::DispatchModel() {
 }
 
 void AppManager::OnTrackingLost() {
-    const std::string type = Lowered(markerInfo->marker_type);
+    const std::string type = engine::AsciiLower(markerInfo->marker_type);
     if ((type == "video" || type == "cylinder") && isCylinder)
         CylinderVideoPlayManager::Instance->OnTrackingLost();
     else

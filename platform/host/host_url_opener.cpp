@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/log.h"
+#include "engine/text.h"
 
 extern char** environ;
 
@@ -23,9 +24,7 @@ bool HostUrlOpener::IsAllowedScheme(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos)
         return false;
-    std::string scheme(url.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = engine::AsciiLower(url.substr(0, colon));
     for (const char* allowed : {"http", "https", "mailto", "tel", "sms"}) {
         if (scheme == allowed)
             return true;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "server/file_reply.h"
+
 namespace server {
 
 namespace {
@@ -35,24 +37,23 @@ void ContentApi::Install(httplib::Server& http) {
              });
     http.Get(R"(/Video/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
-                 ServeFile("Video", request.matches[1], "video/mp4", response);
+                 ServeFile("Video", request, "video/mp4", response);
              });
-    http.Get(R"(/assetbundle_android/([^/]+))", [this](const httplib::Request& request,
-                                                       httplib::Response& response) {
-        ServeFile("assetbundle_android", request.matches[1], "application/octet-stream", response);
-    });
-    http.Get(R"(/assetbundle_android/2019/([^/]+))",
+    http.Get(R"(/assetbundle_android/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
-                 ServeFile("assetbundle_android/2019", request.matches[1],
-                           "application/octet-stream", response);
+                 ServeFile("assetbundle_android", request, "application/octet-stream", response);
              });
+    http.Get(R"(/assetbundle_android/2019/([^/]+))", [this](const httplib::Request& request,
+                                                            httplib::Response& response) {
+        ServeFile("assetbundle_android/2019", request, "application/octet-stream", response);
+    });
     http.Get(R"(/notification_images/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
-                 ServeFile("notification_images", request.matches[1], "image/png", response);
+                 ServeFile("notification_images", request, "image/png", response);
              });
     http.Get(R"(/thumbnails/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
-                 ServeFile("thumbnails", request.matches[1], "image/png", response);
+                 ServeFile("thumbnails", request, "image/png", response);
              });
 }
 
@@ -233,18 +234,19 @@ void ContentApi::Registration(const RequestValues& values, httplib::Response& re
     ReplyScriptError(response, 200, kSuccess, "You have registered successfully.");
 }
 
-void ContentApi::ServeFile(const std::string& folder, const std::string& name,
+void ContentApi::ServeFile(const std::string& folder, const httplib::Request& request,
                            const char* content_type, httplib::Response& response) {
+    const std::string name = request.matches[1];
     if (!ContentFolder::IsSafeName(name)) {
         ReplyBadRequest(response, 400, "invalid file name");
         return;
     }
-    const auto bytes = content_.ReadFile(folder, name);
-    if (!bytes) {
+    const auto file = content_.Locate(folder, name);
+    if (!file) {
         ReplyBadRequest(response, 404, "no such file");
         return;
     }
-    response.set_content(*bytes, content_type);
+    ReplyWithFile(request, response, *file, content_type);
 }
 
 }  // namespace server

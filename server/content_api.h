@@ -36,8 +36,8 @@ class ContentApi {
     void SignUp(const RequestValues& values, httplib::Response& response);
     void Registration(const RequestValues& values, httplib::Response& response);
 
-    void ServeFile(const std::string& folder, const std::string& name, const char* content_type,
-                   httplib::Response& response);
+    void ServeFile(const std::string& folder, const httplib::Request& request,
+                   const char* content_type, httplib::Response& response);
     bool IsOurTenant(const std::string& rebrand_id) const { return rebrand_id == rebrand_id_; }
 
     const ContentFolder& content_;

@@ -50,8 +50,8 @@ bool ContentFolder::IsSafeName(std::string_view name) {
     return true;
 }
 
-std::optional<std::string> ContentFolder::ReadFile(std::string_view folder,
-                                                   std::string_view name) const {
+std::optional<std::filesystem::path> ContentFolder::Locate(std::string_view folder,
+                                                           std::string_view name) const {
     if (!IsSafeName(name)) {
         return std::nullopt;
     }
@@ -60,7 +60,16 @@ std::optional<std::string> ContentFolder::ReadFile(std::string_view folder,
     if (!std::filesystem::is_regular_file(path, error) || !Inside(root_, path)) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    return path;
+}
+
+std::optional<std::string> ContentFolder::ReadFile(std::string_view folder,
+                                                   std::string_view name) const {
+    const auto path = Locate(folder, name);
+    if (!path) {
+        return std::nullopt;
+    }
+    std::ifstream in(*path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }

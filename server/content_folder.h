@@ -27,6 +27,11 @@ class ContentFolder {
     // characters, no "..", and not starting with ".".
     static bool IsSafeName(std::string_view name);
 
+    // The path of `folder`/`name` when it is a regular file inside the root (symbolic links
+    // resolved) and the name is safe, else nothing. For replies streamed from disk.
+    std::optional<std::filesystem::path> Locate(std::string_view folder,
+                                                std::string_view name) const;
+
     // Bytes of `folder`/`name` (folder is one of ours, name checked with IsSafeName), or
     // nothing when the name is unsafe or no such regular file exists inside the root.
     std::optional<std::string> ReadFile(std::string_view folder, std::string_view name) const;

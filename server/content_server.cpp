@@ -1,6 +1,7 @@
 #include "server/content_server.h"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -10,7 +11,10 @@
 #include "server/content_folder.h"
 #include "server/database.h"
 #include "server/rebrand_share.h"
+#include "server/request_log.h"
 #include "server/request_values.h"
+#include "server/schema.h"
+#include "server/serving_limits.h"
 #include "server/session_book.h"
 
 namespace server {
@@ -29,10 +33,46 @@ void InstallErrorReplies(httplib::Server& http) {
                             "request refused (HTTP " + std::to_string(response.status) + ")");
         }
     });
-    http.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            ReplyBadRequest(response, 500, "internal error");
-        });
+}
+
+// The folder must be there and listable before we serve from it.
+void RequireContentFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty()) {
+        throw std::runtime_error("no content folder given");
+    }
+    if (!std::filesystem::exists(folder, error)) {
+        throw std::runtime_error("content folder " + folder.string() + " does not exist");
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw std::runtime_error("content folder " + folder.string() + " is not a folder");
+    }
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error || ::access(folder.c_str(), R_OK | X_OK) != 0) {
+        throw std::runtime_error("content folder " + folder.string() + " cannot be read");
+    }
+}
+
+void RequirePublicUrls(const ContentServer::Options& options) {
+    const auto is_web_url = [](const std::string& url) {
+        return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    };
+    const std::string& content = options.public_content_url;
+    if (!content.empty() && (!is_web_url(content) || content.back() != '/')) {
+        throw std::runtime_error("public content URL \"" + content +
+                                 "\" must be an http(s) URL ending with \"/\"");
+    }
+    const std::string& share = options.public_share_host;
+    if (!share.empty() && (!is_web_url(share) || share.back() == '/')) {
+        throw std::runtime_error("public share host \"" + share +
+                                 "\" must be an http(s) URL without a \"/\" at the end");
+    }
+}
+
+void RequirePort(int port) {
+    if (port < 0 || port > 65535) {
+        throw std::runtime_error("port " + std::to_string(port) + " is outside 1..65535");
+    }
 }
 
 }  // namespace
@@ -55,6 +95,8 @@ std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
         throw std::runtime_error("cannot load the server certificate");
     }
     http->set_payload_max_length(kMaxBodyBytes);
+    ApplyServingLimits(*http);
+    log_->Install(*http);
     InstallErrorReplies(*http);
     AnswerProbe(*http);
     return http;
@@ -68,7 +110,8 @@ void ContentServer::Bind(httplib::Server& http, const std::string& address, int 
         chosen = http.bind_to_port(address, wanted) ? wanted : -1;
     }
     if (chosen <= 0) {
-        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(wanted));
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(wanted) +
+                                 (wanted == 0 ? "" : " (is another server using the port?)"));
     }
 }
 
@@ -76,11 +119,20 @@ void ContentServer::Start() {
     if (!threads_.empty()) {
         return;
     }
+    RequireContentFolder(options_.content_dir);
+    RequirePort(options_.content_port);
+    RequirePort(options_.share_port);
+    RequirePublicUrls(options_);
     std::filesystem::create_directories(options_.data_dir);
+    log_ = std::make_unique<RequestLog>(
+        RequestLog::Files{.access_file = options_.access_log, .error_file = options_.error_log},
+        kAccountPrefix);
     if (options_.scheme == Scheme::Https) {
         certificates_ = CertificateAuthority::Ensure(options_.data_dir, &certificates_origin_);
     }
-    database_ = std::make_unique<Database>(options_.data_dir / "records.sqlite");
+    database_ = OpenRecordsDatabase(options_.database.empty()
+                                        ? (options_.data_dir / "records.sqlite").string()
+                                        : options_.database);
     records_ = std::make_unique<RecordStore>(*database_);
     sessions_ = std::make_unique<SessionBook>(*database_);
     accounts_ = AccountBook::Load(options_.content_dir / "accounts.json");
@@ -129,11 +181,17 @@ void ContentServer::Stop() {
 }
 
 std::string ContentServer::ContentServerUrl() const {
+    if (!options_.public_content_url.empty()) {
+        return options_.public_content_url;
+    }
     const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
     return scheme + options_.content_address + ":" + std::to_string(content_port_) + "/";
 }
 
 std::string ContentServer::ShareHost() const {
+    if (!options_.public_share_host.empty()) {
+        return options_.public_share_host;
+    }
     const char* scheme = options_.scheme == Scheme::Https ? "https://" : "http://";
     return scheme + options_.share_address + ":" + std::to_string(share_port_);
 }
@@ -148,6 +206,15 @@ std::string ContentServer::AccountSiteUrl() const {
 
 std::string ContentServer::ProbeUrl() const {
     return ContentServerUrl() + std::string(kProbePath).substr(1);
+}
+
+nlohmann::json ContentServer::AppSettings() const {
+    return {{"content_server", ContentServerUrl()},
+            {"share_host", ShareHost()},
+            {"account_api", AccountApiUrl()},
+            {"account_site", AccountSiteUrl()},
+            {"probe_url", ProbeUrl()},
+            {"ca_file", CaFile().string()}};
 }
 
 std::vector<RecordedRow> ContentServer::Recorded(RecordKind kind) const {

@@ -11,16 +11,26 @@
 //
 // Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
 // `content_address`; the rebrand share and, under "/account", the account service and its
-// shop pages listen on `share_address`. Port 0 picks a free port. What it records lives in
-// SQLite in the data folder, beside the generated certificates.
+// shop pages listen on `share_address`. Port 0 picks a free port; a port another process
+// listens on is an error, never shared. What it records lives in SQLite in the data folder,
+// beside the generated certificates, or in the PostgreSQL database that `database` names, which
+// several instances can share (sessions opened by one are valid at the others).
 //
-// Not for: production; it trusts its content folder and serves loopback clients only.
+// Every request goes to the access log and every fault, with its cause, to the error log
+// (server/request_log.h); connections are tuned for many readers at once
+// (server/serving_limits.h) and files are streamed from disk with byte ranges
+// (server/file_reply.h).
+//
+// Not for: a public server on its own; it trusts its content folder, and belongs behind a
+// front proxy when readers reach it from outside (docs/deployment.md).
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "server/account_book.h"
 #include "server/certificate_authority.h"
@@ -38,6 +48,7 @@ class RebrandShare;
 class AccountService;
 class Database;
 class SessionBook;
+class RequestLog;
 
 enum class Scheme { Https, PlainHttp };
 
@@ -46,12 +57,21 @@ class ContentServer {
     struct Options {
         std::filesystem::path content_dir;  // the tenant's content folder (read only)
         std::filesystem::path data_dir;     // certificates and the SQLite file (created)
+        // "" = <data_dir>/records.sqlite; a file path; or "postgresql://..." (libpq URI).
+        std::string database{};
+        // "" = not written, "-" = standard error, else a file appended to.
+        std::filesystem::path access_log{};
+        std::filesystem::path error_log{};
         std::string content_address = "127.0.0.1";
         int content_port = 0;
         std::string share_address = "127.0.0.2";
         int share_port = 0;
         Scheme scheme = Scheme::Https;
         std::string rebrand_id = "Lumora";
+        // Behind a front proxy: the URLs readers reach, used in served JSON and in the app's
+        // settings in place of the listening ones. "" = the listening URLs.
+        std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
+        std::string public_share_host{};   // e.g. "https://share.example.org" (no "/" at the end)
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
@@ -63,8 +83,10 @@ class ContentServer {
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
-    // Prepares certificates and the database, binds both hosts and starts serving on
-    // background threads. Throws std::runtime_error with the reason when it cannot.
+    // Checks the content folder, prepares certificates, logs and the database (migrating it),
+    // binds both hosts and starts serving on background threads. Throws std::runtime_error
+    // with the reason when it cannot: a missing or unreadable content folder, a port outside
+    // 0..65535 or already taken, an unreachable database.
     void Start();
     // Stops serving and joins the threads; safe to call twice.
     void Stop();
@@ -76,12 +98,15 @@ class ContentServer {
     // Whether this start made the certificates or found them in the data folder.
     CertificateOrigin CertificatesOrigin() const { return certificates_origin_; }
 
-    // Settings for the app, valid after Start.
+    // Settings for the app, valid after Start: the public URLs when the options name them.
     std::string ContentServerUrl() const;  // content server root, ends with "/"
     std::string ShareHost() const;         // rebrand share web host, no trailing "/"
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
+    // A settings file for `lumora run` that points the app at this server: the five URLs
+    // above and "ca_file".
+    nlohmann::json AppSettings() const;
 
     // What was recorded, for tests.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;
@@ -96,6 +121,7 @@ class ContentServer {
     CertificateOrigin certificates_origin_ = CertificateOrigin::Reused;
     int content_port_ = 0;
     int share_port_ = 0;
+    std::unique_ptr<RequestLog> log_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<RecordStore> records_;
     std::unique_ptr<SessionBook> sessions_;

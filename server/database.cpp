@@ -1,108 +1,28 @@
 #include "server/database.h"
 
-#include <sqlite3.h>
-
-#include <memory>
-#include <stdexcept>
-
 namespace server {
 
-namespace {
-
-struct StatementCloser {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+bool Database::IsPostgresLocation(std::string_view location) {
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* statement, int index, const SqlValue& value) {
-    int rc = SQLITE_OK;
-    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-        rc = sqlite3_bind_int64(statement, index, *number);
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-        rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                               SQLITE_TRANSIENT);
-    } else {
-        rc = sqlite3_bind_null(statement, index);
+std::unique_ptr<Database> Database::Open(const std::string& location) {
+    if (IsPostgresLocation(location)) {
+        return OpenPostgresDatabase(location);
     }
-    if (rc != SQLITE_OK) {
-        Fail(db, "binding a value");
-    }
+    return OpenSqliteDatabase(location);
 }
 
-SqlValue Column(sqlite3_stmt* statement, int index) {
-    switch (sqlite3_column_type(statement, index)) {
-        case SQLITE_INTEGER:
-            return std::int64_t{sqlite3_column_int64(statement, index)};
-        case SQLITE_NULL:
-            return std::monostate{};
-        default: {
-            const auto* text = sqlite3_column_text(statement, index);
-            const int size = sqlite3_column_bytes(statement, index);
-            return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-        }
+std::string SqlDialect::Expand(std::string_view sql, SqlEngine engine) {
+    const std::string_view row_id = engine == SqlEngine::Sqlite
+                                        ? "INTEGER PRIMARY KEY AUTOINCREMENT"
+                                        : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    std::string out(sql);
+    for (auto at = out.find(kRowId); at != std::string::npos; at = out.find(kRowId, at)) {
+        out.replace(at, kRowId.size(), row_id);
+        at += row_id.size();
     }
-}
-
-}  // namespace
-
-Database::Database(const std::filesystem::path& file) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("cannot open " + file.string() + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    ExecuteFixed("PRAGMA journal_mode=WAL");
-}
-
-Database::~Database() {
-    sqlite3_close(db_);
-}
-
-void Database::ExecuteFixed(const std::string& sql) {
-    std::lock_guard lock(mutex_);
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("SQL set-up failed: " + message);
-    }
-}
-
-std::vector<SqlRow> Database::Query(const std::string& sql, const std::vector<SqlValue>& values) {
-    std::lock_guard lock(mutex_);
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
-        SQLITE_OK) {
-        Fail(db_, "preparing a statement");
-    }
-    Statement statement(raw);
-    for (size_t i = 0; i < values.size(); ++i) {
-        Bind(db_, raw, static_cast<int>(i + 1), values[i]);
-    }
-    std::vector<SqlRow> rows;
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE) {
-            break;
-        }
-        if (rc != SQLITE_ROW) {
-            Fail(db_, "running a statement");
-        }
-        SqlRow row;
-        const int columns = sqlite3_column_count(raw);
-        for (int c = 0; c < columns; ++c) {
-            row.push_back(Column(raw, c));
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return out;
 }
 
 }  // namespace server

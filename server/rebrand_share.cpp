@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "server/file_reply.h"
 #include "server/request_values.h"
 
 namespace server {
@@ -39,12 +40,13 @@ RebrandShare::RebrandShare(const ContentFolder& content, std::string rebrand_id)
 void RebrandShare::Install(httplib::Server& http) {
     http.Get(R"(/Shared/Rebrand/([^/]+)/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
-                 Serve(request.matches[1], request.matches[2], response);
+                 Serve(request, response);
              });
 }
 
-void RebrandShare::Serve(const std::string& tenant, const std::string& file,
-                         httplib::Response& response) {
+void RebrandShare::Serve(const httplib::Request& request, httplib::Response& response) {
+    const std::string tenant = request.matches[1];
+    const std::string file = request.matches[2];
     const auto found = ShareFiles().find(file);
     if (tenant != rebrand_id_ || found == ShareFiles().end()) {
         ReplyBadRequest(response, 404, "not found");
@@ -60,12 +62,12 @@ void RebrandShare::Serve(const std::string& tenant, const std::string& file,
         ReplyJson(response, *document);
         return;
     }
-    const auto bytes = content_.ReadFile(entry.folder, entry.name);
-    if (!bytes) {
+    const auto path = content_.Locate(entry.folder, entry.name);
+    if (!path) {
         ReplyBadRequest(response, 404, "not published");
         return;
     }
-    response.set_content(*bytes, entry.content_type);
+    ReplyWithFile(request, response, *path, entry.content_type);
 }
 
 }  // namespace server

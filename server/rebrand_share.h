@@ -19,7 +19,7 @@ class RebrandShare {
     void Install(httplib::Server& http);
 
   private:
-    void Serve(const std::string& tenant, const std::string& file, httplib::Response& response);
+    void Serve(const httplib::Request& request, httplib::Response& response);
 
     const ContentFolder& content_;
     std::string rebrand_id_;

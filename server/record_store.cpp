@@ -1,6 +1,5 @@
 #include "server/record_store.h"
 
-#include <array>
 #include <ctime>
 
 namespace server {
@@ -28,10 +27,6 @@ const char* TableOf(RecordKind kind) {
     return "actions";
 }
 
-constexpr std::array kAllKinds = {
-    RecordKind::Usage,        RecordKind::Action, RecordKind::DeviceToken, RecordKind::SignUp,
-    RecordKind::Registration, RecordKind::Login,  RecordKind::SessionCheck};
-
 std::string NowUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -43,13 +38,7 @@ std::string NowUtc() {
 
 }  // namespace
 
-RecordStore::RecordStore(Database& database) : database_(database) {
-    for (const RecordKind kind : kAllKinds) {
-        database_.ExecuteFixed(std::string("CREATE TABLE IF NOT EXISTS ") + TableOf(kind) +
-                               " (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL,"
-                               " request_values TEXT NOT NULL)");
-    }
-}
+RecordStore::RecordStore(Database& database) : database_(database) {}
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     database_.Query(

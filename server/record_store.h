@@ -1,7 +1,8 @@
 #pragma once
-// What the demo tenant's server remembers of the requests it was sent: one SQLite table per
-// kind, each row the request's query or form values as a JSON object and the time it arrived
-// (UTC, ISO 8601). Tests read the rows back through Recorded.
+// What the tenant's server remembers of the requests it was sent: one table per kind, each
+// row the request's query or form values as a JSON object and the time it arrived (UTC,
+// ISO 8601), on whichever engine the Database is (server/schema.h makes the tables).
+// Readers (tests, reports) get the rows back through Recorded.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 
@@ -31,7 +32,7 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    // Creates the tables when they are missing.
+    // `database` is migrated (OpenRecordsDatabase).
     explicit RecordStore(Database& database);
 
     void Record(RecordKind kind, const nlohmann::json& values);

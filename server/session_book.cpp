@@ -46,11 +46,7 @@ std::string RandomHex(size_t count) {
     return Hex(bytes.data(), bytes.size());
 }
 
-SessionBook::SessionBook(Database& database) : database_(database) {
-    database_.ExecuteFixed(
-        "CREATE TABLE IF NOT EXISTS sessions (id_sha256 TEXT PRIMARY KEY,"
-        " user_id INTEGER NOT NULL, created INTEGER NOT NULL, last_seen INTEGER NOT NULL)");
-}
+SessionBook::SessionBook(Database& database) : database_(database) {}
 
 std::string SessionBook::Open(std::int64_t user_id) {
     const std::string id = RandomHex(32);

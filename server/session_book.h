@@ -1,8 +1,9 @@
 #pragma once
 // Login sessions of the account service. A session id is 32 random bytes (RAND_bytes) as
-// hex; only its SHA-256 is kept in SQLite, so the database never holds a usable session.
+// hex; only its SHA-256 is kept in the database, so the database never holds a usable session.
 // A session lives while it is used: each successful check renews it for another
-// kIdleLifetime. Sessions survive restarts of the server.
+// kIdleLifetime. Sessions survive restarts of the server, and every instance on one
+// PostgreSQL database knows the sessions the others opened.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@ class SessionBook {
   public:
     static constexpr std::chrono::seconds kIdleLifetime{std::chrono::hours(24 * 30)};
 
+    // `database` is migrated (OpenRecordsDatabase).
     explicit SessionBook(Database& database);
 
     // A fresh session for the user; returns its id (64 hex characters).

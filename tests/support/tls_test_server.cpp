@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "server/certificate_authority.h"
+#include "server/serving_limits.h"
 
 namespace test_support {
 namespace {
@@ -48,6 +49,7 @@ TlsTestServer::TlsTestServer(const TestCertificates& certificates)
     : server_(std::make_unique<httplib::SSLServer>(certificates.cert_file.c_str(),
                                                    certificates.key_file.c_str())) {
     Check(server_->is_valid(), "TLS server set-up");
+    server::ApplyServingLimits(*server_);
 }
 
 TlsTestServer::~TlsTestServer() {

@@ -1,0 +1,65 @@
+#pragma once
+// The server's access log and error log.
+//
+// Access log: one line per request, written when its reply has been sent:
+//   2026-01-05T10:00:00.123Z 127.0.0.1 GET /AppAPIV6.17/get-marker-info.php?marker_name=x 200 812
+//   0.41ms
+// (time in UTC, client address, method, path with query as sent, status, body bytes, time
+// taken; "-" for the time when the request never reached a route). Never written: the values
+// of secret query keys ("password", "sessionID", "session_id", "device_token", "token"; shown
+// as "[hidden]"), any query under the account service's prefix, and no request body at all,
+// so the account service's form values stay out. Bytes outside printable ASCII are written
+// as %XX, so a request cannot forge lines; very long targets are cut.
+//
+// Error log: one line per fault, with its cause: a request that ended in an exception (the
+// reply is then a 500 "internal error"), and whatever the owner reports through Error().
+//
+//   RequestLog log({.access_file = data / "access.log", .error_file = "-"}, "/account");
+//   log.Install(http);                     // "-" is standard error
+//
+// Files are opened for appending; an empty path leaves that log unwritten. Thread-safe.
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+class RequestLog {
+  public:
+    struct Files {
+        std::filesystem::path access_file;  // "" = none, "-" = standard error
+        std::filesystem::path error_file;   // "" = none, "-" = standard error
+    };
+
+    // Queries of paths under `private_prefix` are never written. Throws std::runtime_error
+    // when a log file cannot be opened.
+    RequestLog(const Files& files, std::string private_prefix);
+    ~RequestLog();
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+
+    // Logs every request of `http`; exceptions of its handlers become a 500 and an error line.
+    void Install(httplib::Server& http);
+
+    // One line on the error log.
+    void Error(std::string_view message);
+
+    // The request's path and query as the logs write them.
+    std::string LoggedTarget(const httplib::Request& request) const;
+
+  private:
+    void Access(const httplib::Request& request, const httplib::Response& response);
+    void Write(std::FILE* file, const std::string& line);
+
+    std::string private_prefix_;
+    std::mutex mutex_;
+    std::FILE* access_ = nullptr;
+    std::FILE* error_ = nullptr;
+};
+
+}  // namespace server

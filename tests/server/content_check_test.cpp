@@ -1,0 +1,97 @@
+// The content folder check names each bad file with its reason and passes sound content.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "server/check/content_check.h"
+#include "tests/server/server_fixture.h"
+#include "tests/support/tls_test_server.h"
+
+namespace server_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Box(const std::string& type, const std::string& body) {
+    const auto size = static_cast<std::uint32_t>(body.size() + 8);
+    std::string box;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        box.push_back(static_cast<char>((size >> shift) & 0xff));
+    }
+    return box + type + body;
+}
+
+// The smallest box tree of an MP4 file with one video track in `codec`.
+std::string Mp4With(const std::string& codec, const std::string& handler = "vide") {
+    const std::string hdlr = Box("hdlr", std::string(8, '\0') + handler + std::string(12, '\0'));
+    const std::string stsd = Box("stsd", std::string(4, '\0') + std::string("\0\0\0\1", 4) +
+                                             Box(codec, std::string(78, '\0')));
+    const std::string trak = Box("trak", Box("mdia", hdlr + Box("minf", Box("stbl", stsd))));
+    return Box("ftyp", "isom" + std::string(4, '\0') + "isom") + Box("mdat", "frames") +
+           Box("moov", trak);
+}
+
+void Write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(ContentCheck, NamesEachBadFileWithItsReason) {
+    test_support::TempDir dir;
+    const fs::path root = dir.Path() / "tenant";
+    fs::copy(DemoTenant(), root, fs::copy_options::recursive);
+    fs::remove_all(root / "Video");
+    Write(root / "Video/good.mp4", Mp4With("avc1"));
+    Write(root / "Video/sound_only.mp4", Mp4With("mp4a", "soun"));
+    Write(root / "Video/odd_codec.mp4", Mp4With("xyz1"));
+    Write(root / "Video/not_video.mp4", "<html>404</html>");
+    Write(root / "markers/broken.json", "{\"active\": ");
+    Write(root / "markers/list.json", "[]");
+    Write(root / "assetbundle_android/2019/garbage", "not a bundle");
+    Write(root / "thumbnails/fake.png", "GIF89a");
+    Write(root / "menus/side_menu.json", R"({"sideMenu": [{"name": "Home"}]})");
+
+    const auto problems = server::CheckContentFolder(root);
+    std::map<std::string, std::string> found;
+    for (const auto& problem : problems) {
+        found[problem.file] = problem.reason;
+    }
+    const std::map<std::string, std::string> expected_start = {
+        {"markers/broken.json", "not JSON"},
+        {"markers/list.json", "not a JSON object"},
+        {"menus/side_menu.json", "a menu entry the app cannot read"},
+        {"assetbundle_android/2019/garbage", "asset bundle the app cannot open"},
+        {"Video/sound_only.mp4", "no video track"},
+        {"Video/odd_codec.mp4", "video codec \"xyz1\""},
+        {"Video/not_video.mp4", "not an MP4 file"},
+        {"thumbnails/fake.png", "not a PNG or JPEG picture"},
+    };
+    for (const auto& [file, reason] : expected_start) {
+        ASSERT_TRUE(found.count(file)) << file << " was not named";
+        EXPECT_EQ(found[file].rfind(reason, 0), 0u) << file << ": " << found[file];
+    }
+    EXPECT_EQ(found.size(), expected_start.size()) << "unexpected: " << problems.front().file;
+}
+
+TEST(ContentCheck, TheDemoTenantsFilesReadAsTheAppExpects) {
+    // The demo's videos are stand-ins without a movie box; everything else must pass.
+    for (const auto& problem : server::CheckContentFolder(DemoTenant())) {
+        EXPECT_EQ(problem.file.rfind("Video/", 0), 0u) << problem.file << ": " << problem.reason;
+    }
+}
+
+TEST(ContentCheck, AMissingDeviceDatabaseHalfAndBadAccountsAreNamed) {
+    test_support::TempDir dir;
+    Write(dir.Path() / "share/KorvexDeviceData.dat", "half of a pair");
+    Write(dir.Path() / "accounts.json", R"({"accounts": [{"email": "a@b.c"}]})");
+    const auto problems = server::CheckContentFolder(dir.Path());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].file, "accounts.json");
+    EXPECT_NE(problems[0].reason.find("malformed"), std::string::npos) << problems[0].reason;
+    EXPECT_EQ(problems[1].file, "share/KorvexDeviceData.xml");
+    EXPECT_EQ(problems[1].reason, "missing");
+}
+
+}  // namespace
+}  // namespace server_test

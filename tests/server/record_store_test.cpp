@@ -1,0 +1,167 @@
+// The record store and the login sessions on both engines: the same calls, the same rows, the
+// same schema version. PostgreSQL runs as a server of the test's own (tests/support).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "server/record_store.h"
+#include "server/schema.h"
+#include "server/session_book.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/tls_test_server.h"
+
+namespace {
+
+using server::Database;
+using server::RecordKind;
+
+// Where one engine's databases come from; each call gives a fresh, empty one.
+class Engine {
+  public:
+    explicit Engine(server::SqlEngine engine) : engine_(engine) {}
+
+    // "" when the engine cannot run here (PostgreSQL programs missing).
+    std::string FreshLocation() {
+        if (engine_ == server::SqlEngine::Sqlite) {
+            return (dir_.Path() / ("records" + std::to_string(++count_) + ".sqlite")).string();
+        }
+        if (!postgres_) {
+            postgres_ = test_support::PostgresServer::Start();
+            if (!postgres_) {
+                return "";
+            }
+        }
+        return postgres_->CreateDatabase("records" + std::to_string(++count_));
+    }
+
+  private:
+    server::SqlEngine engine_;
+    test_support::TempDir dir_;
+    std::unique_ptr<test_support::PostgresServer> postgres_;
+    int count_ = 0;
+};
+
+class RecordStoreTest : public ::testing::TestWithParam<server::SqlEngine> {
+  protected:
+    std::unique_ptr<Database> Open(const std::string& location) {
+        return server::OpenRecordsDatabase(location);
+    }
+    std::string Fresh() {
+        std::string location = engine_.FreshLocation();
+        if (location.empty()) {
+            ADD_FAILURE() << "no location";
+        }
+        return location;
+    }
+    void SetUp() override {
+        if (GetParam() == server::SqlEngine::Postgres && engine_.FreshLocation().empty()) {
+            GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+        }
+    }
+
+    Engine engine_{GetParam()};
+};
+
+TEST_P(RecordStoreTest, RowsComeBackPerKindInOrderWithTheirValues) {
+    auto database = Open(Fresh());
+    EXPECT_EQ(database->Engine(), GetParam());
+    server::RecordStore records(*database);
+    records.Record(RecordKind::Usage, {{"Model", "robot_3d"}, {"type", "markerless"}});
+    records.Record(RecordKind::Action, {{"email", "ann@example.org"}, {"iscallin", "0"}});
+    records.Record(RecordKind::Usage, {{"Model", "page_video_loop"}, {"type", "Video"}});
+
+    const auto usage = records.Recorded(RecordKind::Usage);
+    ASSERT_EQ(usage.size(), 2u);
+    EXPECT_EQ(usage[0].values["Model"], "robot_3d");
+    EXPECT_EQ(usage[1].values["Model"], "page_video_loop");
+    EXPECT_EQ(usage[0].at.size(), std::string("2025-06-01T12:00:00Z").size());
+    EXPECT_EQ(records.Recorded(RecordKind::Action).at(0).values["email"], "ann@example.org");
+    EXPECT_TRUE(records.Recorded(RecordKind::Login).empty());
+}
+
+TEST_P(RecordStoreTest, ASessionOpenedThroughOneHandleIsRenewedThroughAnother) {
+    const std::string location = Fresh();
+    auto first = Open(location);
+    auto second = Open(location);  // another instance on the same database
+    server::SessionBook opener(*first);
+    server::SessionBook checker(*second);
+    const std::string session = opener.Open(1001);
+    EXPECT_EQ(session.size(), 64u);
+    EXPECT_TRUE(checker.Renew(session, 1001));
+    EXPECT_FALSE(checker.Renew(session, 1002));  // another user's id
+    EXPECT_FALSE(checker.Renew(std::string(64, '0'), 1001));
+    // Only the hash is stored: the id itself appears nowhere in the table.
+    const auto rows = second->Query("SELECT id_sha256 FROM sessions");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(std::get<std::string>(rows[0][0]), session);
+}
+
+TEST_P(RecordStoreTest, MigrationsRunOnceAndKeepWhatWasRecorded) {
+    const std::string location = Fresh();
+    {
+        auto database = Open(location);
+        EXPECT_EQ(server::SchemaVersion(*database), server::CurrentSchemaVersion());
+        server::RecordStore(*database).Record(RecordKind::SignUp, {{"name", "Ann"}});
+    }
+    auto again = Open(location);  // a restart migrates again: nothing to do, nothing lost
+    EXPECT_EQ(server::SchemaVersion(*again), server::CurrentSchemaVersion());
+    EXPECT_EQ(again->Query("SELECT version FROM schema_version").size(), 1u);
+    EXPECT_EQ(server::RecordStore(*again).Recorded(RecordKind::SignUp).size(), 1u);
+}
+
+TEST_P(RecordStoreTest, ADatabaseFromANewerServerIsRefusedUntouched) {
+    const std::string location = Fresh();
+    {
+        auto database = Open(location);
+        database->Query("UPDATE schema_version SET version = ?1",
+                        {std::int64_t{server::CurrentSchemaVersion() + 1}});
+    }
+    try {
+        Open(location);
+        FAIL() << "a newer schema was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("newer than this server"), std::string::npos)
+            << error.what();
+    }
+    auto raw = Database::Open(location);
+    EXPECT_EQ(server::SchemaVersion(*raw), server::CurrentSchemaVersion() + 1);
+}
+
+TEST_P(RecordStoreTest, ValuesAreBoundNeverPastedIntoStatements) {
+    auto database = Open(Fresh());
+    server::RecordStore records(*database);
+    const std::string hostile = "x'); DROP TABLE logins; --";
+    records.Record(RecordKind::Login, {{"email", hostile}});
+    EXPECT_EQ(records.Recorded(RecordKind::Login).at(0).values["email"], hostile);
+    const auto rows = database->Query("SELECT ?1, ?2", {std::int64_t{-5}, std::string("a'b")});
+    EXPECT_EQ(std::get<std::string>(rows.at(0).at(1)), "a'b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreTest,
+                         ::testing::Values(server::SqlEngine::Sqlite, server::SqlEngine::Postgres),
+                         [](const auto& engine) {
+                             return engine.param == server::SqlEngine::Sqlite ? "Sqlite"
+                                                                              : "Postgres";
+                         });
+
+// A records file made before versions were kept is adopted: its rows stay readable.
+TEST(RecordStoreSqlite, AdoptsAFileMadeBeforeVersionsWereKept) {
+    test_support::TempDir dir;
+    const std::string file = (dir.Path() / "records.sqlite").string();
+    {
+        auto old = Database::Open(file);
+        old->Query(
+            "CREATE TABLE logins (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL,"
+            " request_values TEXT NOT NULL)");
+        old->Query("INSERT INTO logins (at, request_values) VALUES (?1, ?2)",
+                   {std::string("2025-01-01T00:00:00Z"), std::string(R"({"email":"a@b.c"})")});
+    }
+    auto database = server::OpenRecordsDatabase(file);
+    server::RecordStore records(*database);
+    ASSERT_EQ(records.Recorded(RecordKind::Login).size(), 1u);
+    EXPECT_EQ(records.Recorded(RecordKind::Login)[0].values["email"], "a@b.c");
+    EXPECT_EQ(server::SchemaVersion(*database), server::CurrentSchemaVersion());
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ void MarkerlessHandler::BtnOnSelect(Markerless markerless) {
     selectedMarker = markerless.assetbundle;
     selectedScale = markerless.scale;
     AssetDownloader::Instance->DownloadAssets(
-        Constant::BASE_URL + "assetbundle_android/2019/" + name, name,
+        core::ContentFileUrl("assetbundle_android/2019/" + name), name,
         [self = engine::Ref<MarkerlessHandler>(*this)](engine::GameObject& obj) {
             self->OnDownload(obj);
         },

@@ -12,17 +12,13 @@ engine::Ref<CylinderVideoPlayManager> CylinderVideoPlayManager::Instance;
 void CylinderVideoPlayManager::Awake() {
     Instance = *this;
     link_.Connect(player(), "CylinderVideoPlayManager",
-                  {.holds = [this] { return HoldsPlayerVideo(); },
+                  {.held_url = &lastVideoUrl,
                    .on_ready = [this] { OnLoad(); },
                    .on_first_frame = [this] { OnFirstFrame(); }});
 }
 
 void CylinderVideoPlayManager::OnDestroy() {
     link_.Disconnect();
-}
-
-bool CylinderVideoPlayManager::HoldsPlayerVideo() const {
-    return !lastVideoUrl.empty() && player().Url() == lastVideoUrl;
 }
 
 engine::Renderer& CylinderVideoPlayManager::surface() const {

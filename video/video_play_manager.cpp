@@ -14,17 +14,13 @@ engine::Ref<VideoPlayManager> VideoPlayManager::Instance;
 void VideoPlayManager::Awake() {
     Instance = *this;
     link_.Connect(player(), "VideoPlayManager",
-                  {.holds = [this] { return HoldsPlayerVideo(); },
+                  {.held_url = &lastVideoUrl,
                    .on_ready = [this] { OnLoad(); },
                    .on_first_frame = [this] { OnFirstFrame(); }});
 }
 
 void VideoPlayManager::OnDestroy() {
     link_.Disconnect();
-}
-
-bool VideoPlayManager::HoldsPlayerVideo() const {
-    return !lastVideoUrl.empty() && player().Url() == lastVideoUrl;
 }
 
 void VideoPlayManager::SetMarkerInfo(MarkerInfoRef info) {

@@ -8,7 +8,7 @@ void VideoPlayerLink::Connect(platform::VideoPlayer& player, std::string owner, 
     Disconnect();
     player_ = &player;
     owner_ = std::move(owner);
-    holds_ = std::move(handlers.holds);
+    held_url_ = handlers.held_url;
     ready_ = player.Ready().Add(owner_ + ".OnLoad", WhenHeld(std::move(handlers.on_ready)));
     first_frame_ = player.FirstFrame().Add(owner_ + ".OnFirstFrame",
                                            WhenHeld(std::move(handlers.on_first_frame)));
@@ -37,9 +37,13 @@ void VideoPlayerLink::SetEndAction(int is_loop, std::function<void()> on_end_of_
 
 std::function<void()> VideoPlayerLink::WhenHeld(std::function<void()> step) const {
     return [this, step = std::move(step)] {
-        if (holds_ && holds_())
+        if (Holds())
             step();
     };
+}
+
+bool VideoPlayerLink::Holds() const {
+    return player_ && held_url_ && !held_url_->empty() && player_->Url() == *held_url_;
 }
 
 }  // namespace video

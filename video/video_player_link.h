@@ -1,7 +1,8 @@
 #pragma once
 // One video controller's hold on the phone's video texture player. The flat and the cylinder
 // controller share the one player, so each hears the player's events only while the video
-// in the player is the one it loaded last (`holds`); the other's video raises nothing here.
+// in the player is the one it loaded last (`held_url`, the controller's own record of it); the
+// other's video raises nothing here.
 // It also keeps the controller's end action: the loop flag and what the end of the video
 // does follow the video being played, so an action set for an earlier video never lingers.
 //
@@ -18,7 +19,7 @@ namespace video {
 class VideoPlayerLink {
   public:
     struct Handlers {
-        std::function<bool()> holds;  // the player's video is this controller's
+        const std::string* held_url = nullptr;  // the URL the controller loaded last ("" none)
         std::function<void()> on_ready;
         std::function<void()> on_first_frame;
     };
@@ -32,12 +33,14 @@ class VideoPlayerLink {
     void SetEndAction(int is_loop, std::function<void()> on_end_of_single_play);
 
   private:
+    // Whether the player's video is the one the controller loaded last.
+    bool Holds() const;
     // Runs `step` when the player's video is this controller's.
     std::function<void()> WhenHeld(std::function<void()> step) const;
 
     platform::VideoPlayer* player_ = nullptr;
     std::string owner_;
-    std::function<bool()> holds_;
+    const std::string* held_url_ = nullptr;
     engine::Subscription ready_;
     engine::Subscription first_frame_;
     engine::Subscription end_;

@@ -19,6 +19,8 @@
 #define STBI_ONLY_PNM
 #include <stb/stb_image.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +28,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "build_settings.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/target_test_pattern.h"
 
@@ -155,18 +155,28 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::printf("%s %s\n", "lumora-make-device-database", build_settings::kVersion);
-        return 0;
+    CLI::App cli{"Writes a device database pair (STEM.xml and STEM.dat) from a description.",
+                 "lumora-make-device-database"};
+    cli.set_version_flag("--version", LUMORA_VERSION);
+    std::string description;
+    std::string output;
+    // Both are checked after parsing, so that an unknown option is named first.
+    cli.add_option("DESCRIPTION", description, "the targets, as JSON (docs/device-database.md)");
+    cli.add_option("STEM", output, "where to write: STEM.xml and STEM.dat");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
     }
-    if (argc != 3) {
-        std::cerr << "usage: lumora-make-device-database <description.json> <output stem>\n"
-                     "writes <output stem>.xml and <output stem>.dat\n";
+    if (description.empty() || output.empty()) {
+        std::cerr << "lumora-make-device-database: give DESCRIPTION and STEM\n"
+                     "Run with --help for more information.\n";
         return 2;
     }
     try {
-        const std::vector<DeviceTarget> targets = ReadDescription(argv[1]);
-        const fs::path stem = argv[2];
+        const std::vector<DeviceTarget> targets = ReadDescription(description);
+        const fs::path stem = output;
         if (auto e = platform::sim::WriteDeviceDatabase(targets, stem); !e.empty()) {
             std::cerr << "lumora-make-device-database: " << e << "\n";
             return 1;

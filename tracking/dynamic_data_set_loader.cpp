@@ -50,9 +50,30 @@ void DynamicDataSetLoader::Awake() {
 }
 
 void DynamicDataSetLoader::Start() {
-    started_listener_ = Service<platform::ArTracker>().Started().Add(
-        "DynamicDataSetLoader.OnTrackerStarted", [this] { OnTrackerStarted(); });
+    auto& tracker = Service<platform::ArTracker>();
+    started_listener_ = tracker.Started().Add("DynamicDataSetLoader.OnTrackerStarted",
+                                              [this] { OnTrackerStarted(); });
+    // A scene started again (Reset, back from markerless mode or the notification list) finds
+    // the tracker running since an earlier start: it will not report its start once more.
+    if (tracker.HasStarted())
+        OnTrackerStarted();
     StartCoroutine(CheckTimeStamp());
+}
+
+void DynamicDataSetLoader::OnDestroy() {
+    started_listener_.Reset();
+    DestroyLoadedDatasets();
+}
+
+// The scene's target objects are gone with it; their datasets go too.
+void DynamicDataSetLoader::DestroyLoadedDatasets() {
+    if (loaded_datasets_.empty())
+        return;
+    auto& tracker = Service<platform::ArTracker>();
+    tracker.StopObjectTracker();
+    for (int dataset : std::exchange(loaded_datasets_, {}))
+        tracker.DestroyDataset(dataset);
+    tracker.StartObjectTracker();
 }
 
 engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
@@ -115,6 +136,12 @@ bool DynamicDataSetLoader::InstallPair(const std::string& savePath) {
 }
 
 void DynamicDataSetLoader::OnTrackerStarted() {
+    LoadStoredPairOnce();
+}
+
+void DynamicDataSetLoader::LoadStoredPairOnce() {
+    if (std::exchange(stored_pair_tried_, true))
+        return;
     const std::string dat = localPath + "/DeviceData.dat";
     const std::string xml = localPath + "/DeviceData.xml";
     std::error_code ignored;
@@ -132,6 +159,7 @@ void DynamicDataSetLoader::LoadDataSet(std::string savePath) {
         return;
     }
     engine::Log("LoadDataSet loaded");
+    loaded_datasets_.push_back(load.dataset);
     tracker.StopObjectTracker();
     if (!tracker.ActivateDataset(load.dataset))
         engine::LogError("<color=yellow>Failed to Activate DataSet:</color>");

@@ -5,9 +5,12 @@
 // its name, a CustomTrackableEventHandler and the handler's three listeners (AppManager's
 // device-database found and lost calls, CylinderVideoPlayManager's cylinder found call).
 // Targets of a database loaded earlier keep theirs; that dataset stays active beside the new.
+// The datasets a start loaded go with the scene (the loader's end destroys them), so the next
+// start's load does not stack on them and report every page twice.
 //
-// Per start of the scanner scene: when the tracker reports it started, the stored pair is
-// loaded if both files exist; independently the timestamp is checked and, on a change, the
+// Per start of the scanner scene: once the tracker runs (at once when an earlier start left it
+// running, else when it reports it started), the stored pair is loaded if both files exist,
+// exactly once for this start; independently the timestamp is checked and, on a change, the
 // DAT then the XML are downloaded and loaded. Both downloads go to temporary files and
 // replace the stored pair only once both have arrived; the "TimeStamp" preference is stored
 // only then, so a failed download leaves the stored pair and timestamp as they were and is
@@ -18,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/ref.h"
@@ -44,6 +48,8 @@ class DynamicDataSetLoader : public engine::Component {
 
   private:
     void OnTrackerStarted();
+    // The stored pair, once per start of the scene however often the tracker reports.
+    void LoadStoredPairOnce();
     void LoadDataSet(std::string savePath);
     // Renames the targets the last load brought and wires their handlers.
     void AttachHandlersToNewTargets();
@@ -51,5 +57,9 @@ class DynamicDataSetLoader : public engine::Component {
 
     // The timestamp the running download was started for; stored once the pair is in place.
     std::string timestamp_to_store_;
+    void DestroyLoadedDatasets();
+
     engine::Subscription started_listener_;
+    std::vector<int> loaded_datasets_;
+    bool stored_pair_tried_ = false;
 };

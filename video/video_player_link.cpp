@@ -15,6 +15,12 @@ void VideoPlayerLink::Connect(platform::VideoPlayer& player, std::string owner, 
 }
 
 void VideoPlayerLink::Disconnect() {
+    if (!player_)
+        return;
+    if (Holds()) {
+        player_->Stop();
+        player_->Unload();
+    }
     ready_.Reset();
     first_frame_.Reset();
     end_.Reset();

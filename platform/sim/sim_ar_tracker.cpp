@@ -210,6 +210,13 @@ bool SimArTracker::ActivateDataset(int dataset) {
     return true;
 }
 
+void SimArTracker::DestroyDataset(int dataset) {
+    calls_.push_back("DestroyDataset " + std::to_string(dataset));
+    active_.erase(dataset);
+    std::erase_if(targets_,
+                  [dataset](const ArTarget& target) { return target.dataset == dataset; });
+}
+
 void SimArTracker::StopObjectTracker() {
     calls_.emplace_back("StopObjectTracker");
 }

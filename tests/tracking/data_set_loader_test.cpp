@@ -162,6 +162,41 @@ TEST_F(DataSetLoader, EveryNewTargetIsNamedWithOneHandlerAndOneListenerPerEvent)
     EXPECT_TRUE(world.runtime().scenes().FindObjectsByName("New Game Object").empty());
 }
 
+// The tracker reports its start once per process; every start of the scanner scene still loads
+// the stored pair, once, and its pages are recognised again.
+TEST_F(DataSetLoader, EveryStartOfTheScannerLoadsTheStoredPairOnceAndItsPagesAreFound) {
+    struct Leave {
+        const char* how;
+        std::vector<const char*> steps;  // operations, each followed by two seconds
+    };
+    const Leave leaves[] = {
+        {"notification list and back",
+         {"NotificationScripts.GotoNotificationScene", "NotificationScripts.BackToMain"}},
+        {"markerless and back", {"AppManager.GoToMarkerless", "MarkerlessHandler.BtnBack"}},
+        {"Reset", {"AppManager.OnRestartButtonClick"}},
+    };
+    StartWithLoadedTargets();
+    ASSERT_EQ(Loads(), 1);
+    int starts = 1;
+    for (const Leave& leave : leaves) {
+        SCOPED_TRACE(leave.how);
+        for (const char* step : leave.steps) {
+            world.Call(step);
+            world.Advance(2.0);
+        }
+        ASSERT_TRUE(world.runtime().scenes().IsLoaded("Main"));
+        ++starts;
+        EXPECT_EQ(Loads(), starts);  // once for this start, not again for the earlier ones
+        EXPECT_EQ(ShareRequests().size(), static_cast<std::size_t>(starts));  // timestamps only
+        CameraOn();
+        const int found_before = FoundCalls("page1");
+        See("page1", TargetStatus::Tracked);
+        EXPECT_EQ(FoundCalls("page1"), found_before + 1);
+        See("page1", TargetStatus::NoPose);
+        Settle();
+    }
+}
+
 TEST_F(DataSetLoader, TheDemoTenantsPublishedPairLoadsAndItsPagesCanBeSeen) {
     const fs::path share = fs::path(LUMORA_SOURCE_DIR) / "demo/tenant/share";
     ServeShare(ReadFile(share / "timestamp.txt"), {ReadFile(share / "KorvexDeviceData.xml"),

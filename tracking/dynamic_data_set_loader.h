@@ -45,6 +45,7 @@ class DynamicDataSetLoader : public engine::Component {
   protected:
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
   private:
     void OnTrackerStarted();

@@ -4,7 +4,6 @@
 
 #include "accounts/account_reply.h"
 #include "accounts/account_views.h"
-#include "accounts/component_on.h"
 #include "accounts/panel_login.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
@@ -60,7 +59,7 @@ void CheckSession::ApplyStoredSessionRule() {
 void CheckSession::ShowLoginPanel() {
     engine::Log("Show Login Panel");
     Panel_LOGIN->SetActive(true);
-    accounts::ComponentOn<::Panel_LOGIN>(Panel_LOGIN).ShowPanel();
+    Panel_LOGIN->RequireComponent<::Panel_LOGIN>().ShowPanel();
     accounts::SetLogoutEntry(Panel_SideMenu, LogoutEntry::Hidden);
 }
 
@@ -110,7 +109,7 @@ engine::Routine CheckSession::CheckSessionValid() {
         engine::Log("isValid false");
         Service<engine::Prefs>().SetString(pref_keys::kSessionId, "");
         Panel_LOGIN->SetActive(true);
-        accounts::ComponentOn<::Panel_LOGIN>(Panel_LOGIN).ShowPanel();
+        Panel_LOGIN->RequireComponent<::Panel_LOGIN>().ShowPanel();
         accounts::SetLogoutEntry(Panel_SideMenu, LogoutEntry::Hidden);
     }
 }

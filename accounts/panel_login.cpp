@@ -2,7 +2,6 @@
 
 #include "accounts/account_reply.h"
 #include "accounts/account_views.h"
-#include "accounts/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/reply_json.h"
@@ -14,7 +13,6 @@
 #include "platform/calendar.h"
 #include "platform/web.h"
 
-using accounts::ComponentOn;
 using accounts::LogoutEntry;
 using engine::ui::InputField;
 
@@ -23,7 +21,7 @@ void Panel_LOGIN::ShowPanel() {
 }
 
 void Panel_LOGIN::HidePanel() {
-    ComponentOn<InputField>(thisPassword).SetText("");
+    thisPassword->RequireComponent<InputField>().SetText("");
     gameObject().SetActive(false);
     Panel_Scanline->SetActive(true);
     panel_ScanLineAnimation->SetTrigger("Show");
@@ -56,8 +54,8 @@ engine::Routine Panel_LOGIN::doLogin() {
     loadingAnimation->SetActive(true);
 
     // As typed: no trimming, no local check.
-    platform::NameValues form{{"email", ComponentOn<InputField>(thisEmail).text()},
-                              {"password", ComponentOn<InputField>(thisPassword).text()}};
+    platform::NameValues form{{"email", thisEmail->RequireComponent<InputField>().text()},
+                              {"password", thisPassword->RequireComponent<InputField>().text()}};
     const std::string url = Constant::LUMORA_API + "userLogin";
     auto request = Service<platform::Web>().PostForm(url, std::move(form));
     engine::Log(url);

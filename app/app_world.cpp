@@ -1,5 +1,6 @@
 #include "app/app_world.h"
 
+#include "app/app_statics.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "platform/host/host_calendar.h"
@@ -22,7 +23,7 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
       device([this] { return runtime.time().Now(); }),
       prefs(data_dir_),
       runtime(engine::ClockMode::Virtual) {
-    Constant::Reset();
+    ResetAppStatics();
     Constant::Configure(BasesFrom(settings));
     device.device.is_android = settings.IsAndroid();
     device.device.app_version = settings.app_version;
@@ -107,7 +108,7 @@ void AppWorld::InstallRealVideoPlayer() {
 }
 
 AppWorld::~AppWorld() {
-    Constant::Reset();
+    ResetAppStatics();
 }
 
 void AppWorld::Start() {

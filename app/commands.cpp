@@ -55,11 +55,12 @@ fs::path FindDemoFolder() {
     if (const char* source = std::getenv("LUMORA_SOURCE_DIR"))
         candidates.push_back(fs::path(source) / "demo");
     fs::path folder = ExecutableFolder();
+    // Installed: <prefix>/bin/lumora beside <prefix>/share/lumora-ar.
+    if (!folder.empty())
+        candidates.push_back(folder.parent_path() / LUMORA_INSTALL_DATADIR / "lumora-ar");
+    // A build tree: build/<preset>/lumora below the source tree's demo folder.
     for (int up = 0; up <= 3 && !folder.empty(); ++up, folder = folder.parent_path())
         candidates.push_back(folder / "demo");
-#ifdef LUMORA_SOURCE_DIR
-    candidates.push_back(fs::path(LUMORA_SOURCE_DIR) / "demo");
-#endif
     for (const auto& candidate : candidates) {
         if (HasTenant(candidate))
             return candidate;

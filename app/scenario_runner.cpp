@@ -7,6 +7,7 @@
 #include "app/vocabulary.h"
 #include "core/web_conventions.h"
 #include "engine/input.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
@@ -38,10 +39,7 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
         {"{{device_id}}", &settings.device_id}};
     std::string text = value.get<std::string>();
     for (const auto& [name, replacement] : names) {
-        const std::string placeholder(name);
-        for (auto at = text.find(placeholder); at != std::string::npos;
-             at = text.find(placeholder, at + replacement->size()))
-            text.replace(at, placeholder.size(), *replacement);
+        engine::ReplaceAll(text, name, *replacement);
     }
     value = text;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/scene_manager.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
@@ -61,8 +62,6 @@ TranscriptRecorder::~TranscriptRecorder() {
     web_.RemoveObserver(web_observer_);
     engine::RemoveLogSink(log_sink_);
     world_.prefs.RemoveObserver(prefs_observer_);
-    for (int id : world_listeners_)
-        world_.runtime.events().Remove(id);
 }
 
 double TranscriptRecorder::Now() const {
@@ -74,10 +73,7 @@ void TranscriptRecorder::Add(std::string kind, std::string text, nlohmann::json 
 }
 
 std::string TranscriptRecorder::WithoutDataDir(std::string text) const {
-    if (data_dir_.empty())
-        return text;
-    for (size_t at = text.find(data_dir_); at != std::string::npos; at = text.find(data_dir_, at))
-        text.replace(at, data_dir_.size(), "<data>");
+    engine::ReplaceAll(text, data_dir_, "<data>");
     return text;
 }
 

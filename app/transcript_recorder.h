@@ -27,6 +27,7 @@
 #include "app/seen_index.h"
 #include "app/transcript.h"
 #include "engine/log.h"
+#include "engine/subscription.h"
 #include "platform/web.h"
 
 namespace app {
@@ -72,7 +73,7 @@ class TranscriptRecorder {
     int web_observer_ = 0;
     int log_sink_ = 0;
     int prefs_observer_ = 0;
-    std::vector<int> world_listeners_;
+    std::vector<engine::Subscription> world_listeners_;
     std::vector<platform::WebEvent> pending_replies_;
     SeenIndex requests_;
     SeenIndex log_lines_;

@@ -2,6 +2,8 @@
 
 #include <openssl/sha.h>
 
+#include "engine/text.h"
+
 namespace content3d {
 namespace {
 
@@ -18,10 +20,9 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 void AppendEscaped(std::string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
+    out.push_back(engine::HexDigit(byte >> 4u, engine::HexCase::Upper));
+    out.push_back(engine::HexDigit(byte, engine::HexCase::Upper));
 }
 
 // A prefix of `name` that does not end inside a "%XX" escape.

@@ -13,7 +13,7 @@
 //   5. Declared but unread by the app: LUMORA_URL, BACKGROUND_COLOR, SESSIONID, STARTDATETIME.
 //
 // Not for: stored preferences (see core/pref_keys.h) or anything a controller keeps for itself.
-// Tests call Constant::Reset() between cases; nothing else should.
+// Reset() runs through app::ResetAppStatics() with the rest of the process-wide state.
 
 #include <string>
 #include <vector>

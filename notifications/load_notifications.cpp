@@ -77,7 +77,7 @@ bool FillNotificationLists(std::string_view body) {
         Constant::dateArray.push_back(MemberText(*group, "date"));
         Constant::msgArray.push_back(MemberText(*group, "msg_title"));
         Constant::descArray.push_back(MemberText(*group, "msg_desc"));
-        Constant::imageArray.push_back(Constant::BASE_URL + MemberText(*group, "marker_image"));
+        Constant::imageArray.push_back(core::ContentFileUrl(MemberText(*group, "marker_image")));
         read.insert(key);
     }
     for (const auto& [key, value] : root.items()) {

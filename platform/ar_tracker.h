@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/subscription.h"
 #include "platform/signal.h"
 
 namespace platform {
@@ -105,10 +106,10 @@ class ArTracker {
     // Targets and their status changes.
     virtual std::vector<ArTarget> Targets() const = 0;
     virtual std::optional<ArTarget> FindTarget(std::string_view name) const = 0;
-    // Status changes of one target; the id unsubscribes.
-    virtual int SubscribeStatus(std::string_view target,
-                                std::function<void(const TargetStatusChange&)> handler) = 0;
-    virtual void UnsubscribeStatus(int subscription) = 0;
+    // Status changes of one target, each handler call inside the failure boundary; the
+    // handler is removed when the returned handle ends.
+    [[nodiscard]] virtual engine::Subscription SubscribeStatus(
+        std::string_view target, std::function<void(const TargetStatusChange&)> handler) = 0;
     // Poses of the targets found in the last camera frame; none for a scripted tracker.
     virtual std::vector<TargetPose> Poses() const { return {}; }
 
@@ -138,10 +139,10 @@ class ArTracker {
     Signal<const CloudSearchResult&>& CloudResult() { return cloud_result_; }
 
   protected:
-    Signal<> started_;
-    Signal<> cloud_initialized_;
-    Signal<bool> cloud_scanning_changed_;
-    Signal<const CloudSearchResult&> cloud_result_;
+    Signal<> started_{"ArTracker.Started"};
+    Signal<> cloud_initialized_{"ArTracker.CloudInitialized"};
+    Signal<bool> cloud_scanning_changed_{"ArTracker.CloudScanningChanged"};
+    Signal<const CloudSearchResult&> cloud_result_{"ArTracker.CloudResult"};
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "core/cleaned_name.h"
 #include "core/constant.h"
+#include "core/web_conventions.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "scanner/app_manager.h"
@@ -88,7 +89,7 @@ void CloudRecoEventHandler::SetContentAddress() {
     AppManager& app = *AppManager::Instance;
     if (sAssetsType == "3d") {
         app.assets_url =
-            Constant::BASE_URL + "assetbundle_android/" + core::CleanedCloudAssetName(sAssetsName);
+            core::ContentFileUrl("assetbundle_android/" + core::CleanedCloudAssetName(sAssetsName));
         app.assets_name = sAssetsName;
         return;
     }

@@ -43,7 +43,8 @@ void DynamicDataSetLoader::Awake() {
 
 void DynamicDataSetLoader::Start() {
     auto& tracker = Service<platform::ArTracker>();
-    started_listener_ = tracker.Started().Add([this] { OnTrackerStarted(); });
+    started_listener_ = tracker.Started().Add("DynamicDataSetLoader.OnTrackerStarted",
+                                              [this] { OnTrackerStarted(); });
     // A scene started again (Reset, back from markerless mode or the notification list) finds
     // the tracker running since an earlier start: it will not report its start once more.
     if (tracker.HasStarted())
@@ -52,7 +53,7 @@ void DynamicDataSetLoader::Start() {
 }
 
 void DynamicDataSetLoader::OnDestroy() {
-    Service<platform::ArTracker>().Started().Remove(started_listener_);
+    started_listener_.Reset();
     DestroyLoadedDatasets();
 }
 

@@ -27,6 +27,7 @@
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "engine/subscription.h"
 
 class DynamicDataSetLoader : public engine::Component {
   public:
@@ -59,7 +60,7 @@ class DynamicDataSetLoader : public engine::Component {
     std::string timestamp_to_store_;
     void DestroyLoadedDatasets();
 
-    int started_listener_ = 0;
+    engine::Subscription started_listener_;
     std::vector<int> loaded_datasets_;
     bool stored_pair_tried_ = false;
 };

@@ -30,11 +30,15 @@ class LateFiller : public engine::Component {
 class FloorListener : public engine::Component {
   public:
     void Start() override {
-        Service<platform::ArGroundPlane>().AutomaticHit().Add([this](const platform::HitResult&) {
-            hit_frames.push_back(runtime().time().FrameCount());
-        });
+        hits_ = Service<platform::ArGroundPlane>().AutomaticHit().Add(
+            [this](const platform::HitResult&) {
+                hit_frames.push_back(runtime().time().FrameCount());
+            });
     }
     std::vector<std::int64_t> hit_frames;
+
+  private:
+    engine::Subscription hits_;
 };
 
 class ScenarioReachTest : public testing::Test {

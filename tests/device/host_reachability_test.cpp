@@ -46,7 +46,7 @@ class HostProbe : public ::testing::Test {
     // Runs one probe to its end (real time, at most 15 s) and returns the statuses raised.
     static std::vector<ReachabilityStatus> ProbeOnce(platform::HostReachability& probe) {
         std::vector<ReachabilityStatus> finished;
-        const int listener =
+        const auto listener =
             probe.ProbeFinished().Add([&finished](ReachabilityStatus s) { finished.push_back(s); });
         probe.ProbeNow();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -54,7 +54,6 @@ class HostProbe : public ::testing::Test {
             probe.Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        probe.ProbeFinished().Remove(listener);
         return finished;
     }
 
@@ -72,7 +71,7 @@ test_support::TlsTestServer* HostProbe::server_ = nullptr;
 TEST_F(HostProbe, AnEmptyNoContentReplyIsConnected) {
     auto probe = Probe(server_->Url("/generate_204"));
     int changes = 0;
-    probe.StatusChanged().Add([&changes](ReachabilityStatus) { ++changes; });
+    const auto listener = probe.StatusChanged().Add([&changes](ReachabilityStatus) { ++changes; });
     EXPECT_EQ(probe.Status(), ReachabilityStatus::Pending);
     EXPECT_EQ(ProbeOnce(probe), std::vector<ReachabilityStatus>{ReachabilityStatus::Reachable});
     EXPECT_EQ(changes, 1);

@@ -46,13 +46,17 @@ class Fetcher : public engine::Component {
 class VideoLoader : public engine::Component {
   public:
     void Awake() override {
-        Service<platform::VideoPlayer>().Ready().Add([] { engine::Log("loader: video ready"); });
+        ready_ = Service<platform::VideoPlayer>().Ready().Add(
+            [] { engine::Log("loader: video ready"); });
     }
     void Load() {
         engine::Log("loader: load");
         Service<platform::VideoPlayer>().Load(url);
     }
     std::string url;
+
+  private:
+    engine::Subscription ready_;
 };
 
 // The app with the real web client, a fetch control added to its scanner scene.

@@ -58,13 +58,13 @@ TEST_F(WidgetTest, ButtonRefusesClicksWhenNotInteractable) {
 
 TEST_F(WidgetTest, WorldEventsReportWhatTheScreenShows) {
     std::vector<std::string> events;
-    runtime.events().OnActiveChanged([&](GameObject& o, bool active) {
+    const auto shown = runtime.events().OnActiveChanged([&](GameObject& o, bool active) {
         events.push_back(o.name() + (active ? " shown" : " hidden"));
     });
-    runtime.events().OnTextSet([&](GameObject& o, std::string_view text) {
+    const auto texts = runtime.events().OnTextSet([&](GameObject& o, std::string_view text) {
         events.push_back(o.name() + " = " + std::string(text));
     });
-    runtime.events().OnTriggerFired([&](GameObject& o, std::string_view t) {
+    const auto triggers = runtime.events().OnTriggerFired([&](GameObject& o, std::string_view t) {
         events.push_back(o.name() + " ! " + std::string(t));
     });
 

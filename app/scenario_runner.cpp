@@ -141,7 +141,7 @@ void ScenarioRunner::WatchPoses() {
         if (!poses_)
             recorder_.Add("error", "cannot write the poses file " + options_.poses_file);
     }
-    world_.vision->FrameProcessed().Add([this](const platform::FrameReport& report) {
+    pose_watch_ = world_.vision->FrameProcessed().Add([this](const platform::FrameReport& report) {
         if (poses_.is_open())
             poses_ << platform::ToPosesLine(report) << "\n";
         std::map<std::string, platform::TargetStatus> now;

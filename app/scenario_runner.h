@@ -42,6 +42,7 @@
 #include "app/step_context.h"
 #include "app/transcript.h"
 #include "app/transcript_recorder.h"
+#include "engine/subscription.h"
 #include "platform/host/host_web.h"
 
 namespace app {
@@ -98,6 +99,7 @@ class ScenarioRunner {
     bool started_ = false;
     std::ofstream poses_;
     std::map<std::string, platform::TargetStatus> last_statuses_;  // as the last frame showed
+    engine::Subscription pose_watch_;  // last: it ends before what its listener touches
 };
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "engine/subscription.h"
 #include "platform/host/vision/page_detector.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/host/vision_pages.h"
@@ -181,6 +182,7 @@ struct TrackerRig {
     platform::SimArTracker scripted;
     platform::VisionArTracker tracker{scripted, [this] { return now; }};
     std::vector<platform::TargetStatusChange> changes;
+    std::vector<engine::Subscription> subscriptions;
 
     explicit TrackerRig(int pages) {
         tracker.InitializeRuntime();
@@ -189,9 +191,9 @@ struct TrackerRig {
         const auto load = tracker.LoadDataset(WriteDatabase(pages));
         tracker.ActivateDataset(load.dataset);
         for (int i = 0; i < pages; ++i) {
-            tracker.SubscribeStatus(PageName(i), [this](const platform::TargetStatusChange& c) {
-                changes.push_back(c);
-            });
+            subscriptions.push_back(tracker.SubscribeStatus(
+                PageName(i),
+                [this](const platform::TargetStatusChange& c) { changes.push_back(c); }));
         }
     }
 };
@@ -349,11 +351,12 @@ void Accuracy(benchmark::State& state) {
                 const auto frame = renderer.Render(k);
                 rig.now = k / 30.0;
                 std::vector<platform::TargetPose> poses;
-                const int id = rig.tracker.FrameProcessed().Add(
-                    [&poses](const platform::FrameReport& r) { poses = r.targets; });
-                rig.tracker.ProcessFrame(lumora::feed::ToCameraFrame(frame.image, k, rig.now),
-                                         true);
-                rig.tracker.FrameProcessed().Remove(id);
+                {
+                    const engine::Subscription watch = rig.tracker.FrameProcessed().Add(
+                        [&poses](const platform::FrameReport& r) { poses = r.targets; });
+                    rig.tracker.ProcessFrame(lumora::feed::ToCameraFrame(frame.image, k, rig.now),
+                                             true);
+                }
                 if (lock_on < 0 && !rig.changes.empty())
                     lock_on = k;
                 if (!poses.empty() && k > 3) {
@@ -379,14 +382,13 @@ void Accuracy(benchmark::State& state) {
             std::vector<std::array<std::array<double, 2>, 4>> corners;
             for (int k = 0; k < renderer.FrameCount(); ++k) {
                 rig.now = k / 30.0;
-                const int id =
+                const engine::Subscription watch =
                     rig.tracker.FrameProcessed().Add([&corners, k](const platform::FrameReport& r) {
                         if (!r.targets.empty() && k > 10)
                             corners.push_back(r.targets[0].corners);
                     });
                 rig.tracker.ProcessFrame(
                     lumora::feed::ToCameraFrame(renderer.Render(k).image, k, rig.now), true);
-                rig.tracker.FrameProcessed().Remove(id);
             }
             double sum = 0;
             std::size_t count = 0;

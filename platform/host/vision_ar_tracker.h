@@ -100,11 +100,15 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     std::optional<ArTarget> FindTarget(std::string_view name) const override {
         return scripted_.FindTarget(name);
     }
-    int SubscribeStatus(std::string_view target,
-                        std::function<void(const TargetStatusChange&)> handler) override {
+    bool HasStarted() const override { return scripted_.HasStarted(); }
+    engine::Subscription SubscribeStatus(
+        std::string_view target, std::function<void(const TargetStatusChange&)> handler) override {
         return scripted_.SubscribeStatus(target, std::move(handler));
     }
-    void UnsubscribeStatus(int subscription) override { scripted_.UnsubscribeStatus(subscription); }
+    std::string CheckDataset(const std::filesystem::path& xml_file) const override {
+        return scripted_.CheckDataset(xml_file);
+    }
+    void DestroyDataset(int dataset) override;
     std::vector<TargetPose> Poses() const override;
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
     bool ActivateDataset(int dataset) override;

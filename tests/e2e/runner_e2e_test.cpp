@@ -301,8 +301,10 @@ TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
     WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
     const auto run = [&dir](const std::string& scenario,
                             TranscriptFormat format = TranscriptFormat::Text) {
-        const RunOptions options{dir.Path() / scenario, (dir.Path() / "settings.json").string(),
-                                 format, ""};
+        RunOptions options;
+        options.scenario = dir.Path() / scenario;
+        options.settings_file = (dir.Path() / "settings.json").string();
+        options.format = format;
         std::ostringstream out;
         std::ostringstream err;
         const int status = RunCommand(options, out, err);

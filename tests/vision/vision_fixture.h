@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/subscription.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/sim_ar_tracker.h"
@@ -66,22 +67,23 @@ class VisionTrackerTest : public ::testing::Test {
         ASSERT_TRUE(load.Ok()) << load.error;
         ASSERT_TRUE(tracker_.ActivateDataset(load.dataset));
         for (const auto& name : names) {
-            tracker_.SubscribeStatus(name, [this](const platform::TargetStatusChange& change) {
-                steps_.push_back({change.target, change.current, now_});
-            });
+            subscriptions_.push_back(
+                tracker_.SubscribeStatus(name, [this](const platform::TargetStatusChange& change) {
+                    steps_.push_back({change.target, change.current, now_});
+                }));
         }
     }
 
     // Shows every frame of the feed to the tracker; returns the tracker's report per frame.
     std::vector<platform::FrameReport> Play(const lumora::feed::FeedRenderer& renderer) {
         std::vector<platform::FrameReport> reports;
-        const int id = tracker_.FrameProcessed().Add(
+        engine::Subscription watch = tracker_.FrameProcessed().Add(
             [&reports](const platform::FrameReport& report) { reports.push_back(report); });
         for (int k = 0; k < renderer.FrameCount(); ++k) {
             now_ = k / renderer.Script().fps;
             tracker_.ProcessFrame(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, now_));
         }
-        tracker_.FrameProcessed().Remove(id);
+        watch = {};
         return reports;
     }
 
@@ -99,6 +101,7 @@ class VisionTrackerTest : public ::testing::Test {
     platform::SimArTracker scripted_;
     platform::VisionArTracker tracker_{scripted_, [this] { return now_; }};
     std::vector<StatusStep> steps_;
+    std::vector<engine::Subscription> subscriptions_;
 };
 
 }  // namespace vision_test

@@ -27,6 +27,9 @@ fs::path ExecutableFolder() {
 
 struct CommonFlags {
     bool json = false;
+    std::string frames_dir{};
+    std::string record_file{};
+    std::string frame_size = "540x960";
     std::string settings_file{};
     std::string scenarios_dir{};
     std::vector<std::string> positional{};
@@ -44,6 +47,12 @@ std::optional<CommonFlags> ParseFlags(const std::vector<std::string>& args, bool
             flags.settings_file = args[++i];
         } else if (arg == "--scenarios" && allow_scenarios && has_value) {
             flags.scenarios_dir = args[++i];
+        } else if (arg == "--frames" && has_value) {
+            flags.frames_dir = args[++i];
+        } else if (arg == "--record" && has_value) {
+            flags.record_file = args[++i];
+        } else if (arg == "--frame-size" && has_value) {
+            flags.frame_size = args[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             return std::nullopt;
         } else {
@@ -57,11 +66,25 @@ TranscriptFormat FormatOf(const CommonFlags& flags) {
     return flags.json ? TranscriptFormat::Json : TranscriptFormat::Text;
 }
 
+// The pictures a run was asked for; throws std::invalid_argument for a bad size.
+RunnerOptions PictureOptions(const CommonFlags& flags) {
+    RunnerOptions options;
+    options.capture.frame_size = ParseFrameSize(flags.frame_size);
+    options.capture.frames_dir = flags.frames_dir;
+    if (!flags.record_file.empty())
+        options.capture.recording = std::make_shared<render::VideoEncoder>(
+            flags.record_file, options.capture.frame_size.x, options.capture.frame_size.y);
+    return options;
+}
+
 }  // namespace
 
 int Usage(std::ostream& err) {
-    err << "usage: lumora run SCENARIO [--settings FILE] [--json]\n"
-           "       lumora demo [--json] [--scenarios DIR]\n";
+    err << "usage: lumora run SCENARIO [--settings FILE] [--json] [PICTURES]\n"
+           "       lumora demo [--json] [--scenarios DIR] [PICTURES]\n"
+           "PICTURES: --frames DIR (a PNG at every expect and snapshot step)\n"
+           "          --record FILE.mp4 (the run at 30 frames per second of virtual time)\n"
+           "          --frame-size WxH (default 540x960)\n";
     return 2;
 }
 
@@ -125,8 +148,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         platform::Settings settings = flags->settings_file.empty()
                                           ? platform::Settings::Defaults()
                                           : platform::Settings::FromFile(flags->settings_file);
+        const RunnerOptions options = PictureOptions(*flags);
         Transcript transcript(&out, FormatOf(*flags));
-        return PlayScenario(scenario, settings, transcript).Passed() ? 0 : 1;
+        const bool passed = PlayScenario(scenario, settings, transcript, options).Passed();
+        if (options.capture.recording)
+            options.capture.recording->Finish();
+        return passed ? 0 : 1;
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";
         return 2;
@@ -146,6 +173,7 @@ int DemoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const fs::path scenarios =
         flags->scenarios_dir.empty() ? demo / "scenarios" : fs::path(flags->scenarios_dir);
     try {
+        const RunnerOptions options = PictureOptions(*flags);
         ScratchDir server_data("server");
         server::ContentServer content(
             {.content_dir = demo / "tenant", .data_dir = server_data.Path()});
@@ -154,7 +182,9 @@ int DemoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             << content.ShareHost() << ", CA file " << content.CaFile().string() << "\n";
         const platform::Settings settings = SettingsFor(content);
         Transcript transcript(&out, FormatOf(*flags));
-        const SuiteResult suite = PlayFolder(scenarios, settings, transcript, err);
+        const SuiteResult suite = PlayFolder(scenarios, settings, transcript, err, options);
+        if (options.capture.recording)
+            options.capture.recording->Finish();
         err << "lumora demo: " << suite.passed << " of " << suite.scenarios
             << " scenarios passed\n";
         return suite.Passed() && suite.scenarios > 0 ? 0 : 1;

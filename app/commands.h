@@ -5,8 +5,9 @@
 //   lumora demo [--json] [--scenarios DIR]
 //       starts the content server in-process on loopback with the demo tenant, points the
 //       settings at it and plays every scenario of demo/scenarios/ in name order
-// The transcript goes to `out`, problems with the command line or the files to `err`.
-// Exit status: 0 when every expectation held, 1 when one did not (or a step could not be
+// Both take the picture flags --frames DIR, --record FILE.mp4 and --frame-size WxH
+// (app/screen_capture.h). The transcript goes to `out`, problems with the command line or the files
+// to `err`. Exit status: 0 when every expectation held, 1 when one did not (or a step could not be
 // played), 2 for a usage, settings or scenario error.
 
 #include <filesystem>

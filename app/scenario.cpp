@@ -183,6 +183,8 @@ using Checker = std::function<void(const StepCheck&)>;
 const std::map<std::string, Checker>& Checkers() {
     static const std::map<std::string, Checker> checkers = {
         {"comment", [](const StepCheck& c) { c.String(c.step(), "comment"); }},
+        {"snapshot",
+         [](const StepCheck& c) { c.String(c.step(), "snapshot", "a string (a name)"); }},
         {"wait", [](const StepCheck& c) { c.Number(c.step(), "wait"); }},
         {"target",
          [](const StepCheck& c) {
@@ -305,7 +307,7 @@ const std::vector<std::string>& StepKinds() {
         "wait",        "target", "cloud",       "cloud_status", "tap",        "type",
         "orientation", "pause",  "focus",       "back",         "push_token", "push",
         "launch",      "video",  "never_loads", "floor",        "touches",    "network",
-        "location",    "call",   "expect",      "comment"};
+        "location",    "call",   "expect",      "snapshot",     "comment"};
     return kinds;
 }
 

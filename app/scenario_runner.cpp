@@ -68,6 +68,8 @@ ScenarioRunner::~ScenarioRunner() {
 
 RunResult ScenarioRunner::Run(const Scenario& scenario) {
     RunResult result;
+    if (options_.capture.Enabled())
+        capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
     for (const ScenarioStep& step : scenario.steps) {
         if (!IsSetUp(step.kind))
@@ -102,6 +104,9 @@ void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
             AdvanceTime(step.body.at("wait").get<double>());
         } else if (step.kind == "expect") {
             RunExpectation(context);
+            TakePicture(step);
+        } else if (step.kind == "snapshot") {
+            TakePicture(step);
         } else {
             RunDeviceStep(context);
         }
@@ -109,6 +114,24 @@ void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
         // A step the app could not take (a handler threw): reported, and the run goes on.
         context.Error(error.what());
     }
+}
+
+void ScenarioRunner::TakePicture(const ScenarioStep& step) {
+    if (!capture_)
+        return;
+    std::string label = step.kind;
+    if (step.kind == "snapshot") {
+        label = step.body.at("snapshot").get<std::string>();
+    } else {
+        const auto& expect = step.body.at("expect");
+        for (const std::string& form : ExpectationKinds()) {
+            if (expect.contains(form)) {
+                label += "-" + form;
+                break;
+            }
+        }
+    }
+    capture_->Picture(step.index, label);
 }
 
 void ScenarioRunner::StartAppIfNeeded() {
@@ -132,6 +155,8 @@ void ScenarioRunner::AdvanceTime(double seconds) {
 void ScenarioRunner::OneFrame() {
     Settle();
     world_.runtime.Frame();
+    if (capture_)
+        capture_->AfterFrame(world_.runtime.time().Now());
     // A back press lasts one frame: the key that went down in this frame goes up in the next.
     if (world_.runtime.input().GetKey(engine::KeyCode::Escape))
         world_.runtime.input().FeedKey(engine::KeyCode::Escape, false);

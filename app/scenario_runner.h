@@ -25,12 +25,17 @@
 // Strings of a step may name the settings: "{{content_server}}", "{{share_host}}",
 // "{{account_api}}" and "{{account_site}}" read as the run's values.
 //
+// Pictures (RunnerOptions::capture): a snapshot step takes no virtual time and writes nothing
+// to the transcript; the film gets the frames each AdvanceTime runs.
+//
 // Not for: building the app or the settings (app/scenario_session.h does that).
 
+#include <memory>
 #include <vector>
 
 #include "app/app_world.h"
 #include "app/scenario.h"
+#include "app/screen_capture.h"
 #include "app/step_context.h"
 #include "app/transcript.h"
 #include "app/transcript_recorder.h"
@@ -41,6 +46,8 @@ namespace app {
 struct RunnerOptions {
     double max_real_wait_seconds = 90.0;
     unsigned random_seed = 20240601;  // the app's "t" values
+    // Pictures of the run: PNGs at expectations and {"snapshot": NAME} steps, a film of it.
+    CaptureOptions capture{};
 };
 
 class ScenarioRunner {
@@ -68,11 +75,13 @@ class ScenarioRunner {
     void StartAppIfNeeded();
     void OneFrame();
     void SettleProbe();
+    void TakePicture(const ScenarioStep& step);
 
     AppWorld& world_;
     platform::HostWeb* real_web_;
     RunnerOptions options_;
     TranscriptRecorder recorder_;
+    std::unique_ptr<ScreenCapture> capture_;
     double target_time_ = 0.0;
     bool started_ = false;
 };

@@ -239,6 +239,26 @@ bool ElementBudget::Take(std::size_t count) {
     return true;
 }
 
+namespace {
+
+// The base colour factor of the first triangle primitive with a valid material.
+glm::vec4 BaseColour(const tinygltf::Model& model, const tinygltf::Mesh& mesh) {
+    for (const tinygltf::Primitive& primitive : mesh.primitives) {
+        if (primitive.mode != TINYGLTF_MODE_TRIANGLES || primitive.material < 0 ||
+            static_cast<std::size_t>(primitive.material) >= model.materials.size())
+            continue;
+        const auto& factor = model.materials[static_cast<std::size_t>(primitive.material)]
+                                 .pbrMetallicRoughness.baseColorFactor;
+        if (factor.size() != 4)
+            continue;
+        return {static_cast<float>(factor[0]), static_cast<float>(factor[1]),
+                static_cast<float>(factor[2]), static_cast<float>(factor[3])};
+    }
+    return glm::vec4(1.0f);
+}
+
+}  // namespace
+
 ReadResult<MeshData> ReadMesh(const tinygltf::Model& model, std::size_t mesh_index,
                               ElementBudget& budget, std::vector<std::string>& notes) {
     const tinygltf::Mesh& mesh = model.meshes[mesh_index];
@@ -270,6 +290,7 @@ ReadResult<MeshData> ReadMesh(const tinygltf::Model& model, std::size_t mesh_ind
         return ReadResult<MeshData>::Failure(name + " has too many vertices");
     }
     MeshData out;
+    out.base_color = BaseColour(model, mesh);
     for (const PrimitiveData& part : parts) {
         Append(out, part, with_normals, with_texcoords);
     }

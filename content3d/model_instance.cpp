@@ -10,9 +10,11 @@
 namespace content3d {
 namespace {
 
-void AddMeshParts(engine::GameObject& object, engine::Mesh mesh) {
+void AddMeshParts(engine::GameObject& object, engine::Mesh mesh, glm::vec4 base_color) {
     object.AddComponent<engine::MeshFilter>().mesh = std::move(mesh);
-    object.AddComponent<engine::Renderer>();
+    engine::Material& material = object.AddComponent<engine::Renderer>().material;
+    material.shader = "Standard";
+    material.SetColor("_Color", base_color);
     object.AddComponent<engine::MeshCollider>();
 }
 
@@ -56,7 +58,7 @@ engine::GameObject& InstantiateModel(const ModelNode& node, engine::Scene& scene
     transform.SetLocalRotation(node.rotation);
     transform.SetLocalScale(node.scale);
     if (node.mesh)
-        AddMeshParts(object, ToEngineMesh(*node.mesh));
+        AddMeshParts(object, ToEngineMesh(*node.mesh), node.mesh->base_color);
     for (const ModelNode& child : node.children)
         InstantiateModel(child, scene, &transform);
     return object;

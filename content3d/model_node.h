@@ -14,6 +14,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace content3d {
 
@@ -32,6 +33,8 @@ struct MeshData {
     std::vector<glm::vec2> texcoords;
     std::vector<std::uint32_t> indices;
     MeshBounds bounds;  // of `positions`; all zero for an empty mesh
+    // The base colour of the first triangle part's material (linear RGBA; white without one).
+    glm::vec4 base_color{1.0f};
 
     bool operator==(const MeshData&) const = default;
 };

@@ -24,6 +24,13 @@ class Animator : public Component {
     // The most recent trigger, or "" when none was fired.
     std::string LastTrigger() const { return fired_.empty() ? std::string() : fired_.back(); }
 
+    // For the drawing: the object is out of sight until a "Show"/"Open" trigger (a panel that
+    // slides in), and after a "Hide"/"Close" trigger in any case.
+    bool hiddenUntilShown = false;
+    // False when the last show or hide trigger (any case) hid the object, or when none was
+    // fired yet and it is hiddenUntilShown.
+    bool ShowsObject() const;
+
   private:
     std::vector<std::string> fired_;
     std::vector<std::string> set_;

@@ -96,4 +96,14 @@ std::vector<std::function<void()>> Scene::FindOperations(std::string_view name) 
     return found;
 }
 
+void Scene::AddMaterial(Material material) {
+    std::string key = material.name;
+    materials_.insert_or_assign(std::move(key), std::move(material));
+}
+
+const Material* Scene::FindMaterial(std::string_view name) const {
+    auto found = materials_.find(name);
+    return found == materials_.end() ? nullptr : &found->second;
+}
+
 }  // namespace engine

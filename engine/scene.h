@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/material.h"
 #include "engine/object.h"
 
 namespace engine {
@@ -53,6 +54,11 @@ class Scene {
     void AddOperation(std::string name, std::function<void()> run);
     std::vector<std::function<void()>> FindOperations(std::string_view name) const;
 
+    // Materials that widgets name (Image::material = "matChromaKey"): a later one of the same
+    // name replaces the earlier. FindMaterial gives nullptr for a name never added.
+    void AddMaterial(Material material);
+    const Material* FindMaterial(std::string_view name) const;
+
     SceneManager& manager() const { return *manager_; }
     Runtime& runtime() const;
 
@@ -69,6 +75,7 @@ class Scene {
     std::map<std::string, std::shared_ptr<Lifetime>, std::less<>> alias_lifetimes_;
     std::map<std::string, GameObject*, std::less<>> aliases_;
     std::multimap<std::string, std::function<void()>, std::less<>> operations_;
+    std::map<std::string, Material, std::less<>> materials_;
 };
 
 // A template ("prefab"): a builder that makes a fresh object tree and returns its root.

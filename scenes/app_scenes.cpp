@@ -29,6 +29,7 @@ void BuildMainScene(engine::Scene& scene) {
     WireAccounts(scene);
     WireMenus(scene);
     WireDevice(scene);
+    ApplyMainSceneLooks(scene);
 }
 
 }  // namespace scenes

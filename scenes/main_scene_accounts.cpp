@@ -9,11 +9,11 @@
 #include "accounts/login_handler.h"
 #include "accounts/panel_alert.h"
 #include "accounts/panel_login.h"
-#include "scanner/panel_scan_line.h"
 #include "accounts/reg_form.h"
 #include "engine/animator.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
+#include "scanner/panel_scan_line.h"
 #include "scenes/main_scene_parts.h"
 #include "scenes/part_widgets.h"
 

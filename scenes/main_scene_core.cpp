@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/android_back_button.h"
-#include "scanner/app_manager.h"
 #include "core/camera_permission.h"
 #include "core/check_orientation.h"
 #include "core/keep_portrait.h"
@@ -13,6 +12,7 @@
 #include "engine/animator.h"
 #include "engine/ui/scroll_snap.h"
 #include "engine/ui/text.h"
+#include "scanner/app_manager.h"
 #include "scenes/bind.h"
 #include "scenes/main_scene_parts.h"
 

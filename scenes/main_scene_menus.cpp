@@ -16,6 +16,7 @@
 #include "menus/set_side_menu_unit_data.h"
 #include "menus/side_menu.h"
 #include "scenes/bind.h"
+#include "scenes/looks.h"
 #include "scenes/main_scene_parts.h"
 
 namespace scenes {
@@ -28,8 +29,15 @@ engine::Transform* CanvasOf(const MainSceneRoots& roots) {
 engine::GameObject& MainMenuEntry(engine::Scene& scene, engine::Transform* parent) {
     engine::GameObject& entry = scene.CreateGameObject("MainMenuEntry", parent);
     auto& unit = entry.AddComponent<SetMainMenuUnitData>();
+    // A wide rounded button hanging from the list's top; the menu spaces the entries.
+    looks::Place(entry, looks::kTop, looks::kTop, {900, 160});
+    looks::Panel(entry, looks::kWhite, 40);
     engine::GameObject& caption = scene.CreateGameObject("name_txt", &entry.transform());
-    Bind(unit.name_txt, caption.AddComponent<engine::ui::Text>(), "SetMainMenuUnitData.name_txt");
+    looks::Fill(caption, 20);
+    Bind(unit.name_txt,
+         looks::Style(caption, 54, looks::kWhite, engine::ui::TextAnchor::MiddleCenter,
+                      engine::ui::FontStyle::Bold),
+         "SetMainMenuUnitData.name_txt");
     auto& button = BindClick(entry, "SetMainMenuUnitData.ClickBtn",
                              [unit = engine::Ref<SetMainMenuUnitData>(unit)] { unit->ClickBtn(); });
     Bind(unit.targetObject, button, "SetMainMenuUnitData.targetObject");
@@ -39,9 +47,17 @@ engine::GameObject& MainMenuEntry(engine::Scene& scene, engine::Transform* paren
 engine::GameObject& SideMenuEntry(engine::Scene& scene, engine::Transform* parent) {
     engine::GameObject& entry = scene.CreateGameObject("SideMenuEntry", parent);
     auto& unit = entry.AddComponent<SetSideMenuUnitData>();
+    // A full-width row of the drawer, 80 high (the drawer's spacing), its caption on the left.
+    looks::Stretch(entry, {0, 1}, {1, 1}, {0, 80}, {0, 0}, {0.5f, 1});
+    looks::Panel(entry, looks::kWhite);
     engine::GameObject& caption = scene.CreateGameObject("name_txt", &entry.transform());
-    Bind(unit.name_txt, caption.AddComponent<engine::ui::Text>(), "SetSideMenuUnitData.name_txt");
-    Bind(unit.line, scene.CreateGameObject("line", &entry.transform()), "SetSideMenuUnitData.line");
+    looks::Stretch(caption, {0, 0}, {1, 1}, {-120, 0});
+    Bind(unit.name_txt, looks::Style(caption, 40, looks::kInk, engine::ui::TextAnchor::MiddleLeft),
+         "SetSideMenuUnitData.name_txt");
+    engine::GameObject& line = scene.CreateGameObject("line", &entry.transform());
+    looks::Stretch(line, {0, 0}, {1, 0}, {-120, 2}, {0, 0}, {0.5f, 0});
+    looks::Panel(line, looks::kLine);
+    Bind(unit.line, line, "SetSideMenuUnitData.line");
     auto& button = BindClick(entry, "SetSideMenuUnitData.ClickBtn",
                              [unit = engine::Ref<SetSideMenuUnitData>(unit)] { unit->ClickBtn(); });
     Bind(unit.targetObject, button, "SetSideMenuUnitData.targetObject");

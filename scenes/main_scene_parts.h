@@ -52,4 +52,8 @@ void WireAccounts(engine::Scene& scene);
 void WireMenus(engine::Scene& scene);
 void WireDevice(engine::Scene& scene);
 
+// Where every panel, button, text and list sits and how it is painted (main_scene_looks.cpp);
+// the last step of the build.
+void ApplyMainSceneLooks(engine::Scene& scene);
+
 }  // namespace scenes

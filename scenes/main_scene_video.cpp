@@ -89,6 +89,9 @@ void BuildFlatContent(engine::Scene& scene, VideoPlayManager& manager) {
     BindOperation(scene, "VideoPlayManager.OnPointerUp", [video] { video->OnPointerUp(); });
     manager.matChromaKey = ChromaKeyMaterial();
     manager.matNormal = NormalMaterial();
+    // The video screen names its material; the drawing finds it in the scene.
+    scene.AddMaterial(manager.matChromaKey);
+    scene.AddMaterial(manager.matNormal);
 
     auto& social = Child(scene, panel, "socialContainer");
     Bind(manager.socialContainer, social, "VideoPlayManager.socialContainer");

@@ -1,10 +1,7 @@
 #pragma once
 // The curved canvas that carries the flat video's panel: the panel bends around the reader by
-// this many degrees (0 is flat). Settings only; the drawing reads them.
+// its Angle in degrees (0 is flat). The widget model lives with the other UI models.
 
-#include "engine/component.h"
+#include "engine/ui/curved_canvas.h"
 
-class CurvedCanvas : public engine::Component {
-  public:
-    int Angle = 0;  // bend angle in degrees
-};
+using CurvedCanvas = engine::ui::CurvedCanvas;

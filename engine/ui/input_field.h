@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/component.h"
 #include "engine/ui/event.h"
 
@@ -26,6 +28,10 @@ class InputField : public Component {
     std::string DisplayedText() const;
 
     bool interactable = true;
+    // What the empty field shows, greyed (drawing only).
+    std::string placeholder;
+    glm::vec4 textColor{0.13f, 0.13f, 0.13f, 1.0f};
+    float fontSize = 40.0f;
     ContentType contentType = ContentType::Standard;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;

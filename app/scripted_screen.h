@@ -1,0 +1,44 @@
+#pragma once
+// ScriptedScreen: what the drawing takes from a running app on the simulated phone — the desk
+// picture as the camera's view, the scripted player's test pattern as the video frame (moving
+// with playback), every found target at a fixed pose in front of the camera (a page lying a
+// little tilted in the middle of the view, a cylinder standing upright), and the sprites.
+// When the real camera feed, decoder and tracker arrive, they feed the same SceneInputs.
+
+#include <cstdint>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "app/app_world.h"
+#include "render/rgba_image.h"
+#include "render/scene_inputs.h"
+#include "render/sprite_library.h"
+
+namespace app {
+
+class ScriptedScreen {
+  public:
+    // `world` must outlive this; `screen` sizes the desk picture.
+    ScriptedScreen(AppWorld& world, glm::ivec2 screen);
+
+    render::SceneInputs Inputs();
+
+    // Where scripted targets sit, in the camera's frame.
+    static glm::mat4 PagePose();
+    static glm::mat4 CylinderPose();
+
+  private:
+    render::VideoFrame CurrentVideo();
+    render::AnchorPose AnchorOf(const engine::GameObject& object) const;
+
+    AppWorld* world_;
+    render::RgbaImage desk_;
+    render::RgbaImage pattern_;
+    std::uint64_t pattern_serial_ = 0;
+    std::uint64_t pattern_frame_ = 0;
+    std::string pattern_url_;
+    render::SpriteLibrary sprites_;
+};
+
+}  // namespace app

@@ -14,6 +14,7 @@
 #include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
+#include "platform/host/host_video_player.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
 #include "platform/web.h"
@@ -40,11 +41,14 @@ class AppWorld {
     platform::SimDeviceSet device;
     // The real probe, when a real web client is given (else null: device.reachability serves).
     std::unique_ptr<ProbedNetwork> network;
+    // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
+    std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
     engine::Runtime runtime;
 
   private:
     void InstallRealProbe();
+    void InstallRealVideoPlayer();
 };
 
 }  // namespace app

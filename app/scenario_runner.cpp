@@ -180,6 +180,9 @@ void ScenarioRunner::Settle() {
         }
     }
     SettleProbe();
+    // A video loaded in the last frame is ready (or has failed) before the next one.
+    if (world_.real_video)
+        world_.real_video->WaitForLoad(options_.max_real_wait_seconds);
     recorder_.FlushReplies();
 }
 

@@ -2,6 +2,7 @@
 // kind, each driving the simulated phone's service for it (platform/sim/).
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "app/object_lookup.h"
 #include "app/step_context.h"
@@ -160,7 +161,17 @@ void Launch(StepContext& context) {
         extras[key] = value.get<std::string>();
 }
 
+// Scripts for the simulated player mean nothing to the real one: such a step is refused.
+void RefuseWithRealPlayer(const StepContext& context) {
+    if (context.world.real_video) {
+        throw std::runtime_error(
+            "video steps script the simulated video player; this run decodes its videos for "
+            "real (settings video_player \"ffmpeg\")");
+    }
+}
+
 void Video(StepContext& context) {
+    RefuseWithRealPlayer(context);
     const Json& video = context.value();
     platform::VideoScript script;
     script.ready_after = video.value("ready_after", 0.5);
@@ -170,6 +181,7 @@ void Video(StepContext& context) {
 }
 
 void NeverLoads(StepContext& context) {
+    RefuseWithRealPlayer(context);
     context.world.device.video.Script(context.value().get<std::string>(),
                                       platform::VideoScript::NeverLoads());
 }

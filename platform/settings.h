@@ -21,6 +21,8 @@
 //                   ~/.local/share/lumora-ar
 //   social_mail_domain  domain of the address a social sign-up falls back to when the
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
+//   video_player    "sim" (scripted by the scenario's video steps; the default) or "ffmpeg"
+//                   (videos decoded for real from the content server)
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -47,6 +49,7 @@ struct Settings {
     std::string app_version{};
     std::string data_dir{};
     std::string social_mail_domain{};
+    std::string video_player{};
 
     // The compiled-in defaults.
     static Settings Defaults();

@@ -12,7 +12,9 @@
 // Not for: drawing, or the scene objects that carry targets (the tracking subsystem keeps
 // those and asks by name).
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +65,18 @@ struct CloudSearchResult {
     std::optional<std::string> metadata{};  // none when the page carries no metadata
 };
 
+// Where a found target is in a camera frame: its picture's top-left, top-right, bottom-right
+// and bottom-left corners in frame pixels, and its pose (16 numbers, column-major 4x4,
+// camera-from-target, scene units; the frames are laid out in platform/host/vision/
+// target_geometry.h). Only a tracker that sees camera frames has poses.
+struct TargetPose {
+    std::string name{};
+    int dataset = 0;
+    TargetStatus status = TargetStatus::NoPose;
+    std::array<std::array<double, 2>, 4> corners{};
+    std::array<double, 16> pose{};
+};
+
 struct DatasetLoad {
     int dataset = 0;      // > 0 on success
     std::string error{};  // why it failed
@@ -92,6 +106,8 @@ class ArTracker {
     virtual int SubscribeStatus(std::string_view target,
                                 std::function<void(const TargetStatusChange&)> handler) = 0;
     virtual void UnsubscribeStatus(int subscription) = 0;
+    // Poses of the targets found in the last camera frame; none for a scripted tracker.
+    virtual std::vector<TargetPose> Poses() const { return {}; }
 
     // Device database: an XML file with its DAT file beside it (same stem).
     virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;

@@ -10,24 +10,30 @@
 //      {"name": "cylinder_mug", "kind": "cylinder",
 //       "sideLength": 9.5, "topDiameter": 8, "bottomDiameter": 8}]}
 //
-// "picture" is a PNG or binary PGM file, relative to the description's folder, turned to 8-bit
-// greyscale; without it the target gets a generated test pattern of "patternSide" pixels a side
-// (per target or for the whole file; 128 unless given), seeded by the target's name.
+// "picture" is a PNG, JPEG or binary PGM file of any size, relative to the description's folder,
+// turned to 8-bit greyscale and reduced so its long side is at most "maxPictureSide" pixels (per
+// target or for the file; 1024 unless given); without it an image target gets a generated test
+// pattern of "patternSide" pixels a side (per target or for the whole file; 128 unless given),
+// seeded by the target's name. A cylinder's picture is its label unrolled (optional).
+//
+// Every target with a picture gets its features (keypoints and binary descriptors) in the DAT,
+// so the tracker need not compute them at load.
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_PNM
-#include <stb/stb_image.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/host/vision_pages.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/target_test_pattern.h"
 
@@ -40,6 +46,7 @@ using platform::sim::TargetKind;
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 constexpr std::uint32_t kDefaultPatternSide = 128;
+constexpr std::uint32_t kDefaultMaxPictureSide = 1024;
 
 class DescriptionError : public std::runtime_error {
   public:
@@ -54,51 +61,75 @@ float Number(const nlohmann::json& object, const char* key, const std::string& w
     return it->get<float>();
 }
 
-GreyscalePicture LoadPicture(const fs::path& path, const std::string& where) {
+GreyscalePicture LoadPicture(const fs::path& path, std::uint32_t max_side,
+                             const std::string& where) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxPictureFileBytes) {
         throw DescriptionError(where + ": picture " + path.string() + " is missing or too large");
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.string().c_str(), &width, &height, &channels, 1);
-    if (pixels == nullptr) {
-        throw DescriptionError(where + ": cannot read picture " + path.string() + " (" +
-                               stbi_failure_reason() + ")");
+    cv::Mat grey = cv::imread(path.string(), cv::IMREAD_GRAYSCALE);
+    if (grey.empty()) {
+        throw DescriptionError(where + ": cannot read picture " + path.string() +
+                               " (not a PNG, JPEG or PGM file)");
     }
-    constexpr auto kMax = static_cast<int>(platform::sim::DeviceDatabaseLimits::kMaxPictureSide);
-    if (width < 1 || height < 1 || width > kMax || height > kMax) {
-        stbi_image_free(pixels);
-        throw DescriptionError(where + ": picture must be 1 to " + std::to_string(kMax) +
-                               " pixels a side");
+    const int long_side = std::max(grey.cols, grey.rows);
+    if (long_side > static_cast<int>(max_side)) {
+        const double scale = static_cast<double>(max_side) / long_side;
+        cv::Mat reduced;
+        cv::resize(grey, reduced, cv::Size(), scale, scale, cv::INTER_AREA);
+        grey = reduced;
     }
     GreyscalePicture picture;
-    picture.width = static_cast<std::uint32_t>(width);
-    picture.height = static_cast<std::uint32_t>(height);
-    picture.pixels.assign(pixels, pixels + std::size_t{picture.width} * picture.height);
-    stbi_image_free(pixels);
+    picture.width = static_cast<std::uint32_t>(grey.cols);
+    picture.height = static_cast<std::uint32_t>(grey.rows);
+    for (int row = 0; row < grey.rows; ++row) {
+        const std::uint8_t* line = grey.ptr<std::uint8_t>(row);
+        picture.pixels.insert(picture.pixels.end(), line, line + grey.cols);
+    }
     return picture;
 }
 
-std::uint32_t PatternSide(const nlohmann::json& object, std::uint32_t fallback) {
-    auto it = object.find("patternSide");
+// A side in pixels given by `key` ("patternSide", "maxPictureSide"), or `fallback`.
+std::uint32_t SideSetting(const nlohmann::json& object, const char* key, std::uint32_t fallback) {
+    auto it = object.find(key);
     if (it == object.end()) {
         return fallback;
     }
     if (!it->is_number_unsigned() || *it < 1 ||
         *it > platform::sim::DeviceDatabaseLimits::kMaxPictureSide) {
-        throw DescriptionError("\"patternSide\" must be a whole number of 1 to 4096");
+        throw DescriptionError(std::string("\"") + key + "\" must be a whole number of 1 to 4096");
     }
     return it->get<std::uint32_t>();
 }
 
+struct PictureSettings {
+    std::uint32_t pattern_side = kDefaultPatternSide;
+    std::uint32_t max_side = kDefaultMaxPictureSide;
+};
+
+PictureSettings ReadPictureSettings(const nlohmann::json& object, PictureSettings fallback) {
+    return {SideSetting(object, "patternSide", fallback.pattern_side),
+            SideSetting(object, "maxPictureSide", fallback.max_side)};
+}
+
+std::optional<GreyscalePicture> PictureOf(const nlohmann::json& entry, const fs::path& folder,
+                                          std::uint32_t max_side, const std::string& where) {
+    if (!entry.contains("picture")) {
+        return std::nullopt;
+    }
+    if (!entry["picture"].is_string()) {
+        throw DescriptionError(where + ": \"picture\" must be a file name");
+    }
+    return LoadPicture(folder / entry["picture"].get<std::string>(), max_side, where);
+}
+
 DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs::path& folder,
-                        std::uint32_t pattern_side) {
+                        PictureSettings file_settings) {
     std::string where = "target " + std::to_string(index + 1);
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
         throw DescriptionError(where + ": needs a \"name\" text");
     }
+    const PictureSettings settings = ReadPictureSettings(entry, file_settings);
     DeviceTarget target;
     target.name = entry["name"].get<std::string>();
     where += " \"" + target.name + "\"";
@@ -111,22 +142,25 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
         }
         target.width = size[0].get<float>();
         target.height = size[1].get<float>();
-        if (entry.contains("picture")) {
-            if (!entry["picture"].is_string()) {
-                throw DescriptionError(where + ": \"picture\" must be a file name");
-            }
-            target.picture = LoadPicture(folder / entry["picture"].get<std::string>(), where);
+        if (auto picture = PictureOf(entry, folder, settings.max_side, where)) {
+            target.picture = std::move(*picture);
         } else {
             target.picture =
-                platform::sim::MakeTargetTestPattern(target.name, PatternSide(entry, pattern_side));
+                platform::sim::MakeTargetTestPattern(target.name, settings.pattern_side);
         }
     } else if (kind == "cylinder") {
         target.kind = TargetKind::Cylinder;
         target.side_length = Number(entry, "sideLength", where);
         target.top_diameter = Number(entry, "topDiameter", where);
         target.bottom_diameter = Number(entry, "bottomDiameter", where);
+        if (auto picture = PictureOf(entry, folder, settings.max_side, where)) {
+            target.picture = std::move(*picture);
+        }
     } else {
         throw DescriptionError(where + ": \"kind\" must be \"image\" or \"cylinder\"");
+    }
+    if (!target.picture.pixels.empty()) {
+        target.features = platform::ComputeFeatureRecord(target.picture);
     }
     return target;
 }
@@ -141,11 +175,11 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
         !description.contains("targets") || !description["targets"].is_array()) {
         throw DescriptionError(path.string() + ": expected a JSON object with a \"targets\" list");
     }
-    const std::uint32_t pattern_side = PatternSide(description, kDefaultPatternSide);
+    const PictureSettings settings = ReadPictureSettings(description, {});
     std::vector<DeviceTarget> targets;
     const auto& entries = description["targets"];
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        targets.push_back(ReadTarget(entries[i], i, path.parent_path(), pattern_side));
+        targets.push_back(ReadTarget(entries[i], i, path.parent_path(), settings));
     }
     return targets;
 }

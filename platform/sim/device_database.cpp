@@ -62,6 +62,7 @@ DeviceDatabaseLoad Merge(std::vector<DeviceTarget> from_xml, std::vector<DeviceT
                 " is of another kind in the DAT");
         }
         x.picture = std::move(d.picture);
+        x.features = std::move(d.features);
     }
     return DeviceDatabaseLoad::Success(std::move(from_xml));
 }
@@ -120,8 +121,14 @@ std::string CheckDeviceTargets(const std::vector<DeviceTarget>& targets) {
         if (auto e = CheckTargetSizes(t); !e.empty()) {
             return DescribeTarget(i, t.name) + ": " + e;
         }
-        if (t.kind == TargetKind::Image) {
+        const bool has_picture = t.kind == TargetKind::Image || !t.picture.pixels.empty();
+        if (has_picture) {
             if (auto e = CheckPicture(t.picture); !e.empty()) {
+                return DescribeTarget(i, t.name) + ": " + e;
+            }
+        }
+        if (t.features) {
+            if (auto e = CheckFeatures(*t.features, t.picture); !e.empty()) {
                 return DescribeTarget(i, t.name) + ": " + e;
             }
         }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,34 @@ struct GreyscalePicture {
     std::vector<std::uint8_t> pixels;
 };
 
+// One keypoint of a target's picture, in the stored picture's pixels (x right, y down): where,
+// how large (diameter), which way (degrees, -1 when unknown), how strong and on which level of
+// the picture's pyramid it was found.
+struct FeaturePoint {
+    float x = 0;
+    float y = 0;
+    float size = 0;
+    float angle = -1;
+    float response = 0;
+    std::int32_t octave = 0;
+};
+
+// The precomputed features of one target: keypoints at several scales, each with a binary
+// descriptor of descriptor_bytes bytes (descriptors.size() == points.size() * descriptor_bytes).
+struct TargetFeatures {
+    static constexpr std::uint32_t kMaxPoints = 1u << 16;
+    static constexpr std::uint32_t kMaxDescriptorBytes = 64;
+    std::uint32_t descriptor_bytes = 32;
+    std::vector<FeaturePoint> points;
+    std::vector<std::uint8_t> descriptors;
+};
+
 // One target. Sizes are in scene units (the units the pages were measured in when the database
 // was made). Image targets use width, height and picture; cylinder targets use side_length,
-// top_diameter and bottom_diameter; the fields of the other kind stay zero / empty.
+// top_diameter and bottom_diameter; the fields of the other kind stay zero / empty. A cylinder
+// may carry a picture too: its label unrolled, the width running once round the cylinder, the
+// height along its side. `features` is there when the DAT carries them; a tracker computes
+// them from the picture otherwise.
 struct DeviceTarget {
     std::string name;
     TargetKind kind = TargetKind::Image;
@@ -45,6 +71,7 @@ struct DeviceTarget {
     float side_length = 0;
     float top_diameter = 0;
     float bottom_diameter = 0;
+    std::optional<TargetFeatures> features;
 };
 
 // Bounds a database must keep; anything past them is refused as damaged or hostile.
@@ -81,7 +108,9 @@ class DeviceDatabaseLoad {
 // kMaxNameBytes bytes of UTF-8 without control characters, unique even when letter case is
 // ignored (the content server and its file system may not tell "Page" from "page"); sizes finite,
 // positive and at most kMaxSize (a cylinder's diameters may be zero, not both); an image target's
-// picture 1..kMaxPictureSide pixels a side with exactly width * height pixels. Returns "" when the
+// picture 1..kMaxPictureSide pixels a side with exactly width * height pixels (a cylinder's
+// picture, when it has one, too); features, when present, consistent and inside the picture.
+// Returns "" when the
 // list is sound, else the first problem found.
 std::string CheckDeviceTargets(const std::vector<DeviceTarget>& targets);
 

@@ -1,6 +1,7 @@
 #include "platform/sim/device_database_dat.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <string>
 
@@ -69,9 +70,14 @@ std::vector<SectionEntry> PlanSections(const std::vector<DeviceTarget>& targets)
     std::vector<SectionEntry> sections;
     for (std::uint32_t i = 0; i < targets.size(); ++i) {
         sections.push_back({Dat::kTargetInfo, i, 0, 8 + targets[i].name.size()});
-        if (targets[i].kind == TargetKind::Image) {
+        if (targets[i].kind == TargetKind::Image || !targets[i].picture.pixels.empty()) {
             sections.push_back(
                 {Dat::kGreyscalePicture, i, 0, 8 + targets[i].picture.pixels.size()});
+        }
+        if (const auto& features = targets[i].features) {
+            sections.push_back({Dat::kFeatures, i, 0,
+                                8 + features->points.size() *
+                                        (Dat::kFeaturePointBytes + features->descriptor_bytes)});
         }
     }
     return sections;
@@ -84,17 +90,33 @@ void PutBody(Writer& out, const SectionEntry& section, const DeviceTarget& targe
         out.Put(target.name.size(), 4);
         out.PutBytes(
             {reinterpret_cast<const std::uint8_t*>(target.name.data()), target.name.size()});
-    } else {
+    } else if (section.type == Dat::kGreyscalePicture) {
         out.Put(target.picture.width, 4);
         out.Put(target.picture.height, 4);
         out.PutBytes(target.picture.pixels);
+    } else {
+        const TargetFeatures& features = *target.features;
+        out.Put(features.points.size(), 4);
+        out.Put(features.descriptor_bytes, 4);
+        for (const FeaturePoint& p : features.points) {
+            for (const float value : {p.x, p.y, p.size, p.angle, p.response}) {
+                out.Put(std::bit_cast<std::uint32_t>(value), 4);
+            }
+            out.Put(static_cast<std::uint32_t>(p.octave), 4);
+        }
+        out.PutBytes(features.descriptors);
     }
+}
+
+float ReadF32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::bit_cast<float>(ReadU32(b, at));
 }
 
 // What the section table says about one target while it is being read.
 struct TargetRecords {
     std::optional<DeviceTarget> info;
     std::optional<GreyscalePicture> picture;
+    std::optional<TargetFeatures> features;
 };
 
 class Decoder {
@@ -185,6 +207,8 @@ class Decoder {
                 e = ReadInfo(s.target, body);
             } else if (s.type == Dat::kGreyscalePicture) {
                 e = ReadPicture(s.target, body);
+            } else if (s.type == Dat::kFeatures) {
+                e = ReadFeatures(s.target, body);
             }  // other types: later additions, skipped
             if (!e.empty()) {
                 return where + ": " + e;
@@ -249,6 +273,42 @@ class Decoder {
         return "";
     }
 
+    std::string ReadFeatures(std::uint32_t target, std::span<const std::uint8_t> body) {
+        if (target == Dat::kWholeDatabase) {
+            return "features without a target";
+        }
+        if (records_[target].features) {
+            return "second features record for target " + std::to_string(target + 1);
+        }
+        if (body.size() < 8) {
+            return "features record is too short";
+        }
+        TargetFeatures features;
+        const std::uint32_t count = ReadU32(body, 0);
+        features.descriptor_bytes = ReadU32(body, 4);
+        if (count > TargetFeatures::kMaxPoints || features.descriptor_bytes == 0 ||
+            features.descriptor_bytes > TargetFeatures::kMaxDescriptorBytes) {
+            return "features record has impossible counts";
+        }
+        // Both factors are bounded, so the product cannot overflow.
+        const std::size_t per_point = Dat::kFeaturePointBytes + features.descriptor_bytes;
+        if (body.size() - 8 != std::size_t{count} * per_point) {
+            return "features record length does not match its point count";
+        }
+        features.points.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t at = 8 + std::size_t{i} * Dat::kFeaturePointBytes;
+            features.points[i] = {
+                ReadF32(body, at),      ReadF32(body, at + 4),
+                ReadF32(body, at + 8),  ReadF32(body, at + 12),
+                ReadF32(body, at + 16), static_cast<std::int32_t>(ReadU32(body, at + 20))};
+        }
+        const auto descriptors = body.subspan(8 + std::size_t{count} * Dat::kFeaturePointBytes);
+        features.descriptors.assign(descriptors.begin(), descriptors.end());
+        records_[target].features = std::move(features);
+        return "";
+    }
+
     DeviceDatabaseLoad Collect() {
         std::vector<DeviceTarget> targets;
         targets.reserve(records_.size());
@@ -263,7 +323,17 @@ class Decoder {
                     return DeviceDatabaseLoad::Failure("DAT has no picture for " +
                                                        DescribeTarget(i, r.info->name));
                 }
+            }
+            if (r.picture) {
                 r.info->picture = std::move(*r.picture);
+            }
+            if (r.features) {
+                const GreyscalePicture& picture = r.info->picture;
+                if (auto e = CheckFeatures(*r.features, picture); !e.empty()) {
+                    return DeviceDatabaseLoad::Failure("DAT features of " +
+                                                       DescribeTarget(i, r.info->name) + ": " + e);
+                }
+                r.info->features = std::move(*r.features);
             }
             targets.push_back(std::move(*r.info));
         }

@@ -10,7 +10,8 @@
 //
 // Decoding checks, in this order: size and magic, version, declared length against the file
 // (truncation), the CRC-32, then the table: every section inside the file, every target with
-// exactly one info record and, for image targets, exactly one picture.
+// exactly one info record and, for image targets, exactly one picture (a cylinder may have
+// one), and at most one features record (keypoints with binary descriptors) per target.
 
 #include <cstdint>
 #include <span>
@@ -31,7 +32,8 @@ struct DeviceDatabaseDat {
     // Section target index for data that belongs to the whole database, not one target.
     static constexpr std::uint32_t kWholeDatabase = 0xFFFFFFFFu;
 
-    enum SectionType : std::uint32_t { kTargetInfo = 1, kGreyscalePicture = 2 };
+    enum SectionType : std::uint32_t { kTargetInfo = 1, kGreyscalePicture = 2, kFeatures = 3 };
+    static constexpr std::uint32_t kFeaturePointBytes = 24;
     enum KindCode : std::uint8_t { kImageCode = 1, kCylinderCode = 2 };
 };
 

@@ -137,6 +137,30 @@ std::string CheckPicture(const GreyscalePicture& picture) {
     return "";
 }
 
+std::string CheckFeatures(const TargetFeatures& features, const GreyscalePicture& picture) {
+    if (features.points.size() > TargetFeatures::kMaxPoints) {
+        return "more than " + std::to_string(TargetFeatures::kMaxPoints) + " feature points";
+    }
+    if (features.descriptor_bytes == 0 ||
+        features.descriptor_bytes > TargetFeatures::kMaxDescriptorBytes) {
+        return "feature descriptors must be 1 to " +
+               std::to_string(TargetFeatures::kMaxDescriptorBytes) + " bytes";
+    }
+    if (features.descriptors.size() != features.points.size() * features.descriptor_bytes) {
+        return "feature descriptors do not match the points";
+    }
+    const auto width = static_cast<float>(picture.width);
+    const auto height = static_cast<float>(picture.height);
+    for (const FeaturePoint& p : features.points) {
+        const bool inside = p.x >= 0 && p.x <= width && p.y >= 0 && p.y <= height;
+        if (!inside || !std::isfinite(p.size) || !std::isfinite(p.angle) ||
+            !std::isfinite(p.response) || p.size < 0) {
+            return "feature point outside the picture";
+        }
+    }
+    return "";
+}
+
 std::string CheckUniqueNames(const std::vector<DeviceTarget>& targets) {
     std::unordered_map<std::string, std::size_t> seen;  // folded name -> index
     for (std::size_t i = 0; i < targets.size(); ++i) {

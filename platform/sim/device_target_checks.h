@@ -26,6 +26,10 @@ std::string CheckTargetSizes(const DeviceTarget& target);
 // 1..kMaxPictureSide a side, pixels.size() == width * height.
 std::string CheckPicture(const GreyscalePicture& picture);
 
+// Features of a target with `picture`: at most kMaxPoints points, 1..kMaxDescriptorBytes
+// descriptor bytes, one descriptor per point, every point finite and inside the picture.
+std::string CheckFeatures(const TargetFeatures& features, const GreyscalePicture& picture);
+
 // No two names equal, or equal once ASCII letter case is ignored. Returns "" or the error.
 std::string CheckUniqueNames(const std::vector<DeviceTarget>& targets);
 

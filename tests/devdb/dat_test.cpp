@@ -178,3 +178,63 @@ TEST(DatChecksum, IsTheZlibCrc32) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::sim::FeaturePoint;
+using platform::sim::TargetFeatures;
+
+TargetFeatures TwoFeatures() {
+    TargetFeatures features;
+    features.descriptor_bytes = 4;
+    features.points = {FeaturePoint{0.5f, 1.25f, 31.f, 90.f, 0.001f, 0},
+                       FeaturePoint{3.f, 2.5f, 44.64f, -1.f, 0.f, 3}};
+    features.descriptors = {1, 2, 3, 4, 250, 251, 252, 253};
+    return features;
+}
+
+using DatFeaturesTest = DeviceDatabaseFolder;
+
+TEST_F(DatFeaturesTest, FeaturesAndALabelPictureReadBackAsWritten) {
+    auto targets = SampleTargets();
+    targets[0].features = TwoFeatures();
+    targets[1].picture = {2, 2, {9, 8, 7, 6}};  // the mug's label, unrolled
+    ASSERT_EQ(WriteDeviceDatabase(targets, Stem()), "");
+    const auto loaded = LoadDeviceDatabase(Xml());
+    ASSERT_TRUE(loaded) << loaded.Error();
+    const auto& page = loaded.Targets()[0];
+    ASSERT_TRUE(page.features.has_value());
+    ASSERT_EQ(page.features->points.size(), 2u);
+    EXPECT_EQ(page.features->points[1].x, 3.f);
+    EXPECT_EQ(page.features->points[1].size, 44.64f);
+    EXPECT_EQ(page.features->points[1].octave, 3);
+    EXPECT_EQ(page.features->descriptors, TwoFeatures().descriptors);
+    EXPECT_EQ(loaded.Targets()[1].picture.pixels, (std::vector<std::uint8_t>{9, 8, 7, 6}));
+    // A DAT without features still loads: the tracker computes them.
+    EXPECT_FALSE(loaded.Targets()[2].features.has_value());
+}
+
+TEST_F(DatFeaturesTest, InconsistentFeaturesAreRefusedByWriterAndReader) {
+    auto targets = SampleTargets();
+    targets[0].features = TwoFeatures();
+    targets[0].features->points[0].x = 100.f;  // outside the 4x3 picture
+    EXPECT_THAT(WriteDeviceDatabase(targets, Stem()), HasSubstr("feature point outside"));
+    targets[0].features = TwoFeatures();
+    targets[0].features->descriptors.pop_back();
+    EXPECT_THAT(WriteDeviceDatabase(targets, Stem()), HasSubstr("do not match the points"));
+
+    // A hostile point count in the file: refused before anything is allocated for it.
+    targets[0].features = TwoFeatures();
+    ASSERT_EQ(WriteDeviceDatabase(targets, Stem()), "");
+    Bytes dat = ReadDat();
+    const std::size_t features_entry = Entry(2);  // info 1, picture 1, features 1
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        body |= std::size_t{dat[features_entry + 8 + i]} << (8 * i);
+    PutLe(dat, body, 0xFFFFFFF0u, 4);
+    Reseal(dat);
+    WriteDat(dat);
+    EXPECT_THAT(LoadDeviceDatabase(Xml()).Error(), HasSubstr("impossible counts"));
+}
+
+}  // namespace

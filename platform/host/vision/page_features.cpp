@@ -1,0 +1,90 @@
+#include "platform/host/vision/page_features.h"
+
+#include <algorithm>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace platform::vision {
+namespace {
+
+// Keeps the strongest keypoints per cell of a grid, so text-heavy corners do not take all.
+std::vector<cv::KeyPoint> SpreadOver(std::vector<cv::KeyPoint> points, cv::Size area,
+                                     int max_points) {
+    if (static_cast<int>(points.size()) <= max_points)
+        return points;
+    constexpr int kCells = 8;
+    std::sort(points.begin(), points.end(),
+              [](const cv::KeyPoint& a, const cv::KeyPoint& b) { return a.response > b.response; });
+    const int per_cell = std::max(1, max_points / (kCells * kCells));
+    std::vector<int> taken(kCells * kCells, 0);
+    std::vector<cv::KeyPoint> kept;
+    std::vector<cv::KeyPoint> rest;
+    for (const auto& p : points) {
+        const int cx = std::clamp(
+            static_cast<int>(p.pt.x * kCells / static_cast<float>(std::max(1, area.width))), 0,
+            kCells - 1);
+        const int cy = std::clamp(
+            static_cast<int>(p.pt.y * kCells / static_cast<float>(std::max(1, area.height))), 0,
+            kCells - 1);
+        int& count = taken[static_cast<std::size_t>(cy * kCells + cx)];
+        if (count < per_cell) {
+            ++count;
+            kept.push_back(p);
+        } else {
+            rest.push_back(p);
+        }
+    }
+    for (std::size_t i = 0; i < rest.size() && static_cast<int>(kept.size()) < max_points; ++i)
+        kept.push_back(rest[i]);
+    return kept;
+}
+
+PageFeatures Extract(const cv::Mat& grey, int max_points, int levels) {
+    PageFeatures features;
+    if (grey.empty())
+        return features;
+    auto orb =
+        cv::ORB::create(max_points * 2, 1.2f, levels, 19, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
+    std::vector<cv::KeyPoint> points;
+    orb->detect(grey, points);
+    points = SpreadOver(std::move(points), grey.size(), max_points);
+    orb->compute(grey, points, features.descriptors);
+    features.keypoints = std::move(points);
+    return features;
+}
+
+}  // namespace
+
+double FeatureScale(cv::Size picture) {
+    const int long_side = std::max(picture.width, picture.height);
+    if (long_side <= 0)
+        return 1.0;
+    if (long_side < kMinFeatureSide)
+        return static_cast<double>(kMinFeatureSide) / long_side;
+    if (long_side > kMaxFeatureSide)
+        return static_cast<double>(kMaxFeatureSide) / long_side;
+    return 1.0;
+}
+
+PageFeatures ExtractPageFeatures(const cv::Mat& grey_picture, int max_points) {
+    const double scale = FeatureScale(grey_picture.size());
+    cv::Mat scaled = grey_picture;
+    if (scale != 1.0) {
+        cv::resize(grey_picture, scaled, cv::Size(), scale, scale,
+                   scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    }
+    // More pyramid levels than a frame gets: a page may be seen from far away.
+    PageFeatures features = Extract(scaled, max_points, 12);
+    const auto back = static_cast<float>(1.0 / scale);
+    for (auto& p : features.keypoints) {
+        p.pt *= back;
+        p.size *= back;
+    }
+    return features;
+}
+
+PageFeatures ExtractFrameFeatures(const cv::Mat& grey_frame, int max_points) {
+    return Extract(grey_frame, max_points, 8);
+}
+
+}  // namespace platform::vision

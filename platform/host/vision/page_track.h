@@ -1,0 +1,53 @@
+#pragma once
+// Follows one found target from frame to frame, within the frame loop's budget: pyramidal
+// optical flow moves its points, a robust refit (homography for a page, PnP for a label) keeps
+// those that agree, and for pages a refinement against the stored picture (warped by the
+// current fit, then optical flow from that view to the frame) pulls the fit back onto the
+// page, so the corners do not drift over a long hold. Points lost to occlusion or the frame's
+// edge are replaced by the page's own keypoints where the fit puts them.
+//
+// Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "platform/host/vision/page_detector.h"
+#include "platform/host/vision/page_features.h"
+#include "platform/host/vision/target_geometry.h"
+
+namespace platform::vision {
+
+struct TrackQuality {
+    int inliers = 0;
+    int points = 0;
+    double visible = 0;  // fraction of the target's quad inside the frame
+    bool ok = false;     // the fit held this frame
+};
+
+class PageTrack {
+  public:
+    // `picture` (grey) and `features` stay owned by the caller and outlive the track.
+    PageTrack(const TargetModel& model, const cv::Mat& picture, const PageFeatures& features,
+              const Detection& seed);
+
+    // Moves the track from `previous` (the frame its points are on) to `current`.
+    TrackQuality Advance(const cv::Mat& previous, const cv::Mat& current, const Camera& camera);
+
+    const TargetFit& Fit() const { return fit_; }
+
+  private:
+    // True when the picture confirmed (and sharpened) the fit.
+    bool Refine(const cv::Mat& current, const Camera& camera);
+    void Reseed(cv::Size frame);
+
+    const TargetModel& model_;
+    const cv::Mat& picture_;
+    const PageFeatures& features_;
+    TargetFit fit_;
+    std::vector<cv::Point2f> picture_points_;
+    std::vector<cv::Point2f> frame_points_;
+    int seeded_ = 0;
+    cv::Matx33d motion_ = cv::Matx33d::eye();  // last frame-to-frame motion of the corners
+};
+
+}  // namespace platform::vision

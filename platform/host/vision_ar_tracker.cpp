@@ -1,0 +1,333 @@
+#include "platform/host/vision_ar_tracker.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "engine/log.h"
+
+namespace platform {
+namespace {
+
+constexpr int kTrackedInliers = 12;
+constexpr double kInFrame = 0.5;          // visible fraction below which a page is leaving
+constexpr double kLimitedSeconds = 0.5;   // a limited spell without recovery ends in NO_POSE
+constexpr double kExtendedSeconds = 1.0;  // so does an extended one
+
+const char* DetailOf(TargetStatus status) {
+    return status == TargetStatus::Limited ? "INSUFFICIENT_FEATURES" : "NORMAL";
+}
+
+std::array<std::array<double, 2>, 4> ToPairs(const vision::Corners& corners) {
+    std::array<std::array<double, 2>, 4> pairs{};
+    for (std::size_t i = 0; i < 4; ++i)
+        pairs[i] = {double{corners[i].x}, double{corners[i].y}};
+    return pairs;
+}
+
+vision::Corners Moved(const cv::Matx33d& motion, const vision::Corners& corners) {
+    std::vector<cv::Point2f> from(corners.begin(), corners.end());
+    std::vector<cv::Point2f> to;
+    cv::perspectiveTransform(from, to, cv::Mat(motion));
+    vision::Corners moved{};
+    std::copy(to.begin(), to.end(), moved.begin());
+    return moved;
+}
+
+cv::Matx33d MotionBetween(const vision::Corners& before, const vision::Corners& after) {
+    const cv::Mat motion = cv::getPerspectiveTransform(before.data(), after.data());
+    return motion.empty() ? cv::Matx33d::eye() : cv::Matx33d(motion);
+}
+
+}  // namespace
+
+VisionArTracker::VisionArTracker(SimArTracker& scripted, std::function<double()> clock)
+    : scripted_(scripted), clock_(std::move(clock)) {}
+
+VisionArTracker::~VisionArTracker() {
+    worker_.WaitIdle();
+}
+
+void VisionArTracker::AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming timing) {
+    feed_ = std::move(feed);
+    timing_ = timing;
+    next_frame_ = 0;
+    if (timing_.fps <= 0) {
+        const double declared = feed_ ? feed_->DeclaredFps() : 0.0;
+        timing_.fps = declared > 0 ? declared : 30.0;
+    }
+}
+
+void VisionArTracker::DetachFeed() {
+    if (feed_)
+        feed_->Close();
+    feed_.reset();
+}
+
+void VisionArTracker::WaitForWork() {
+    worker_.WaitIdle();
+}
+
+bool VisionArTracker::CanSee() const {
+    return scripted_.IsRuntimeInitialized() && scripted_.IsCameraEnabled();
+}
+
+void VisionArTracker::DeinitializeRuntime() {
+    scripted_.DeinitializeRuntime();
+}
+
+void VisionArTracker::DisableCamera() {
+    scripted_.DisableCamera();
+}
+
+void VisionArTracker::Pump() {
+    scripted_.Pump();
+    PumpFeed();
+}
+
+void VisionArTracker::PumpFeed() {
+    const double now = clock_();
+    while (feed_) {
+        const double due = timing_.start + static_cast<double>(next_frame_) / timing_.fps;
+        if (due > now + 1e-9)
+            return;
+        auto frame = feed_->Read();
+        if (!frame && timing_.loop && feed_->Rewind())
+            frame = feed_->Read();
+        if (!frame) {
+            engine::Log("AR camera: " + feed_->Describe() + " ended after " +
+                        std::to_string(next_frame_) + " frames");
+            DetachFeed();
+            feed_ended_.Raise();
+            return;
+        }
+        frame->timestamp = due;
+        frame->number = next_frame_++;
+        if (CanSee())
+            ProcessFrame(*frame, timing_.wait_for_detection);
+    }
+}
+
+vision::Camera VisionArTracker::CameraFor(cv::Size frame) {
+    if (frame == camera_size_)
+        return camera_;
+    const CameraIntrinsics intrinsics =
+        calibration_ ? calibration_->ScaledTo(frame.width, frame.height)
+                     : CameraIntrinsics::FromVerticalFov(frame.width, frame.height, vertical_fov_);
+    camera_.matrix =
+        cv::Matx33d(intrinsics.fx, 0, intrinsics.cx, 0, intrinsics.fy, intrinsics.cy, 0, 0, 1);
+    camera_.distortion = intrinsics.distortion;
+    camera_size_ = frame;
+    return camera_;
+}
+
+void VisionArTracker::ProcessFrame(const CameraFrame& frame, bool wait_for_detection) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.grey.size() !=
+            static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
+        return;
+    const cv::Mat grey =
+        cv::Mat(frame.height, frame.width, CV_8U, const_cast<std::uint8_t*>(frame.grey.data()))
+            .clone();
+    CameraFor(grey.size());
+    if (wait_for_detection)
+        worker_.WaitIdle();
+    if (previous_grey_.size() != grey.size()) {
+        followed_.clear();  // another camera: nothing carries over
+        previous_grey_.release();
+    }
+    FollowPages(grey, frame.timestamp);
+    AdoptDetections(grey, frame.timestamp);
+    OfferToDetector(grey, frame.number);
+    previous_grey_ = grey;
+    last_frame_ = frame.number;
+
+    FrameReport report;
+    report.frame = frame.number;
+    report.time = frame.timestamp;
+    report.targets = Poses();
+    frame_processed_.Raise(report);
+}
+
+void VisionArTracker::FollowPages(const cv::Mat& grey, double time) {
+    for (auto it = followed_.begin(); it != followed_.end();) {
+        const int page = it->first;
+        Followed& f = it->second;
+        const vision::Corners before = f.track->Fit().corners;
+        const vision::TrackQuality quality = f.track->Advance(previous_grey_, grey, camera_);
+        TargetStatus next = f.status;
+        if (quality.ok) {
+            f.motion = MotionBetween(before, f.track->Fit().corners);
+            if (quality.visible < kInFrame)
+                next = TargetStatus::ExtendedTracked;
+            else if (quality.inliers >= kTrackedInliers)
+                next = TargetStatus::Tracked;
+            else
+                next = TargetStatus::Limited;
+        } else {
+            const vision::Corners carried = Moved(f.motion, f.corners);
+            const bool leaving = f.status == TargetStatus::ExtendedTracked ||
+                                 vision::VisibleFraction(carried, grey.size()) < kInFrame;
+            next = leaving ? TargetStatus::ExtendedTracked : TargetStatus::Limited;
+        }
+        const bool spell = next == TargetStatus::Limited || next == TargetStatus::ExtendedTracked;
+        if (spell && next != f.status)
+            f.spell_start = time;
+        const double limit = next == TargetStatus::Limited ? kLimitedSeconds : kExtendedSeconds;
+        if (spell && time - f.spell_start > limit)
+            next = TargetStatus::NoPose;
+        if (next == TargetStatus::NoPose) {
+            Report(page, f, next);
+            it = followed_.erase(it);
+            continue;
+        }
+        if (quality.ok)
+            Publish(f, f.track->Fit().corners, time, page);
+        else
+            Publish(f, Moved(f.motion, f.corners), time, page);
+        Report(page, f, next);
+        ++it;
+    }
+}
+
+void VisionArTracker::AdoptDetections(const cv::Mat& grey, double time) {
+    auto result = worker_.TakeResult();
+    if (!result || result->grey.size() != grey.size())
+        return;
+    for (const vision::Detection& detection : result->detections) {
+        const int page = detection.page;
+        if (page < 0 || page >= static_cast<int>(pages_.size()))
+            continue;
+        const VisionPage& vision_page = *pages_[static_cast<std::size_t>(page)];
+        auto track = std::make_unique<vision::PageTrack>(vision_page.model, vision_page.picture,
+                                                         vision_page.features, detection);
+        // The detection is on an earlier frame: bring it to this one first.
+        const vision::TrackQuality quality = track->Advance(result->grey, grey, camera_);
+        if (!quality.ok || quality.visible < kInFrame || quality.inliers < kTrackedInliers)
+            continue;
+        auto found = followed_.find(page);
+        if (found != followed_.end()) {
+            // A page held limited or extended is verified again: it is tracked once more.
+            found->second.track = std::move(track);
+            Publish(found->second, found->second.track->Fit().corners, time, page);
+            Report(page, found->second, TargetStatus::Tracked);
+            continue;
+        }
+        Followed& f = followed_[page];
+        f.track = std::move(track);
+        Publish(f, f.track->Fit().corners, time, page);
+        Report(page, f, TargetStatus::Detected);
+    }
+}
+
+void VisionArTracker::OfferToDetector(const cv::Mat& grey, std::int64_t number) {
+    if (index_.Empty())
+        return;
+    vision::DetectionJob job;
+    for (const auto& [page, f] : followed_) {
+        if (f.status == TargetStatus::Tracked || f.status == TargetStatus::Detected)
+            job.skip.insert(page);
+    }
+    if (job.skip.size() == pages_.size())
+        return;
+    job.grey = grey;  // not written again: the next frame is a new matrix
+    job.frame = number;
+    job.camera = camera_;
+    job.index = &index_;
+    job.pages = &detector_pages_;
+    worker_.Submit(std::move(job));
+}
+
+void VisionArTracker::Publish(Followed& f, const vision::Corners& raw, double time, int page) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        f.corners[i].x = static_cast<float>(f.smoothing[2 * i].Filter(raw[i].x, time));
+        f.corners[i].y = static_cast<float>(f.smoothing[2 * i + 1].Filter(raw[i].y, time));
+    }
+    const VisionPage& vision_page = *pages_[static_cast<std::size_t>(page)];
+    vision::TargetFit fit = f.track->Fit();
+    fit.corners = f.corners;
+    vision::SolvePose(vision_page.model, camera_, fit);
+    f.pose = vision::PoseMatrix(fit.rvec, fit.tvec);
+}
+
+void VisionArTracker::Report(int page, Followed& f, TargetStatus status) {
+    if (status == f.status)
+        return;
+    f.status = status;
+    scripted_.SetStatus(pages_[static_cast<std::size_t>(page)]->name, status, DetailOf(status));
+}
+
+std::vector<TargetPose> VisionArTracker::Poses() const {
+    std::vector<TargetPose> poses;
+    for (const auto& [page, f] : followed_) {
+        if (f.status == TargetStatus::NoPose)
+            continue;
+        const VisionPage& vision_page = *pages_[static_cast<std::size_t>(page)];
+        poses.push_back(
+            {vision_page.name, vision_page.dataset, f.status, ToPairs(f.corners), f.pose});
+    }
+    return poses;
+}
+
+DatasetLoad VisionArTracker::LoadDataset(const std::filesystem::path& xml_file) {
+    DatasetLoad load = scripted_.LoadDataset(xml_file);
+    if (!load.Ok())
+        return load;
+    VisionPageLoad pages = LoadVisionPages(xml_file, load.dataset);
+    if (!pages.error.empty()) {
+        engine::LogWarning("AR tracker: cannot see the pages of " + xml_file.filename().string() +
+                           ": " + pages.error);
+        return load;
+    }
+    if (pages.computed > 0) {
+        std::filesystem::path dat = xml_file;
+        dat.replace_extension(".dat");
+        engine::Log("AR tracker: " + dat.filename().string() + " carries no features for " +
+                    std::to_string(pages.computed) + " targets; computed them at load");
+    }
+    loaded_[load.dataset] = std::move(pages.pages);
+    return load;
+}
+
+bool VisionArTracker::ActivateDataset(int dataset) {
+    if (!scripted_.ActivateDataset(dataset))
+        return false;
+    if (loaded_.contains(dataset) &&
+        std::find(active_.begin(), active_.end(), dataset) == active_.end()) {
+        active_.push_back(dataset);
+        RebuildIndex();
+    }
+    return true;
+}
+
+void VisionArTracker::RebuildIndex() {
+    worker_.WaitIdle();
+    worker_.TakeResult();  // made against the old page list
+    // A page in an older and a newer dataset is looked for once, as the newer one.
+    std::vector<std::shared_ptr<const VisionPage>> pages;
+    std::set<std::string> names;
+    for (auto dataset = active_.rbegin(); dataset != active_.rend(); ++dataset) {
+        for (const auto& page : loaded_[*dataset]) {
+            if (names.insert(page->name).second)
+                pages.push_back(page);
+        }
+    }
+    std::map<int, Followed> followed;
+    for (auto& [old_index, f] : followed_) {
+        const VisionPage* page = pages_[static_cast<std::size_t>(old_index)].get();
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].get() == page)
+                followed[static_cast<int>(i)] = std::move(f);
+        }
+    }
+    followed_ = std::move(followed);
+    pages_ = std::move(pages);
+    detector_pages_.clear();
+    std::vector<const vision::PageFeatures*> features;
+    for (const auto& page : pages_) {
+        detector_pages_.push_back({&page->features, page->model});
+        features.push_back(&page->features);
+    }
+    index_.Build(features);
+}
+
+}  // namespace platform

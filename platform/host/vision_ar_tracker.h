@@ -1,0 +1,168 @@
+#pragma once
+// The AR tracker on camera frames. It keeps the bookkeeping of a scripted tracker (targets,
+// datasets, subscriptions, the AR camera switch, cloud recognition, which stays scripted) and
+// drives its target statuses from what a camera feed shows:
+//
+// - detection of the active datasets' pages runs on a worker thread (page_detector.h); a
+//   detection made on frame k is handed over in the Pump that processes the next frame, and
+//   followed from frame k to that frame before it is reported;
+// - found pages are tracked frame to frame in the frame loop (page_track.h); corners are
+//   smoothed with a one-euro filter and the pose solved from them and the printed size;
+// - statuses: DETECTED at the first verified view, TRACKED while tracked with enough inliers,
+//   LIMITED on poor tracking (few inliers, blur, occlusion), EXTENDED_TRACKED for up to about a
+//   second once the page leaves the frame (its pose carried by its last motion), NO_POSE after
+//   a limited or extended spell runs out. Any number of pages at once.
+//
+// Frames are shown on the runtime's clock: frame k of a feed at start + k / fps. Pump processes
+// every frame that is due (none while the runtime is not initialised or the AR camera is off:
+// those frames pass unseen). With WaitForWork a scripted run waits for detection, so a run
+// repeats exactly; a live run never waits.
+//
+// Not for: drawing, or cloud recognition (scripted, as by the inner tracker).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/services.h"
+#include "platform/ar_tracker.h"
+#include "platform/camera_feed.h"
+#include "platform/host/vision/detection_worker.h"
+#include "platform/host/vision/one_euro_filter.h"
+#include "platform/host/vision/page_index.h"
+#include "platform/host/vision/page_track.h"
+#include "platform/host/vision_pages.h"
+#include "platform/sim/sim_ar_tracker.h"
+
+namespace platform {
+
+struct FeedTiming {
+    double start = 0;   // runtime clock time of frame 0
+    double fps = 30;    // 0: the feed's own rate, else 30
+    bool loop = false;  // files and folders start again at their end
+    // Scripted runs: each frame waits for detection to answer the one before, so what is
+    // reported does not depend on the machine's speed. Live runs never wait.
+    bool wait_for_detection = false;
+};
+
+// What one processed frame showed: the targets with a pose, for `lumora run --poses`.
+struct FrameReport {
+    std::int64_t frame = 0;
+    double time = 0;
+    std::vector<TargetPose> targets;
+};
+
+class VisionArTracker final : public ArTracker, public engine::Pumpable {
+  public:
+    // `scripted` keeps targets, subscriptions and cloud state; `clock` is the runtime's clock.
+    VisionArTracker(SimArTracker& scripted, std::function<double()> clock);
+    ~VisionArTracker() override;
+
+    // Feed. Replaces any earlier one; frames come from the next due Pump on.
+    void AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming timing);
+    void DetachFeed();
+    bool HasFeed() const { return feed_ != nullptr; }
+    // Intrinsics for the feed's frames: a calibration (rescaled to the frame size) or, when
+    // none, a vertical field of view (degrees).
+    void SetCalibration(std::optional<CameraIntrinsics> calibration) { calibration_ = calibration; }
+    void SetVerticalFov(double degrees) { vertical_fov_ = degrees; }
+    // Raised after each processed frame.
+    Signal<const FrameReport&>& FrameProcessed() { return frame_processed_; }
+    // Blocks until detection has answered the last frame offered (scripted runs).
+    void WaitForWork();
+    // The feed ran out (and does not loop): raised once, then the feed is detached.
+    Signal<>& FeedEnded() { return feed_ended_; }
+
+    // Processes one frame now, at its timestamp (the feed pacing, and tests without a feed).
+    // `wait_for_detection` as in FeedTiming.
+    void ProcessFrame(const CameraFrame& frame, bool wait_for_detection = true);
+
+    // engine::Pumpable.
+    void Pump() override;
+
+    // ArTracker: the camera-driven parts; the rest is the scripted tracker's.
+    void InitializeRuntime() override { scripted_.InitializeRuntime(); }
+    void DeinitializeRuntime() override;
+    bool IsRuntimeInitialized() const override { return scripted_.IsRuntimeInitialized(); }
+    void EnableCamera() override { scripted_.EnableCamera(); }
+    void DisableCamera() override;
+    bool IsCameraEnabled() const override { return scripted_.IsCameraEnabled(); }
+    bool SetFocusMode(FocusMode mode) override { return scripted_.SetFocusMode(mode); }
+    std::vector<ArTarget> Targets() const override { return scripted_.Targets(); }
+    std::optional<ArTarget> FindTarget(std::string_view name) const override {
+        return scripted_.FindTarget(name);
+    }
+    int SubscribeStatus(std::string_view target,
+                        std::function<void(const TargetStatusChange&)> handler) override {
+        return scripted_.SubscribeStatus(target, std::move(handler));
+    }
+    void UnsubscribeStatus(int subscription) override { scripted_.UnsubscribeStatus(subscription); }
+    std::vector<TargetPose> Poses() const override;
+    DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
+    bool ActivateDataset(int dataset) override;
+    void StopObjectTracker() override { scripted_.StopObjectTracker(); }
+    bool StartObjectTracker() override { return scripted_.StartObjectTracker(); }
+    void StartCloudRecognition() override { scripted_.StartCloudRecognition(); }
+    void StopCloudRecognition() override { scripted_.StopCloudRecognition(); }
+    bool IsCloudScanning() const override { return scripted_.IsCloudScanning(); }
+    void ClearCloudResults() override { scripted_.ClearCloudResults(); }
+    void TrackCloudResult(const CloudSearchResult& result,
+                          std::string_view template_target) override {
+        scripted_.TrackCloudResult(result, template_target);
+    }
+
+  private:
+    struct Followed {
+        std::unique_ptr<vision::PageTrack> track;
+        TargetStatus status = TargetStatus::NoPose;
+        double spell_start = 0;                   // when a limited or extended spell began
+        cv::Matx33d motion = cv::Matx33d::eye();  // last frame-to-frame motion of the corners
+        vision::Corners corners{};                // smoothed
+        std::array<double, 16> pose{};
+        // Corner coordinates in pixels: still below about 5 px/s, barely smoothed past 50.
+        std::array<vision::OneEuroFilter, 8> smoothing = MakeSmoothing();
+    };
+
+    static std::array<vision::OneEuroFilter, 8> MakeSmoothing() {
+        const vision::OneEuroFilter filter(1.5, 0.3, 2.0);
+        return {filter, filter, filter, filter, filter, filter, filter, filter};
+    }
+    bool CanSee() const;
+    void PumpFeed();
+    void RebuildIndex();
+    void AdoptDetections(const cv::Mat& grey, double time);
+    void FollowPages(const cv::Mat& grey, double time);
+    void OfferToDetector(const cv::Mat& grey, std::int64_t number);
+    void Report(int page, Followed& followed, TargetStatus status);
+    void Publish(Followed& followed, const vision::Corners& raw, double time, int page);
+    void DropAll();
+    vision::Camera CameraFor(cv::Size frame);
+
+    SimArTracker& scripted_;
+    std::function<double()> clock_;
+    std::unique_ptr<CameraFeed> feed_;
+    FeedTiming timing_;
+    std::int64_t next_frame_ = 0;
+    std::optional<CameraIntrinsics> calibration_;
+    double vertical_fov_ = 60.0;
+    vision::Camera camera_;
+    cv::Size camera_size_;
+
+    std::map<int, std::vector<std::shared_ptr<const VisionPage>>> loaded_;  // by dataset
+    std::vector<int> active_;
+    std::vector<std::shared_ptr<const VisionPage>> pages_;  // what detection looks for
+    std::vector<vision::DetectorPage> detector_pages_;
+    vision::PageIndex index_;
+    vision::DetectionWorker worker_;
+
+    std::map<int, Followed> followed_;  // by index into pages_
+    cv::Mat previous_grey_;
+    std::int64_t last_frame_ = -1;
+    Signal<const FrameReport&> frame_processed_;
+    Signal<> feed_ended_;
+};
+
+}  // namespace platform

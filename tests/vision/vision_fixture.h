@@ -1,0 +1,123 @@
+#pragma once
+// Shared pieces of the vision tracker tests: a device database of generated printed pages in
+// a folder of its own, a vision tracker over a scripted one with the camera on, and a record
+// of every status change it raises.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/host/vision_ar_tracker.h"
+#include "platform/host/vision_pages.h"
+#include "platform/sim/device_database.h"
+#include "platform/sim/sim_ar_tracker.h"
+#include "tools/feed/feed_renderer.h"
+#include "tools/feed/page_art.h"
+
+namespace vision_test {
+
+namespace fs = std::filesystem;
+
+// A generated page at a small size, as the database keeps it (grey).
+inline cv::Mat PagePicture(const std::string& name) {
+    cv::Mat grey;
+    cv::cvtColor(lumora::feed::MakePageArt(name, 360, 509), grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+inline platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_features) {
+    platform::sim::DeviceTarget target;
+    target.name = name;
+    target.width = 20.0f;
+    target.height = 28.28f;
+    const cv::Mat grey = PagePicture(name);
+    target.picture.width = static_cast<std::uint32_t>(grey.cols);
+    target.picture.height = static_cast<std::uint32_t>(grey.rows);
+    target.picture.pixels.assign(grey.data, grey.data + grey.total());
+    if (with_features)
+        target.features = platform::ComputeFeatureRecord(target.picture);
+    return target;
+}
+
+// A feed page showing the same picture the database holds.
+inline lumora::feed::FeedPage FeedPageOf(const std::string& name,
+                                         std::vector<lumora::feed::PageKey> keys) {
+    lumora::feed::FeedPage page;
+    page.name = name;
+    page.picture = PagePicture(name);
+    page.width = 20.0;
+    page.height = 28.28;
+    page.keys = std::move(keys);
+    return page;
+}
+
+struct StatusStep {
+    std::string target;
+    platform::TargetStatus status;
+    double time;
+    bool operator==(const StatusStep&) const = default;
+};
+
+class VisionTrackerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("lumora_vision_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        tracker_.InitializeRuntime();
+        tracker_.Pump();
+        tracker_.EnableCamera();
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Writes, loads and activates a database of these pages; subscribes to each one.
+    void LoadPages(const std::vector<std::string>& names, bool with_features = true) {
+        std::vector<platform::sim::DeviceTarget> targets;
+        for (const auto& name : names)
+            targets.push_back(PageTarget(name, with_features));
+        ASSERT_EQ(platform::sim::WriteDeviceDatabase(targets, folder_ / "DeviceData"), "");
+        const auto load = tracker_.LoadDataset(folder_ / "DeviceData.xml");
+        ASSERT_TRUE(load.Ok()) << load.error;
+        ASSERT_TRUE(tracker_.ActivateDataset(load.dataset));
+        for (const auto& name : names) {
+            tracker_.SubscribeStatus(name, [this](const platform::TargetStatusChange& change) {
+                steps_.push_back({change.target, change.current, now_});
+            });
+        }
+    }
+
+    // Shows every frame of the feed to the tracker; returns the tracker's report per frame.
+    std::vector<platform::FrameReport> Play(const lumora::feed::FeedRenderer& renderer) {
+        std::vector<platform::FrameReport> reports;
+        const int id = tracker_.FrameProcessed().Add(
+            [&reports](const platform::FrameReport& report) { reports.push_back(report); });
+        for (int k = 0; k < renderer.FrameCount(); ++k) {
+            now_ = k / renderer.Script().fps;
+            tracker_.ProcessFrame(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, now_));
+        }
+        tracker_.FrameProcessed().Remove(id);
+        return reports;
+    }
+
+    std::vector<platform::TargetStatus> StatusesOf(const std::string& target) const {
+        std::vector<platform::TargetStatus> statuses;
+        for (const auto& step : steps_) {
+            if (step.target == target)
+                statuses.push_back(step.status);
+        }
+        return statuses;
+    }
+
+    fs::path folder_;
+    double now_ = 0;
+    platform::SimArTracker scripted_;
+    platform::VisionArTracker tracker_{scripted_, [this] { return now_; }};
+    std::vector<StatusStep> steps_;
+};
+
+}  // namespace vision_test

@@ -1,0 +1,160 @@
+// The vision tracker on rendered feeds: the statuses a page raises as it enters, is held,
+// leaves and comes back; how closely its corners follow the truth; several pages at once; and
+// what it does without features in the DAT or with the camera off.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "tests/vision/vision_fixture.h"
+
+namespace {
+
+using namespace vision_test;
+using lumora::feed::FeedRenderer;
+using lumora::feed::FeedScript;
+using lumora::feed::PageKey;
+using platform::TargetStatus;
+using ::testing::ElementsAre;
+
+FeedScript SmallFeed(double seconds) {
+    FeedScript script;
+    script.width = 480;
+    script.height = 360;
+    script.fps = 15;
+    script.seconds = seconds;
+    return script;
+}
+
+// Largest distance of a reported corner from the truth, or -1 when the page is not reported.
+double CornerError(const platform::FrameReport& report, const platform::TargetPose& truth) {
+    for (const auto& target : report.targets) {
+        if (target.name != truth.name)
+            continue;
+        double worst = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            worst = std::max(worst, std::hypot(target.corners[i][0] - truth.corners[i][0],
+                                               target.corners[i][1] - truth.corners[i][1]));
+        }
+        return worst;
+    }
+    return -1;
+}
+
+TEST_F(VisionTrackerTest, PageEnteringHeldLeavingAndReturningRaisesTheTrackerStatuses) {
+    LoadPages({"page_alpha", "page_beta"});
+    FeedScript script = SmallFeed(5.0);
+    script.pages.push_back(FeedPageOf("page_alpha", {{0.0, -60, 0, 55},
+                                                     {0.6, 0, 0, 55},
+                                                     {1.8, 2, 1, 55, 15, 10},
+                                                     {2.4, 75, 0, 55},
+                                                     {2.41, 400, 0, 55},
+                                                     {3.8, 400, 0, 55},
+                                                     {3.81, 0, 0, 60},
+                                                     {5.0, 1, 0, 60, -10}}));
+    const FeedRenderer renderer(script);
+    Play(renderer);
+    EXPECT_THAT(
+        StatusesOf("page_alpha"),
+        ElementsAre(TargetStatus::Detected, TargetStatus::Tracked, TargetStatus::ExtendedTracked,
+                    TargetStatus::NoPose, TargetStatus::Detected, TargetStatus::Tracked));
+    EXPECT_TRUE(StatusesOf("page_beta").empty());
+    // Out of view the extended spell lasts about a second.
+    const auto extended = std::find_if(steps_.begin(), steps_.end(), [](const StatusStep& s) {
+        return s.status == TargetStatus::ExtendedTracked;
+    });
+    ASSERT_NE(extended, steps_.end());
+    const auto lost = std::next(extended);
+    EXPECT_NEAR(lost->time - extended->time, 1.0, 0.2);
+}
+
+TEST_F(VisionTrackerTest, CornersFollowTheTruthWhileHeldTiltedAndTurned) {
+    LoadPages({"page_alpha"});
+    FeedScript script = SmallFeed(3.0);
+    script.pages.push_back(FeedPageOf("page_alpha", {{0.0, 0, 0, 50},
+                                                     {1.0, -3, 2, 48, 30, 0, 10},
+                                                     {2.0, 3, -2, 55, -20, 35, -15},
+                                                     {3.0, 0, 0, 45, 0, 0, 40}}));
+    const FeedRenderer renderer(script);
+    const auto reports = Play(renderer);
+    std::vector<double> errors;
+    for (int k = 0; k < renderer.FrameCount(); ++k) {
+        const auto truth = renderer.Render(k).truth;
+        ASSERT_EQ(truth.size(), 1u);
+        const double error = CornerError(reports[static_cast<std::size_t>(k)], truth[0]);
+        if (k >= 2) {
+            ASSERT_GE(error, 0) << "frame " << k << " lost the page";
+            errors.push_back(error);
+        }
+    }
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 2.0);
+    EXPECT_LT(errors.back(), 8.0);
+    // The pose puts the page in front of the camera at about the rendered distance.
+    const auto& last = reports.back().targets.at(0);
+    EXPECT_NEAR(last.pose[14], 45.0, 2.0);
+}
+
+TEST_F(VisionTrackerTest, FourPagesAreTrackedAtOnce) {
+    const std::vector<std::string> names = {"page_one", "page_two", "page_three", "page_four",
+                                            "page_five"};
+    LoadPages(names);
+    FeedScript script = SmallFeed(1.2);
+    const double xs[] = {-16, 16, -16, 16};
+    const double ys[] = {-12, -12, 12, 12};
+    for (std::size_t i = 0; i < 4; ++i) {
+        script.pages.push_back(FeedPageOf(
+            names[i], {{0.0, xs[i], ys[i], 75, 0, 0, 5.0 * static_cast<double>(i)},
+                       {1.2, xs[i] + 1, ys[i], 75, 0, 0, 5.0 * static_cast<double>(i)}}));
+    }
+    const FeedRenderer renderer(script);
+    const auto reports = Play(renderer);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_THAT(StatusesOf(names[i]),
+                    ElementsAre(TargetStatus::Detected, TargetStatus::Tracked))
+            << names[i];
+    }
+    EXPECT_TRUE(StatusesOf("page_five").empty());
+    EXPECT_EQ(reports.back().targets.size(), 4u);
+}
+
+TEST_F(VisionTrackerTest, DatWithoutFeaturesStillFindsItsPagesAndSaysSoOnce) {
+    std::vector<std::string> lines;
+    const int sink =
+        engine::AddLogSink([&lines](const engine::LogLine& line) { lines.push_back(line.text); });
+    LoadPages({"page_alpha", "page_beta"}, /*with_features=*/false);
+    engine::RemoveLogSink(sink);
+    EXPECT_THAT(lines,
+                ::testing::Contains("AR tracker: DeviceData.dat carries no features for 2 targets; "
+                                    "computed them at load"));
+    FeedScript script = SmallFeed(0.5);
+    script.pages.push_back(FeedPageOf("page_beta", {{0.0, 0, 0, 50}, {0.5, 0, 0, 50}}));
+    Play(FeedRenderer(script));
+    EXPECT_THAT(StatusesOf("page_beta"),
+                ElementsAre(TargetStatus::Detected, TargetStatus::Tracked));
+}
+
+TEST_F(VisionTrackerTest, NothingIsSeenWhileTheCameraIsOff) {
+    LoadPages({"page_alpha"});
+    FeedScript script = SmallFeed(2.0);
+    script.pages.push_back(FeedPageOf("page_alpha", {{0.0, 0, 0, 50}, {2.0, 0, 0, 50}}));
+    const FeedRenderer renderer(script);
+    lumora::feed::RenderedCameraFeed feed(renderer);
+    tracker_.AttachFeed(std::make_unique<lumora::feed::RenderedCameraFeed>(renderer),
+                        {.start = 0, .fps = 15, .loop = false, .wait_for_detection = true});
+    tracker_.DisableCamera();
+    for (; now_ < 1.0; now_ += 1.0 / 30)
+        tracker_.Pump();
+    EXPECT_TRUE(steps_.empty());
+    tracker_.EnableCamera();
+    for (; now_ < 2.0; now_ += 1.0 / 30)
+        tracker_.Pump();
+    ASSERT_EQ(steps_.size(), 2u);
+    EXPECT_EQ(steps_[0].status, TargetStatus::Detected);
+    EXPECT_GE(steps_[0].time, 1.0);  // the first frame shown after the camera came on
+}
+
+}  // namespace

@@ -105,6 +105,10 @@ void ContentApi::MarkerInfo(const RequestValues& values, httplib::Response& resp
         ReplyScriptError(response, 200, 404, "No content found for this marker.");
         return;
     }
+    // A scan is the scanner's question; the markerless view asks about a model it picked.
+    if (rebrand_id != "0") {
+        records_.Record(RecordKind::Scan, values.ToJson({"t"}));
+    }
     ReplyJson(response, WithSuccessCode(*marker));
 }
 

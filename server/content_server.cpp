@@ -9,7 +9,10 @@
 #include "server/account_service.h"
 #include "server/content_api.h"
 #include "server/content_folder.h"
+#include "server/dashboard/dashboard_server.h"
 #include "server/database.h"
+#include "server/push_command.h"
+#include "server/push_hub.h"
 #include "server/rebrand_share.h"
 #include "server/request_log.h"
 #include "server/request_values.h"
@@ -153,11 +156,37 @@ void ContentServer::Start() {
     account_service_ = std::make_unique<AccountService>(*content_, accounts_, *sessions_, *records_,
                                                         kAccountPrefix);
     api_->Install(*content_http_);
+    push_ = std::make_unique<PushHub>(options_.data_dir);
+    push_->Install(*content_http_);
     share_->Install(*share_http_);
     account_service_->Install(*share_http_);
 
     Serve(*content_http_);
     Serve(*share_http_);
+    if (options_.scheme == Scheme::Https) {
+        WritePushEndpoint(options_.data_dir, PushUrl(), CaFile());
+    }
+    StartDashboard();
+}
+
+void ContentServer::StartDashboard() {
+    if (options_.dashboard_port < 0) {
+        return;
+    }
+    if (options_.scheme != Scheme::Https) {
+        throw std::runtime_error("the dashboard is served over HTTPS only");
+    }
+    dashboard_ = std::make_unique<DashboardServer>(
+        *database_, DashboardServer::Options{.address = options_.dashboard_address,
+                                             .port = options_.dashboard_port,
+                                             .authors_file = AuthorsFile(options_.data_dir),
+                                             .certificate = certificates_.server_certificate,
+                                             .key = certificates_.server_key});
+    dashboard_->Start();
+}
+
+std::string ContentServer::DashboardUrl() const {
+    return dashboard_ ? dashboard_->Url() : "";
 }
 
 void ContentServer::Serve(httplib::Server& http) {
@@ -169,6 +198,12 @@ void ContentServer::Serve(httplib::Server& http) {
 }
 
 void ContentServer::Stop() {
+    if (push_) {
+        push_->Close();
+    }
+    if (dashboard_) {
+        dashboard_->Stop();
+    }
     for (auto* http : {content_http_.get(), share_http_.get()}) {
         if (http) {
             http->stop();
@@ -202,6 +237,10 @@ std::string ContentServer::AccountApiUrl() const {
 
 std::string ContentServer::AccountSiteUrl() const {
     return ShareHost() + kAccountPrefix;
+}
+
+std::string ContentServer::PushUrl() const {
+    return ContentServerUrl() + "push/v1/";
 }
 
 std::string ContentServer::ProbeUrl() const {

@@ -11,7 +11,8 @@
 //
 // Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
 // `content_address`; the rebrand share and, under "/account", the account service and its
-// shop pages listen on `share_address`. Port 0 picks a free port; a port another process
+// shop pages listen on `share_address`; push streams for desktop readers (server/push_hub.h)
+// on the content server. Port 0 picks a free port; a port another process
 // listens on is an error, never shared. What it records lives in SQLite in the data folder,
 // beside the generated certificates, or in the PostgreSQL database that `database` names, which
 // several instances can share (sessions opened by one are valid at the others).
@@ -48,6 +49,8 @@ class RebrandShare;
 class AccountService;
 class Database;
 class SessionBook;
+class PushHub;
+class DashboardServer;
 class RequestLog;
 
 enum class Scheme { Https, PlainHttp };
@@ -68,6 +71,9 @@ class ContentServer {
         int share_port = 0;
         Scheme scheme = Scheme::Https;
         std::string rebrand_id = "Lumora";
+        // The author's dashboard (HTTPS only; authors in <data>/authors.json); port -1 = none.
+        std::string dashboard_address = "127.0.0.1";
+        int dashboard_port = -1;
         // Behind a front proxy: the URLs readers reach, used in served JSON and in the app's
         // settings in place of the listening ones. "" = the listening URLs.
         std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
@@ -104,6 +110,9 @@ class ContentServer {
     std::string AccountApiUrl() const;     // account service API root, ends with "/api/"
     std::string AccountSiteUrl() const;    // account web site, no trailing "/"
     std::string ProbeUrl() const;          // answers 204 with an empty body
+    std::string PushUrl() const;           // push streams and sending, ends with "/"
+    // The dashboard's root ("https://127.0.0.1:P/"), "" when it does not run.
+    std::string DashboardUrl() const;
     // A settings file for `lumora run` that points the app at this server: the five URLs
     // above and "ca_file".
     nlohmann::json AppSettings() const;
@@ -115,6 +124,7 @@ class ContentServer {
     std::unique_ptr<httplib::Server> MakeHttpServer() const;
     void Bind(httplib::Server& http, const std::string& address, int wanted, int& chosen);
     void Serve(httplib::Server& http);
+    void StartDashboard();
 
     Options options_;
     CertificateFiles certificates_;
@@ -132,6 +142,8 @@ class ContentServer {
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
+    std::unique_ptr<PushHub> push_;
+    std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;
 };
 

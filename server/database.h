@@ -55,6 +55,10 @@ class Database : public SqlRunner {
     // the same time, even from another server instance: for schema changes. Commits when
     // `work` returns, rolls back and rethrows when it throws.
     virtual void Exclusively(const std::function<void(SqlRunner&)>& work) = 0;
+    // Runs `work` in one transaction: all of its statements take effect or none. Other
+    // connections go on meanwhile (what they change is not waited for beyond the engine's
+    // own row locks).
+    virtual void InOneTransaction(const std::function<void(SqlRunner&)>& work) = 0;
 };
 
 // The engine-specific words of a statement that is otherwise the same for both.

@@ -19,7 +19,9 @@
 #include "build_settings.h"
 #include "server/check/content_check.h"
 #include "server/content_server.h"
+#include "server/dashboard/author_book.h"
 #include "server/password_hash.h"
+#include "server/push_command.h"
 
 namespace {
 
@@ -39,6 +41,46 @@ int HashPassword() {
                      .dump()
               << "\n";
     return 0;
+}
+
+// Adds a dashboard author (or sets a new password); the password comes from standard input
+// so it never shows in the process list or the shell's history.
+int AddAuthor(const fs::path& data_dir, const std::string& name) {
+    std::string password;
+    std::getline(std::cin, password);
+    try {
+        fs::create_directories(data_dir);
+        const auto file = server::AuthorsFile(data_dir);
+        auto book = server::AuthorBook::Load(file);
+        book.Set(name, password);
+        book.Save(file);
+    } catch (const std::exception& error) {
+        std::cerr << "add-author: " << error.what() << "\n";
+        return 1;
+    }
+    std::cout << "author " << name << " can sign in to the dashboard\n";
+    return 0;
+}
+
+// "ADDRESS:PORT" of the dashboard (port 0: a free one).
+std::string ParseDashboard(const std::string& text, server::ContentServer::Options& options) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return "--dashboard takes ADDRESS:PORT, e.g. 127.0.0.1:8443";
+    }
+    try {
+        size_t used = 0;
+        const std::string port = text.substr(colon + 1);
+        const int number = std::stoi(port, &used);
+        if (used != port.size() || number < 0 || number > 65535) {
+            return "--dashboard: the port is 0 to 65535";
+        }
+        options.dashboard_address = text.substr(0, colon);
+        options.dashboard_port = number;
+        return "";
+    } catch (const std::exception&) {
+        return "--dashboard takes ADDRESS:PORT, e.g. 127.0.0.1:8443";
+    }
 }
 
 int CheckContent(const fs::path& folder) {
@@ -100,6 +142,9 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file)
                   << (content.CertificatesOrigin() == server::CertificateOrigin::Created
                           ? " (created)\n"
                           : " (reused)\n");
+    }
+    if (!content.DashboardUrl().empty()) {
+        std::cerr << "  dashboard " << content.DashboardUrl() << "\n";
     }
     std::cerr << "  access log " << options.access_log.string() << ", error log "
               << options.error_log.string() << "\n";
@@ -169,6 +214,28 @@ int main(int argc, char** argv) {
                  "name each bad file, exit 1 when any is bad");
     cli.add_flag("--hash-password", hash_password,
                  "read a password from standard input, print its accounts.json entry");
+    std::string dashboard;
+    cli.add_option("--dashboard", dashboard,
+                   "also serve the author's dashboard on ADDRESS:PORT (HTTPS; authors from "
+                   "add-author)");
+
+    std::string author_data_dir;
+    std::string author_name;
+    CLI::App* add_author = cli.add_subcommand(
+        "add-author", "add a dashboard author, or set a new password (read from standard input)");
+    add_author->add_option("--data", author_data_dir, "the server's data folder")->required();
+    add_author->add_option("--name", author_name, "the author's sign-in name")->required();
+
+    server::PushCommand push_command;
+    std::string push_data_dir;
+    CLI::App* push = cli.add_subcommand(
+        "push", "send one push message to a desktop reader through the running server of --data");
+    push->add_option("--data", push_data_dir, "the running server's data folder")->required();
+    push->add_option("--token", push_command.token, "the device's push token (64 hex)")->required();
+    push->add_option("--title", push_command.title, "the notification's title");
+    push->add_option("--body", push_command.body, "the notification's body");
+    push->add_option("--data-json", push_command.data_json,
+                     "data entries as a JSON object, e.g. {\"datetime\": \"2026-12-24 10:00\"}");
 
     try {
         cli.parse(argc, argv);
@@ -179,6 +246,19 @@ int main(int argc, char** argv) {
 
     if (hash_password) {
         return HashPassword();
+    }
+    if (push->parsed()) {
+        push_command.data_dir = push_data_dir;
+        return server::SendPush(push_command, std::cout, std::cerr);
+    }
+    if (add_author->parsed()) {
+        return AddAuthor(author_data_dir, author_name);
+    }
+    if (!dashboard.empty()) {
+        if (const std::string problem = ParseDashboard(dashboard, options); !problem.empty()) {
+            std::cerr << "lumora-content-server: " << problem << "\n";
+            return 2;
+        }
     }
     if (content_dir.empty()) {
         std::cerr << "lumora-content-server: --content DIR is required (see --help)\n";

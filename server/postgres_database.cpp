@@ -138,7 +138,17 @@ class PostgresDatabase final : public Database {
         return Run(connection.get(), sql, values);
     }
 
+    void InOneTransaction(const std::function<void(SqlRunner&)>& work) override {
+        RunTransaction(work, "");
+    }
+
     void Exclusively(const std::function<void(SqlRunner&)>& work) override {
+        RunTransaction(work, std::string("SELECT pg_advisory_xact_lock(") + kSchemaLockKey + ")");
+    }
+
+  private:
+    // BEGIN, `first` (when given), `work`, COMMIT; ROLLBACK when anything throws.
+    void RunTransaction(const std::function<void(SqlRunner&)>& work, const std::string& first) {
         class InTransaction final : public SqlRunner {
           public:
             explicit InTransaction(PGconn* connection) : connection_(connection) {}
@@ -153,8 +163,9 @@ class PostgresDatabase final : public Database {
         Borrowed connection(*this);
         Run(connection.get(), "BEGIN", {});
         try {
-            Run(connection.get(),
-                std::string("SELECT pg_advisory_xact_lock(") + kSchemaLockKey + ")", {});
+            if (!first.empty()) {
+                Run(connection.get(), first, {});
+            }
             InTransaction runner(connection.get());
             work(runner);
             Run(connection.get(), "COMMIT", {});

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "server/dashboard/usage_rollup.h"
+
 namespace server {
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 // Table names are fixed here, never taken from a request.
 const char* TableOf(RecordKind kind) {
     switch (kind) {
+        case RecordKind::Scan:
+            return "scans";
         case RecordKind::Usage:
             return "usage_reports";
         case RecordKind::Action:
@@ -27,8 +31,8 @@ const char* TableOf(RecordKind kind) {
     return "actions";
 }
 
-std::string NowUtc() {
-    const std::time_t now = std::time(nullptr);
+std::string UtcText(std::chrono::system_clock::time_point at) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(at);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
@@ -41,9 +45,20 @@ std::string NowUtc() {
 RecordStore::RecordStore(Database& database) : database_(database) {}
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
-    database_.Query(
-        std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-        {NowUtc(), values.dump()});
+    RecordAt(kind, values, std::chrono::system_clock::now());
+}
+
+void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
+                           std::chrono::system_clock::time_point at) {
+    const std::string at_text = UtcText(at);
+    const CountedEvent counted = CountedEventOf(kind, values);
+    const std::string row = values.dump();
+    database_.InOneTransaction([&](SqlRunner& runner) {
+        runner.Query(
+            std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
+            {at_text, row});
+        CountForDashboard(runner, counted, at, at_text);
+    });
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) const {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace server {
 
 enum class RecordKind {
+    Scan,          // "get-marker-info.php": a page was recognised and its content asked for
     Usage,         // "registerUser.php": a video or model was shown
     Action,        // "action.php": a lead form or a social click
     DeviceToken,   // "set-device-token.php"
@@ -35,7 +37,12 @@ class RecordStore {
     // `database` is migrated (OpenRecordsDatabase).
     explicit RecordStore(Database& database);
 
+    // Keeps the values, and counts them for the author's dashboard (server/dashboard/
+    // usage_rollup.h), in one transaction.
     void Record(RecordKind kind, const nlohmann::json& values);
+    // The same, as if it arrived at `at` (seeding tests and benchmarks).
+    void RecordAt(RecordKind kind, const nlohmann::json& values,
+                  std::chrono::system_clock::time_point at);
 
     // Rows of one kind, oldest first.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;

@@ -32,6 +32,30 @@ const std::vector<Migration>& Migrations() {
             "CREATE TABLE IF NOT EXISTS sessions (id_sha256 TEXT PRIMARY KEY,"
             " user_id BIGINT NOT NULL, created BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
         },
+        {
+            // Scans, and the author's dashboard: counters per half hour and per UTC day, a
+            // series across markers, report places, each marker's recent events
+            // (server/dashboard/usage_rollup.h).
+            "CREATE TABLE scans (id {row_id}, at TEXT NOT NULL, request_values TEXT NOT NULL)",
+            "CREATE TABLE rollup_events (event TEXT NOT NULL, bucket BIGINT NOT NULL,"
+            " marker TEXT NOT NULL, detail TEXT NOT NULL, n BIGINT NOT NULL,"
+            " PRIMARY KEY (event, bucket, marker, detail))",
+            "CREATE INDEX rollup_events_by_marker ON rollup_events (marker, event, bucket)",
+            "CREATE TABLE rollup_daily (event TEXT NOT NULL, day BIGINT NOT NULL,"
+            " marker TEXT NOT NULL, detail TEXT NOT NULL, n BIGINT NOT NULL,"
+            " PRIMARY KEY (event, day, marker, detail))",
+            "CREATE INDEX rollup_daily_by_marker ON rollup_daily (marker, event, day)",
+            "CREATE TABLE rollup_series (event TEXT NOT NULL, bucket BIGINT NOT NULL,"
+            " n BIGINT NOT NULL, PRIMARY KEY (event, bucket))",
+            "CREATE TABLE rollup_places (bucket BIGINT NOT NULL, lat10 BIGINT NOT NULL,"
+            " long10 BIGINT NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (bucket, lat10, long10))",
+            "CREATE TABLE rollup_places_daily (day BIGINT NOT NULL, lat10 BIGINT NOT NULL,"
+            " long10 BIGINT NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (day, lat10, long10))",
+            "CREATE TABLE recent_events (at TEXT NOT NULL, event TEXT NOT NULL,"
+            " marker TEXT NOT NULL, detail TEXT NOT NULL)",
+            "CREATE INDEX recent_events_by_marker ON recent_events (marker, at)",
+            "CREATE INDEX actions_by_time ON actions (at)",
+        },
     };
     return kMigrations;
 }

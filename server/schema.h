@@ -8,7 +8,8 @@
 //   std::unique_ptr<Database> database = server::OpenRecordsDatabase(location);  // migrated
 //
 // Tables: usage_reports, actions, device_tokens, sign_ups, registrations, logins,
-// session_checks (id, at, request_values: RecordStore) and sessions (SessionBook).
+// session_checks, scans (id, at, request_values: RecordStore), sessions (SessionBook), and
+// the dashboard's counters (server/dashboard/usage_rollup.h).
 
 #include <memory>
 #include <string>

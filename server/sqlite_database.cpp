@@ -75,6 +75,11 @@ class SqliteDatabase final : public Database {
         return RunLocked(sql, values);
     }
 
+    // One writer at a time already: a transaction of the file is exclusive.
+    void InOneTransaction(const std::function<void(SqlRunner&)>& work) override {
+        Exclusively(work);
+    }
+
     void Exclusively(const std::function<void(SqlRunner&)>& work) override {
         // The connection's lock is held throughout, so no other thread's statement slips into
         // the transaction; BEGIN IMMEDIATE keeps other processes' writers out.

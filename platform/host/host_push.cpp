@@ -1,0 +1,244 @@
+#include "platform/host/host_push.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kFirstRetrySeconds = 1.0;
+constexpr double kLastRetrySeconds = 60.0;
+// The server writes a comment every 15 s: three missed ones mean the stream is gone.
+constexpr long kSilentSeconds = 45;
+
+bool IsToken(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string MakeToken() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        throw std::runtime_error("no random bytes for the push token");
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char byte : bytes) {
+        token += kDigits[byte >> 4];
+        token += kDigits[byte & 0x0f];
+    }
+    return token;
+}
+
+// The stored token, or a new one written with mode 0600 (through a rename, so a crash never
+// leaves half a token).
+std::string LoadOrMakeToken(const std::filesystem::path& data_dir) {
+    const auto file = data_dir / "push-token";
+    std::string token;
+    if (std::ifstream in(file); in && std::getline(in, token) && IsToken(token)) {
+        return token;
+    }
+    token = MakeToken();
+    std::filesystem::create_directories(data_dir);
+    const auto temporary = data_dir / "push-token.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string line = token + "\n";
+    const bool written =
+        fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+        ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!written) {
+        throw std::runtime_error("cannot keep the push token in " + data_dir.string());
+    }
+    std::filesystem::rename(temporary, file);
+    return token;
+}
+
+}  // namespace
+
+HostPush::HostPush(HostPushOptions options)
+    : options_(std::move(options)), token_(LoadOrMakeToken(options_.data_dir)) {
+    worker_ = std::thread([this] { Run(); });
+}
+
+HostPush::~HostPush() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_requested_.notify_all();
+    worker_.join();
+}
+
+bool HostPush::Connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+void HostPush::Pump() {
+    if (!token_raised_ && token_received_.Count() > 0) {
+        token_raised_ = true;
+        token_received_.Raise(kSender, token_);
+    }
+    std::deque<PushMessage> due;
+    std::deque<std::string> notes;
+    {
+        std::lock_guard lock(mutex_);
+        due.swap(arrived_);
+        notes.swap(notes_);
+    }
+    for (const std::string& note : notes) {
+        engine::Log(note);
+    }
+    for (const PushMessage& message : due) {
+        message_received_.Raise(message);
+    }
+}
+
+std::optional<PushMessage> HostPush::ParseEvent(const std::string& data) {
+    const auto event = nlohmann::ordered_json::parse(data, nullptr, false);
+    if (!event.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        PushMessage message;
+        message.sender = event.value("sender", std::string());
+        if (const auto part = event.find("notification");
+            part != event.end() && part->is_object()) {
+            message.notification = PushNotificationPart{part->value("title", std::string()),
+                                                        part->value("body", std::string())};
+        }
+        for (const auto& entry : event.value("data", nlohmann::ordered_json::array())) {
+            message.data.emplace_back(entry.at(0).get<std::string>(),
+                                      entry.at(1).get<std::string>());
+        }
+        return message;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+void HostPush::OnStreamBytes(const char* data, size_t size) {
+    buffer_.append(data, size);
+    for (size_t end = buffer_.find("\n\n"); end != std::string::npos; end = buffer_.find("\n\n")) {
+        const std::string block = buffer_.substr(0, end);
+        buffer_.erase(0, end + 2);
+        std::string event_name = "message";
+        std::string payload;
+        size_t at = 0;
+        while (at <= block.size()) {
+            const size_t line_end = std::min(block.find('\n', at), block.size());
+            const std::string line = block.substr(at, line_end - at);
+            if (line.rfind("event:", 0) == 0) {
+                event_name = line.substr(line.find_first_not_of(' ', 6));
+            } else if (line.rfind("data:", 0) == 0) {
+                payload += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
+            }
+            at = line_end + 1;
+        }
+        if (event_name != "message" || payload.empty()) {
+            continue;  // a keep-alive comment
+        }
+        std::lock_guard lock(mutex_);
+        if (auto message = ParseEvent(payload)) {
+            arrived_.push_back(std::move(*message));
+        } else {
+            notes_.push_back("Push: a message that is not readable was dropped");
+        }
+    }
+}
+
+bool HostPush::OpenStream() {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        return false;
+    }
+    const std::string url = options_.push_url + "stream?token=" + token_;
+    const auto on_body = +[](char* data, size_t size, size_t count, void* user) -> size_t {
+        auto& self = *static_cast<HostPush*>(user);
+        {
+            std::lock_guard lock(self.mutex_);
+            self.connected_ = true;
+            self.heard_ = true;
+        }
+        self.OnStreamBytes(data, size * count);
+        return self.buffer_.size() > kMaxEventBytes ? 0 : size * count;
+    };
+    const auto on_progress =
+        +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        auto& self = *static_cast<HostPush*>(user);
+        std::lock_guard lock(self.mutex_);
+        return self.stopping_ ? 1 : 0;
+    };
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.ca_file.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kSilentSeconds);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    buffer_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        heard_ = false;
+    }
+    const CURLcode result = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    std::lock_guard lock(mutex_);
+    connected_ = false;
+    if (!stopping_ && result != CURLE_OK) {
+        notes_.push_back(std::string("Push: the message stream failed: ") +
+                         curl_easy_strerror(result));
+    }
+    return heard_;
+}
+
+void HostPush::WaitBeforeRetry(double seconds) {
+    std::unique_lock lock(mutex_);
+    stop_requested_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [this] { return stopping_; });
+}
+
+void HostPush::Run() {
+    double retry = kFirstRetrySeconds;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+        }
+        // A stream that was heard from starts the back-off again.
+        if (OpenStream()) {
+            retry = kFirstRetrySeconds;
+        }
+        WaitBeforeRetry(retry);
+        retry = std::min(retry * 2.0, kLastRetrySeconds);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#include "server/dashboard/author_book.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+constexpr size_t kMinimumPasswordLength = 10;
+
+bool IsGoodName(const std::string& name) {
+    return !name.empty() && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
+void WritePrivately(const std::filesystem::path& file, const std::string& text) {
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot write " + temporary.string());
+    }
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        std::filesystem::remove(temporary);
+        throw std::runtime_error("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, file);
+}
+
+}  // namespace
+
+AuthorBook AuthorBook::Load(const std::filesystem::path& file) {
+    AuthorBook book;
+    std::ifstream in(file);
+    if (!in) {
+        return book;
+    }
+    try {
+        const auto root = nlohmann::json::parse(in);
+        for (const auto& entry : root.at("authors")) {
+            Author author;
+            author.name = entry.at("name").get<std::string>();
+            author.password.salt_hex = entry.at("salt").get<std::string>();
+            author.password.iterations = entry.at("iterations").get<int>();
+            author.password.hash_hex = entry.at("hash").get<std::string>();
+            book.authors_.push_back(std::move(author));
+        }
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error("malformed " + file.string() + ": " + error.what());
+    }
+    return book;
+}
+
+void AuthorBook::Set(const std::string& name, const std::string& password) {
+    if (!IsGoodName(name)) {
+        throw std::invalid_argument(
+            "an author's name is 1 to 64 printable characters without spaces");
+    }
+    if (password.size() < kMinimumPasswordLength) {
+        throw std::invalid_argument("an author's password has at least 10 characters");
+    }
+    Author author{name, MakePasswordHash(password)};
+    const auto found = std::find_if(authors_.begin(), authors_.end(),
+                                    [&](const Author& a) { return a.name == name; });
+    if (found != authors_.end()) {
+        *found = std::move(author);
+    } else {
+        authors_.push_back(std::move(author));
+    }
+}
+
+void AuthorBook::Save(const std::filesystem::path& file) const {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const Author& author : authors_) {
+        entries.push_back({{"name", author.name},
+                           {"salt", author.password.salt_hex},
+                           {"iterations", author.password.iterations},
+                           {"hash", author.password.hash_hex}});
+    }
+    WritePrivately(file, nlohmann::json{{"authors", entries}}.dump(2) + "\n");
+}
+
+bool AuthorBook::Verify(const std::string& name, const std::string& password) const {
+    const auto found = std::find_if(authors_.begin(), authors_.end(),
+                                    [&](const Author& a) { return a.name == name; });
+    if (found == authors_.end()) {
+        // Spend the same work on an unknown name.
+        static const PasswordHash decoy = MakePasswordHash("not an author's password");
+        PasswordMatches(password, decoy);
+        return false;
+    }
+    return PasswordMatches(password, found->password);
+}
+
+}  // namespace server

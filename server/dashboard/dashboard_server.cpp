@@ -1,0 +1,373 @@
+#include "server/dashboard/dashboard_server.h"
+
+#include <httplib.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "server/dashboard/csv_table.h"
+#include "server/dashboard/embedded_assets.h"
+
+namespace server {
+
+namespace {
+
+constexpr const char* kSessionCookie = "lumora_dashboard";
+constexpr const char* kLoginCookie = "lumora_dashboard_login";
+constexpr int kTopPages = 10;
+constexpr int kPlaces = 50;
+constexpr int kRecentEvents = 50;
+constexpr int kLeadsShown = 500;
+constexpr int kLeadsExported = 100000;
+
+std::string CookieValue(const httplib::Request& request, const std::string& name) {
+    const std::string header = request.get_header_value("Cookie");
+    size_t at = 0;
+    while (at < header.size()) {
+        const size_t end = std::min(header.find(';', at), header.size());
+        std::string_view pair(header.data() + at, end - at);
+        while (!pair.empty() && pair.front() == ' ') {
+            pair.remove_prefix(1);
+        }
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+            pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+std::string Cookie(const std::string& name, const std::string& value, int max_age_seconds) {
+    return name + "=" + value + "; Path=/; Max-Age=" + std::to_string(max_age_seconds) +
+           "; Secure; HttpOnly; SameSite=Strict";
+}
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// Fills "{{key}}" markers of a page with HTML-escaped values.
+std::string Filled(std::string_view page, const std::map<std::string, std::string>& values) {
+    std::string out(page);
+    for (const auto& [key, value] : values) {
+        const std::string marker = "{{" + key + "}}";
+        for (size_t at = out.find(marker); at != std::string::npos;
+             at = out.find(marker, at + value.size())) {
+            out.replace(at, marker.size(), HtmlEscaped(value));
+        }
+    }
+    return out;
+}
+
+// The login page carries its own policy (its styles are inline, as it is served alone).
+void SecurityHeaders(httplib::Response& response) {
+    if (!response.has_header("Content-Security-Policy")) {
+        response.set_header("Content-Security-Policy",
+                            "default-src 'none'; script-src 'self'; style-src 'self'; "
+                            "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                            "frame-ancestors 'none'; base-uri 'none'");
+    }
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("Cache-Control", "no-store");
+}
+
+void SeeOther(httplib::Response& response, const std::string& where) {
+    response.status = 303;
+    response.set_header("Location", where);
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& message) {
+    response.status = status;
+    response.set_content(message + "\n", "text/plain; charset=utf-8");
+}
+
+std::optional<Period> PeriodOf(const httplib::Request& request) {
+    return Period::Parse(request.get_param_value("from"), request.get_param_value("to"),
+                         request.get_param_value("tz"), std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+DashboardServer::DashboardServer(Database& database, Options options)
+    : options_(std::move(options)),
+      queries_(database),
+      authors_(AuthorBook::Load(options_.authors_file)) {}
+
+DashboardServer::~DashboardServer() {
+    Stop();
+}
+
+std::string DashboardServer::Url() const {
+    return "https://" + options_.address + ":" + std::to_string(port_) + "/";
+}
+
+void DashboardServer::Start() {
+    if (http_) {
+        return;
+    }
+    http_ =
+        std::make_unique<httplib::SSLServer>(options_.certificate.c_str(), options_.key.c_str());
+    if (!http_->is_valid()) {
+        http_.reset();
+        throw std::runtime_error("dashboard: cannot load the server certificate");
+    }
+    http_->set_payload_max_length(16 * 1024);
+    InstallRoutes();
+    port_ = options_.port == 0
+                ? http_->bind_to_any_port(options_.address)
+                : (http_->bind_to_port(options_.address, options_.port) ? options_.port : -1);
+    if (port_ <= 0) {
+        http_.reset();
+        throw std::runtime_error("dashboard: cannot listen on " + options_.address + ":" +
+                                 std::to_string(options_.port));
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // Stop only reaches a server that is already listening.
+    while (!http_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DashboardServer::Stop() {
+    if (!http_) {
+        return;
+    }
+    http_->stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    http_.reset();
+}
+
+void DashboardServer::InstallRoutes() {
+    httplib::Server& http = *http_;
+    http.Get("/login", [this](const httplib::Request&, httplib::Response& response) {
+        LoginPage(response, "", 200);
+    });
+    http.Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
+        Login(request, response);
+    });
+    http.Post("/logout", [this](const httplib::Request& request, httplib::Response& response) {
+        Logout(request, response);
+    });
+    http.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+        Page(request, response, "overview.html");
+    });
+    http.Get("/marker", [this](const httplib::Request& request, httplib::Response& response) {
+        Page(request, response, "marker.html");
+    });
+    http.Get(R"(/api/(overview|marker|leads))",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 Api(request, response, request.matches[1]);
+             });
+    http.Get(R"(/export/([a-z_]+)\.csv)",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 Export(request, response, request.matches[1]);
+             });
+    http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 Asset(request, response);
+             });
+    http.set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& response) { SecurityHeaders(response); });
+}
+
+bool DashboardServer::SignedIn(const httplib::Request& request, httplib::Response& response,
+                               DashboardSessions::Session& session) {
+    if (auto found = sessions_.Find(CookieValue(request, kSessionCookie))) {
+        session = std::move(*found);
+        return true;
+    }
+    if (request.path.rfind("/api/", 0) == 0 || request.path.rfind("/export/", 0) == 0 ||
+        request.path.rfind("/assets/", 0) == 0) {
+        Refuse(response, 401, "sign in first");
+    } else {
+        SeeOther(response, "/login");
+    }
+    return false;
+}
+
+void DashboardServer::LoginPage(httplib::Response& response, const std::string& message,
+                                int status) {
+    const EmbeddedAsset* page = FindDashboardAsset("login.html");
+    const auto form = sessions_.OpenLoginForm();
+    response.status = status;
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                        "frame-ancestors 'none'; base-uri 'none'");
+    response.set_header(
+        "Set-Cookie",
+        Cookie(
+            kLoginCookie, form.id,
+            static_cast<int>(std::chrono::seconds(DashboardSessions::kLoginFormLifetime).count())));
+    response.set_content(Filled(page->bytes, {{"csrf", form.csrf_token}, {"message", message}}),
+                         "text/html; charset=utf-8");
+}
+
+void DashboardServer::Login(const httplib::Request& request, httplib::Response& response) {
+    if (!sessions_.TakeLoginForm(CookieValue(request, kLoginCookie),
+                                 request.get_param_value("csrf"))) {
+        LoginPage(response, "The form has expired; please sign in again.", 403);
+        return;
+    }
+    if (!sessions_.LoginAllowedFrom(request.remote_addr)) {
+        LoginPage(response, "Too many failed sign-ins; try again in a few minutes.", 429);
+        return;
+    }
+    const std::string name = request.get_param_value("name");
+    if (!authors_.Verify(name, request.get_param_value("password"))) {
+        sessions_.NoteFailedLogin(request.remote_addr);
+        LoginPage(response, "Wrong name or password.", 401);
+        return;
+    }
+    const auto opened = sessions_.Open(name);
+    response.set_header(
+        "Set-Cookie",
+        Cookie(kSessionCookie, opened.id,
+               static_cast<int>(std::chrono::seconds(DashboardSessions::kIdleLifetime).count())));
+    SeeOther(response, "/");
+}
+
+void DashboardServer::Logout(const httplib::Request& request, httplib::Response& response) {
+    DashboardSessions::Session session;
+    if (!SignedIn(request, response, session)) {
+        return;
+    }
+    if (!SameSecret(session.csrf_token, request.get_param_value("csrf"))) {
+        Refuse(response, 403, "the form's token is missing or wrong");
+        return;
+    }
+    sessions_.Close(CookieValue(request, kSessionCookie));
+    response.set_header("Set-Cookie", Cookie(kSessionCookie, "", 0));
+    SeeOther(response, "/login");
+}
+
+void DashboardServer::Page(const httplib::Request& request, httplib::Response& response,
+                           const std::string& asset) {
+    DashboardSessions::Session session;
+    if (!SignedIn(request, response, session)) {
+        return;
+    }
+    response.set_content(Filled(FindDashboardAsset(asset)->bytes,
+                                {{"csrf", session.csrf_token}, {"author", session.author}}),
+                         "text/html; charset=utf-8");
+}
+
+void DashboardServer::Api(const httplib::Request& request, httplib::Response& response,
+                          const std::string& what) {
+    DashboardSessions::Session session;
+    if (!SignedIn(request, response, session)) {
+        return;
+    }
+    const auto period = PeriodOf(request);
+    if (!period) {
+        Refuse(response, 400,
+               "from and to are YYYY-MM-DD, at most 366 days apart, and tz a "
+               "UTC offset in minutes (a multiple of 30)");
+        return;
+    }
+    nlohmann::json body;
+    if (what == "overview") {
+        body = {{"scans_per_day", ToJson(queries_.ScansPerDay(*period))},
+                {"top_pages", ToJson(queries_.TopPages(*period, kTopPages))},
+                {"content", ToJson(queries_.ContentViews(*period))},
+                {"platforms", ToJson(queries_.Platforms(*period))},
+                {"calls_to_action", ToJson(queries_.CallsToAction(*period))},
+                {"accounts", ToJson(queries_.Accounts(*period))},
+                {"places", ToJson(queries_.Places(*period, kPlaces))}};
+    } else if (what == "marker") {
+        const std::string marker = request.get_param_value("name");
+        if (marker.empty()) {
+            Refuse(response, 400, "name is required");
+            return;
+        }
+        body = {{"marker", marker},
+                {"scans_per_day", ToJson(queries_.ScansPerDay(*period, marker))},
+                {"content", ToJson(queries_.ContentViews(*period, marker))},
+                {"platforms", ToJson(queries_.Platforms(*period, marker))},
+                {"calls_to_action", ToJson(queries_.CallsToAction(*period, marker))},
+                {"recent", ToJson(queries_.RecentEvents(marker, kRecentEvents))}};
+    } else {
+        body = {{"leads", ToJson(queries_.Leads(*period, kLeadsShown))}};
+    }
+    response.set_content(body.dump(), "application/json");
+}
+
+void DashboardServer::Export(const httplib::Request& request, httplib::Response& response,
+                             const std::string& table) {
+    DashboardSessions::Session session;
+    if (!SignedIn(request, response, session)) {
+        return;
+    }
+    const auto period = PeriodOf(request);
+    if (!period) {
+        Refuse(response, 400, "from, to or tz is malformed");
+        return;
+    }
+    const std::string marker = request.get_param_value("marker");
+    std::optional<ResultTable> result;
+    if (table == "scans_per_day") {
+        result = queries_.ScansPerDay(*period, marker);
+    } else if (table == "top_pages") {
+        result = queries_.TopPages(*period, kTopPages);
+    } else if (table == "content") {
+        result = queries_.ContentViews(*period, marker);
+    } else if (table == "platforms") {
+        result = queries_.Platforms(*period, marker);
+    } else if (table == "calls_to_action") {
+        result = queries_.CallsToAction(*period, marker);
+    } else if (table == "accounts") {
+        result = queries_.Accounts(*period);
+    } else if (table == "places") {
+        result = queries_.Places(*period, kPlaces);
+    } else if (table == "recent" && !marker.empty()) {
+        result = queries_.RecentEvents(marker, kRecentEvents);
+    } else if (table == "leads") {
+        result = queries_.Leads(*period, kLeadsExported);
+    }
+    if (!result) {
+        Refuse(response, 404, "no such table");
+        return;
+    }
+    response.set_header("Content-Disposition", "attachment; filename=\"" + table + ".csv\"");
+    response.set_content(ToCsv(*result), "text/csv; charset=utf-8");
+}
+
+void DashboardServer::Asset(const httplib::Request& request, httplib::Response& response) {
+    DashboardSessions::Session session;
+    if (!SignedIn(request, response, session)) {
+        return;
+    }
+    const EmbeddedAsset* asset = FindDashboardAsset(std::string(request.matches[1]));
+    if (asset == nullptr || asset->name.ends_with(".html")) {
+        Refuse(response, 404, "no such file");
+        return;
+    }
+    response.set_content(std::string(asset->bytes), std::string(asset->content_type).c_str());
+}
+
+}  // namespace server

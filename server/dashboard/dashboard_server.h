@@ -1,0 +1,81 @@
+#pragma once
+// The author's dashboard: what readers scanned, watched and sent, served by
+// lumora-content-server on an address and port of its own, over HTTPS with the server's
+// certificate. Everything but the login page needs a signed-in author (DashboardSessions);
+// readers' e-mail addresses and phone numbers appear only in the leads table and its export,
+// both asked for explicitly by a signed-in author.
+//
+//   GET  /login, POST /login, POST /logout
+//   GET  /                  the overview          GET /marker?name=N   one marker's page
+//   GET  /api/overview      GET /api/marker?name=N          GET /api/leads
+//   GET  /export/TABLE.csv  (TABLE: scans_per_day, top_pages, content, platforms,
+//                            calls_to_action, accounts, places, recent, leads)
+//   GET  /assets/FILE       the pages' scripts, styles and the charting library
+// The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
+//
+// Not for: changing anything the app reads; the dashboard only reads what was recorded.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/dashboard/author_book.h"
+#include "server/dashboard/dashboard_queries.h"
+#include "server/dashboard/dashboard_sessions.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace server {
+
+class Database;
+
+class DashboardServer {
+  public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        int port = 0;                        // 0 picks a free port
+        std::filesystem::path authors_file;  // authors.json in the data folder
+        std::filesystem::path certificate;   // PEM files of the content server
+        std::filesystem::path key;
+    };
+
+    DashboardServer(Database& database, Options options);
+    ~DashboardServer();
+    DashboardServer(const DashboardServer&) = delete;
+    DashboardServer& operator=(const DashboardServer&) = delete;
+
+    // Binds and serves on a background thread; throws std::runtime_error with the reason.
+    void Start();
+    void Stop();
+    int Port() const { return port_; }
+    std::string Url() const;  // "https://ADDRESS:PORT/"
+
+  private:
+    void InstallRoutes();
+    bool SignedIn(const httplib::Request& request, httplib::Response& response,
+                  DashboardSessions::Session& session);
+    void LoginPage(httplib::Response& response, const std::string& message, int status);
+    void Login(const httplib::Request& request, httplib::Response& response);
+    void Logout(const httplib::Request& request, httplib::Response& response);
+    void Page(const httplib::Request& request, httplib::Response& response,
+              const std::string& asset);
+    void Api(const httplib::Request& request, httplib::Response& response, const std::string& what);
+    void Export(const httplib::Request& request, httplib::Response& response,
+                const std::string& table);
+    void Asset(const httplib::Request& request, httplib::Response& response);
+
+    Options options_;
+    DashboardQueries queries_;
+    AuthorBook authors_;
+    DashboardSessions sessions_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,101 @@
+#include "server/dashboard/dashboard_sessions.h"
+
+#include <openssl/crypto.h>
+
+#include "server/session_book.h"
+
+namespace server {
+
+namespace {
+
+constexpr size_t kSecretBytes = 32;
+// Login forms cost nothing to ask for: keep the book bounded.
+constexpr size_t kMaxLoginForms = 4096;
+
+}  // namespace
+
+bool SameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void DashboardSessions::DropExpired(std::chrono::steady_clock::time_point now) {
+    for (auto* book : {&sessions_, &login_forms_}) {
+        std::erase_if(*book, [&](const auto& entry) { return entry.second.expires <= now; });
+    }
+    std::erase_if(failures_, [&](const auto& entry) { return entry.second.window_end <= now; });
+}
+
+bool DashboardSessions::LoginAllowedFrom(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    DropExpired(std::chrono::steady_clock::now());
+    const auto found = failures_.find(address);
+    return found == failures_.end() || found->second.count < kFailedLoginsAllowed;
+}
+
+void DashboardSessions::NoteFailedLogin(const std::string& address) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    Failures& failures = failures_[address];
+    if (failures.count == 0) {
+        failures.window_end = now + kFailedLoginWindow;
+    }
+    ++failures.count;
+}
+
+DashboardSessions::Opened DashboardSessions::Open(const std::string& author) {
+    Opened opened{.id = RandomHex(kSecretBytes), .csrf_token = RandomHex(kSecretBytes)};
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    DropExpired(now);
+    sessions_[Sha256Hex(opened.id)] = {{author, opened.csrf_token}, now + kIdleLifetime};
+    return opened;
+}
+
+std::optional<DashboardSessions::Session> DashboardSessions::Find(const std::string& id) {
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    const auto found = sessions_.find(Sha256Hex(id));
+    if (found == sessions_.end() || found->second.expires <= now) {
+        return std::nullopt;
+    }
+    found->second.expires = now + kIdleLifetime;
+    return found->second.session;
+}
+
+void DashboardSessions::Close(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(Sha256Hex(id));
+}
+
+DashboardSessions::Opened DashboardSessions::OpenLoginForm() {
+    Opened opened{.id = RandomHex(kSecretBytes), .csrf_token = RandomHex(kSecretBytes)};
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    DropExpired(now);
+    if (login_forms_.size() >= kMaxLoginForms) {
+        login_forms_.erase(login_forms_.begin());
+    }
+    login_forms_[Sha256Hex(opened.id)] = {{"", opened.csrf_token}, now + kLoginFormLifetime};
+    return opened;
+}
+
+bool DashboardSessions::TakeLoginForm(const std::string& id, const std::string& csrf_token) {
+    if (id.empty()) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    const auto found = login_forms_.find(Sha256Hex(id));
+    if (found == login_forms_.end()) {
+        return false;
+    }
+    const bool good =
+        found->second.expires > now && SameSecret(found->second.session.csrf_token, csrf_token);
+    login_forms_.erase(found);
+    return good;
+}
+
+}  // namespace server

@@ -1,0 +1,70 @@
+#pragma once
+// Signed-in authors of the dashboard. A session is 32 random bytes (hex) handed to the
+// browser in a cookie that is Secure, HttpOnly and SameSite=Strict; only its SHA-256 is kept,
+// in memory, for 8 hours of idleness at most. Each session carries its own CSRF token, which
+// every form and every state-changing request must send back. Before login, the login form's
+// CSRF token is bound to a short-lived pre-session cookie the same way.
+//
+// Thread-safe: the dashboard's worker threads share one book.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace server {
+
+class DashboardSessions {
+  public:
+    static constexpr std::chrono::hours kIdleLifetime{8};
+    static constexpr std::chrono::minutes kLoginFormLifetime{30};
+
+    struct Session {
+        std::string author;
+        std::string csrf_token;
+    };
+    struct Opened {
+        std::string id;  // the cookie's value
+        std::string csrf_token;
+    };
+
+    // A new session for the author.
+    Opened Open(const std::string& author);
+    // The live session with this cookie value, renewed; nothing when unknown or expired.
+    std::optional<Session> Find(const std::string& id);
+    void Close(const std::string& id);
+
+    // A pre-session for the login form: its cookie value and the form's token.
+    Opened OpenLoginForm();
+    // Whether the form's token belongs to the pre-session cookie (used once).
+    bool TakeLoginForm(const std::string& id, const std::string& csrf_token);
+
+    // Password guessing from one address: after kFailedLoginsAllowed failures within
+    // kFailedLoginWindow, further attempts are refused until the window has passed.
+    static constexpr int kFailedLoginsAllowed = 10;
+    static constexpr std::chrono::minutes kFailedLoginWindow{10};
+    bool LoginAllowedFrom(const std::string& address);
+    void NoteFailedLogin(const std::string& address);
+
+  private:
+    struct Entry {
+        Session session;
+        std::chrono::steady_clock::time_point expires;
+    };
+    void DropExpired(std::chrono::steady_clock::time_point now);
+
+    std::mutex mutex_;
+    std::map<std::string, Entry> sessions_;     // by SHA-256 of the id
+    std::map<std::string, Entry> login_forms_;  // the same for pre-sessions
+    struct Failures {
+        int count = 0;
+        std::chrono::steady_clock::time_point window_end;
+    };
+    std::map<std::string, Failures> failures_;  // by client address
+};
+
+// Compares two secrets in time that does not depend on where they differ.
+bool SameSecret(const std::string& a, const std::string& b);
+
+}  // namespace server

@@ -1,0 +1,80 @@
+#pragma once
+// Push messages for desktop readers: a device keeps one long-lived HTTPS stream open
+// (server-sent events) and receives, in order, the messages sent to its token. A message for
+// a token that is not connected waits at most kHoldFor, and at most kPendingPerToken
+// messages wait per token (the oldest go first), so nothing grows without bound.
+//
+//   GET  /push/v1/stream?token=T      text/event-stream: "event: message" lines with
+//                                     {"sender", "notification": {"title","body"}|null,
+//                                      "data": [[key, value], ...]}; a comment every 15 s
+//   POST /push/v1/send                JSON {"token", "title", "body", "data": {...}} with
+//                                     "Authorization: Bearer <admin key>"; 202 when queued
+//
+// The token is the device's secret (64 hex characters it made itself); the admin key is
+// made at the server's first start in the data folder ("push-admin.key", 0600) and never
+// leaves it. At most kMaxStreams streams are open at once (each holds a worker thread).
+//
+// Thread-safe; Close() wakes every stream so the server can stop at once.
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace server {
+
+class PushHub {
+  public:
+    static constexpr std::chrono::hours kHoldFor{1};
+    static constexpr size_t kPendingPerToken = 64;
+    static constexpr size_t kMaxTokens = 10000;
+    static constexpr int kMaxStreams = 16;
+    static constexpr std::chrono::seconds kKeepAlive{15};
+    static constexpr size_t kMaxMessageBytes = 4096;
+    static constexpr const char* kSender = "lumora-content-server";
+
+    // Reads the admin key from `data_dir`, making it at the first start.
+    explicit PushHub(const std::filesystem::path& data_dir);
+
+    void Install(httplib::Server& http);
+    void Close();
+
+    // Queues a message (the JSON text of one event) for `token`.
+    void Send(const std::string& token, std::string event_json);
+
+    static std::filesystem::path AdminKeyFile(const std::filesystem::path& data_dir);
+    static bool IsToken(const std::string& token);
+
+  private:
+    struct Pending {
+        std::string event_json;
+        std::chrono::steady_clock::time_point expires;
+    };
+
+    void Stream(const httplib::Request& request, httplib::Response& response);
+    void Accept(const httplib::Request& request, httplib::Response& response);
+    // The next message for `token` within `wait`, or nothing (keep-alive, or closing).
+    std::optional<std::string> Next(const std::string& token, std::chrono::seconds wait);
+    void DropExpired(std::chrono::steady_clock::time_point now);
+
+    std::string admin_key_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::map<std::string, std::deque<Pending>> pending_;
+    int streams_ = 0;
+    bool closed_ = false;
+};
+
+// The JSON of one event: a notification part when title or body is given, and the data
+// entries in the order given.
+std::string PushEventJson(const std::string& title, const std::string& body,
+                          const nlohmann::ordered_json& data);
+
+}  // namespace server

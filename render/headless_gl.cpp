@@ -1,5 +1,6 @@
 #include "render/headless_gl.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include <EGL/egl.h>
@@ -32,6 +33,9 @@ EGLDisplay OpenDisplay() {
 }  // namespace
 
 HeadlessGl::HeadlessGl() {
+    // No shader cache on disk: the few programs compile in milliseconds, a build machine's
+    // home folder is no place for one, and its writer thread would outlive the drawing.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     EGLDisplay display = OpenDisplay();
     if (display == EGL_NO_DISPLAY)
         Fail("opening an EGL display");
@@ -62,8 +66,11 @@ HeadlessGl::~HeadlessGl() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    // The display stays initialised: Mesa shares it between contexts of the process, and
-    // terminating it under another live context would pull that one away.
+    // Terminating the display stops the rasteriser's worker threads, so nothing of the
+    // drawing outlives its owner (a leak checker at exit would trip over live threads).
+    if (display_)
+        eglTerminate(display_);
+    eglReleaseThread();
 }
 
 std::string HeadlessGl::RendererName() const {

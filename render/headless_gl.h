@@ -6,6 +6,8 @@
 // The drawing itself (SceneRenderer) only needs some current GLES 3 context: a desktop window
 // makes its own and skips this class.
 // Throws std::runtime_error naming the failing step when EGL or the context is unavailable.
+// One at a time per process: EGL hands every caller the same display, and the destructor
+// terminates it (which stops the software rasteriser's threads).
 
 #include <string>
 

@@ -32,6 +32,13 @@ GameObject& Element(Scene& scene, std::string name, GameObject& parent, glm::vec
     auto& rect = object.AddComponent<engine::ui::RectTransform>();
     rect.anchoredPosition = centre;
     rect.sizeDelta = size;
+    // Drawn where the hit area is, from the screen's lower-left corner; inside another element
+    // the drawing starts at that element's corner, which the object's offset takes back.
+    rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
+    if (const auto* outer = parent.GetComponent<engine::ui::RectTransform>()) {
+        const glm::vec2 corner = outer->anchoredPosition - outer->sizeDelta * 0.5f;
+        object.transform().SetLocalPosition(glm::vec3(-corner, 0.0f));
+    }
     return object;
 }
 
@@ -173,6 +180,7 @@ void BuildGroundPlaneUi(Scene& scene, MarkerlessHandler& handler, PlaneManager& 
     BuildAlert(scene, canvas, planes);
     // The scene's own bundle downloader (the scanner's goes with the scanner scene).
     BuildAssetDownloader(scene, &canvas);
+    ApplyPopupLooks(scene);
 }
 
 }  // namespace scenes

@@ -512,6 +512,11 @@ void LayOutOverlays(engine::Scene& scene) {
 
 }  // namespace
 
+void ApplyPopupLooks(engine::Scene& scene) {
+    LayOutContent3d(scene);
+    LayOutLeads(scene);
+}
+
 void ApplyMainSceneLooks(engine::Scene& scene) {
     LayOutScanner(scene);
     LayOutVideoControls(scene);

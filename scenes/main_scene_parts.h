@@ -55,5 +55,8 @@ void WireDevice(engine::Scene& scene);
 // Where every panel, button, text and list sits and how it is painted (main_scene_looks.cpp);
 // the last step of the build.
 void ApplyMainSceneLooks(engine::Scene& scene);
+// The looks of the pop-ups the markerless scene shares with the scanner (the lead controller's,
+// the bundle downloader's), under its own "Canvas".
+void ApplyPopupLooks(engine::Scene& scene);
 
 }  // namespace scenes

@@ -35,6 +35,7 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
         R"({"network": "walled"})",
         R"({"location": {"status": "running", "lat": 1.5, "long": -2, "after": 1}})",
         R"({"call": "VideoPlayManager.BtnUnload"})",
+        R"({"snapshot": "main menu"})",
         R"({"expect": {"active": "panel_Loading"}})",
         R"({"expect": {"inactive": "panel_Loading"}})",
         R"({"expect": {"text": "Panel_Alert.description", "equals": "Hi"}})",

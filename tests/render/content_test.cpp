@@ -49,9 +49,7 @@ class Content : public video_test::VideoWorld {
         };
         return inputs;
     }
-    render::RgbaImage Draw() {
-        return Screen(kWidth, kHeight).Render(world.runtime().scenes(), Inputs());
-    }
+    render::RgbaImage Draw() { return screen.Render(world.runtime().scenes(), Inputs()); }
 
     // Where a point of the page (its own frame) lands on the screen: the camera's pinhole with
     // the main camera's 60 degrees across the screen's long side.
@@ -61,13 +59,10 @@ class Content : public video_test::VideoWorld {
         return {kWidth * 0.5f + focal * p.x / p.z, kHeight * 0.5f - focal * p.y / p.z};
     }
 
+    render::OffscreenRenderer screen{kWidth, kHeight};
     render::RgbaImage camera_picture;
     render::RgbaImage frame;
-    // Pictures of each test get numbers of their own: the drawing context outlives the tests.
-    std::uint64_t serial = [] {
-        static std::uint64_t next = 1;
-        return next++;
-    }();
+    std::uint64_t serial = 1;
     render::AnchorState page_state = render::AnchorState::Posed;
 };
 

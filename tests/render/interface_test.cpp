@@ -37,20 +37,17 @@ class Interface : public ::testing::Test {
         render::SceneInputs inputs;
         inputs.sprites = [this](std::string_view name) { return sprites.Find(name); };
         inputs.camera = [this] { return render::CameraPicture{&back, back_serial, std::nullopt}; };
-        return Screen(kWidth, kHeight).Render(runtime.scenes(), inputs);
+        return screen.Render(runtime.scenes(), inputs);
     }
-    const render::FrameStats& Stats() { return Screen(kWidth, kHeight).LastFrame(); }
+    const render::FrameStats& Stats() { return screen.LastFrame(); }
 
     engine::Runtime runtime;
     engine::Scene& scene;
     engine::GameObject* canvas = nullptr;
     render::SpriteLibrary sprites;
     render::RgbaImage back{4, 4, kBack};
-    // A new picture for each test: the drawing context outlives the tests.
-    std::uint64_t back_serial = [] {
-        static std::uint64_t next = 1;
-        return next++;
-    }();
+    std::uint64_t back_serial = 1;
+    render::OffscreenRenderer screen{kWidth, kHeight};
 };
 
 TEST_F(Interface, PanelColourFillsItsRectAndNothingElse) {

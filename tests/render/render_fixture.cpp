@@ -1,8 +1,6 @@
 #include "tests/render/render_fixture.h"
 
 #include <cstdlib>
-#include <map>
-#include <utility>
 
 namespace render_test {
 
@@ -25,14 +23,6 @@ double ShareNear(const render::RgbaImage& picture, glm::ivec2 from, glm::ivec2 t
         }
     }
     return all == 0 ? 0.0 : double(near) / double(all);
-}
-
-render::OffscreenRenderer& Screen(int width, int height) {
-    static std::map<std::pair<int, int>, std::unique_ptr<render::OffscreenRenderer>> screens;
-    auto& screen = screens[{width, height}];
-    if (!screen)
-        screen = std::make_unique<render::OffscreenRenderer>(width, height);
-    return *screen;
 }
 
 }  // namespace render_test

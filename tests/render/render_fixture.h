@@ -22,8 +22,4 @@ bool Near(glm::u8vec4 a, glm::u8vec4 b, int tolerance = 24);
 double ShareNear(const render::RgbaImage& picture, glm::ivec2 from, glm::ivec2 to,
                  glm::u8vec4 colour, int tolerance = 24);
 
-// One offscreen drawing context per test program: making a context per test is slow on the
-// software rasteriser.
-render::OffscreenRenderer& Screen(int width, int height);
-
 }  // namespace render_test

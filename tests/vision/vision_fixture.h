@@ -11,36 +11,17 @@
 #include <vector>
 
 #include "platform/host/vision_ar_tracker.h"
-#include "platform/host/vision_pages.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "tools/feed/feed_renderer.h"
-#include "tools/feed/page_art.h"
+#include "tools/feed/page_database.h"
 
 namespace vision_test {
 
 namespace fs = std::filesystem;
 
-// A generated page at a small size, as the database keeps it (grey).
-inline cv::Mat PagePicture(const std::string& name) {
-    cv::Mat grey;
-    cv::cvtColor(lumora::feed::MakePageArt(name, 360, 509), grey, cv::COLOR_BGR2GRAY);
-    return grey;
-}
-
-inline platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_features) {
-    platform::sim::DeviceTarget target;
-    target.name = name;
-    target.width = 20.0f;
-    target.height = 28.28f;
-    const cv::Mat grey = PagePicture(name);
-    target.picture.width = static_cast<std::uint32_t>(grey.cols);
-    target.picture.height = static_cast<std::uint32_t>(grey.rows);
-    target.picture.pixels.assign(grey.data, grey.data + grey.total());
-    if (with_features)
-        target.features = platform::ComputeFeatureRecord(target.picture);
-    return target;
-}
+using lumora::feed::PagePicture;
+using lumora::feed::PageTarget;
 
 // A feed page showing the same picture the database holds.
 inline lumora::feed::FeedPage FeedPageOf(const std::string& name,

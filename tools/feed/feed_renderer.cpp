@@ -197,10 +197,18 @@ std::string PosesLine(std::int64_t frame, double time,
                       const std::vector<platform::TargetPose>& targets) {
     nlohmann::json line = {{"frame", frame}, {"t", time}, {"targets", nlohmann::json::array()}};
     for (const auto& target : targets) {
-        line["targets"].push_back({{"name", target.name},
-                                   {"status", platform::ToString(target.status)},
-                                   {"corners", target.corners},
-                                   {"pose", target.pose}});
+        nlohmann::json corners = nlohmann::json::array();
+        for (const auto& corner : target.corners)
+            corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
+        nlohmann::json pose = nlohmann::json::array();
+        for (const double value : target.pose)
+            pose.push_back(value);
+        nlohmann::json entry = nlohmann::json::object();
+        entry["name"] = target.name;
+        entry["status"] = platform::ToString(target.status);
+        entry["corners"] = std::move(corners);
+        entry["pose"] = std::move(pose);
+        line["targets"].push_back(std::move(entry));
     }
     return line.dump();
 }

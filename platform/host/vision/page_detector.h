@@ -27,9 +27,12 @@ struct Detection {
 };
 
 struct DetectorOptions {
-    int frame_features = 1000;
+    int frame_features = 2000;
     int min_inliers = 15;
-    float ratio = 0.8f;
+    // Pages printed in one style share much of their look (the same typeface, the same
+    // layout): a strict ratio between the two nearest descriptors of different pages throws
+    // away most true matches of a distant page. Geometric verification sorts out the rest.
+    float ratio = 0.95f;
 };
 
 // Pages of `pages` (same order as the index) seen in `grey`, except those in `skip`.

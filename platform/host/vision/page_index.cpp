@@ -1,10 +1,16 @@
 #include "platform/host/vision/page_index.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <map>
 
 namespace platform::vision {
+namespace {
+
+// Descriptors compared per query: the recall / time trade of the tree search.
+constexpr int kChecks = 128;
+
+}  // namespace
 
 void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
     pages_ = pages;
@@ -21,11 +27,13 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
     if (owners_.empty())
         return;
     cv::vconcat(rows, stacked_);
-    // Longer keys for larger databases keep the buckets small; more tables keep recall.
-    const int key_bits =
-        std::clamp(static_cast<int>(std::log2(static_cast<double>(owners_.size()))) - 2, 12, 22);
-    index_ = std::make_unique<cv::flann::Index>(stacked_, cv::flann::LshIndexParams(6, key_bits, 2),
-                                                cvflann::FLANN_DIST_HAMMING);
+    // A hierarchical k-medoids tree over the binary descriptors: a query walks down to a
+    // bounded number of leaves, so its cost grows with the tree's depth, not with the number
+    // of pages.
+    index_ = std::make_unique<cv::flann::Index>(
+        stacked_,
+        cv::flann::HierarchicalClusteringIndexParams(32, cvflann::FLANN_CENTERS_RANDOM, 2, 64),
+        cvflann::FLANN_DIST_HAMMING);
 }
 
 std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, float ratio,
@@ -35,7 +43,7 @@ std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, fl
         return candidates;
     cv::Mat indices;
     cv::Mat distances;
-    index_->knnSearch(frame_descriptors, indices, distances, 2, cv::flann::SearchParams(32));
+    index_->knnSearch(frame_descriptors, indices, distances, 2, cv::flann::SearchParams(kChecks));
     distances.convertTo(distances, CV_32F);
     std::map<int, PageCandidate> by_page;
     const int total = static_cast<int>(owners_.size());
@@ -60,8 +68,13 @@ std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, fl
         candidate.page = owner.page;
         candidate.matches.push_back({row, owner.point});
     }
+    std::size_t most = 0;
+    for (const auto& [page, candidate] : by_page)
+        most = std::max(most, candidate.matches.size());
+    // A page with a small share of the leader's votes is noise from lookalike print.
+    const std::size_t needed = std::max(static_cast<std::size_t>(min_votes), most / 4);
     for (auto& [page, candidate] : by_page) {
-        if (static_cast<int>(candidate.matches.size()) >= min_votes)
+        if (candidate.matches.size() >= needed)
             candidates.push_back(std::move(candidate));
     }
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {

@@ -1,6 +1,7 @@
 #pragma once
-// Finds which of many pages a frame shows: every page's descriptors in one multi-probe LSH
-// index (FLANN), so a query costs about the same for 10 pages as for 1,000. Each frame
+// Finds which of many pages a frame shows: every page's descriptors in one FLANN index (a
+// hierarchical clustering tree over Hamming distance, searched with a bounded number of
+// checks), so a query costs about the same for 10 pages as for 1,000. Each frame
 // descriptor's two nearest neighbours over the whole database go through the ratio test; the
 // survivors vote for their page, and the pages with the most votes are candidates for
 // geometric verification (page_detector.h).
@@ -34,11 +35,11 @@ class PageIndex {
     bool Empty() const { return owners_.empty(); }
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
-    // Pages that at least `min_votes` frame descriptors chose, most votes first, at most
-    // `max_candidates`. `ratio`: a match counts when its distance is below ratio * the
+    // Pages that at least `min_votes` frame descriptors chose (and a quarter of the leading
+    // page's votes), most votes first, at most `max_candidates`. `ratio`: a match counts when its distance is below ratio * the
     // second-nearest's.
-    std::vector<PageCandidate> Query(const cv::Mat& frame_descriptors, float ratio = 0.8f,
-                                     int min_votes = 10, int max_candidates = 6) const;
+    std::vector<PageCandidate> Query(const cv::Mat& frame_descriptors, float ratio = 0.95f,
+                                     int min_votes = 10, int max_candidates = 4) const;
 
   private:
     struct Owner {

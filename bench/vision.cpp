@@ -1,0 +1,429 @@
+// The vision tracker side by side with a plain OpenCV baseline (ORB 500 features, brute-force
+// Hamming matching, ratio test and RANSAC homography on every frame, no tracking), on rendered
+// feeds of generated printed pages:
+//
+//   Frame/<ours|baseline>/<width>/<threads>   time per frame (ours: the frame loop's share,
+//                                             detection runs on the worker)
+//   Detect/<pages>                            one detection over a database of 10 .. 1,000 pages
+//   FrameFeaturesOnly/<count>                 the frame-feature share of one detection at 720p
+//   Recall                                    counters: recall per page-area bucket, ours and
+//                                             the baseline's (right page, corners within 10 px)
+//   Accuracy                                  counters: corner error median and p95 at 720p,
+//                                             still-page jitter, lock-on frames
+//
+// Run the release build: build/release/bench/bench_vision.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "platform/host/vision/page_detector.h"
+#include "platform/host/vision_ar_tracker.h"
+#include "platform/host/vision_pages.h"
+#include "platform/sim/sim_ar_tracker.h"
+#include "tools/feed/feed_renderer.h"
+#include "tools/feed/page_database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::feed::FeedPage;
+using lumora::feed::FeedRenderer;
+using lumora::feed::FeedScript;
+using lumora::feed::PageKey;
+
+constexpr double kPageWidth = 20.0;
+constexpr double kPageHeight = 28.28;
+
+std::string PageName(int i) {
+    return "bench_page_" + std::to_string(i);
+}
+
+// Pages as the tracker holds them, with their features, made once per size.
+struct PageSet {
+    std::vector<std::shared_ptr<platform::VisionPage>> pages;
+    std::vector<platform::vision::DetectorPage> detector;
+    platform::vision::PageIndex index;
+};
+
+const PageSet& Pages(int count) {
+    static std::map<int, std::unique_ptr<PageSet>> made;
+    auto& set = made[count];
+    if (set)
+        return *set;
+    set = std::make_unique<PageSet>();
+    std::vector<const platform::vision::PageFeatures*> features;
+    for (int i = 0; i < count; ++i) {
+        auto page = std::make_shared<platform::VisionPage>();
+        page->name = PageName(i);
+        page->picture = lumora::feed::PagePicture(page->name, 360, 509);
+        page->model.picture = page->picture.size();
+        page->model.width = static_cast<float>(kPageWidth);
+        page->model.height = static_cast<float>(kPageHeight);
+        page->features = platform::vision::ExtractPageFeatures(page->picture);
+        set->pages.push_back(page);
+    }
+    for (const auto& page : set->pages) {
+        set->detector.push_back({&page->features, page->model});
+        features.push_back(&page->features);
+    }
+    set->index.Build(features);
+    return *set;
+}
+
+FeedPage BenchPage(int i, std::vector<PageKey> keys) {
+    FeedPage page;
+    page.name = PageName(i);
+    page.picture = Pages(1).pages.size() > static_cast<std::size_t>(i)
+                       ? Pages(1).pages[static_cast<std::size_t>(i)]->picture
+                       : lumora::feed::PagePicture(page.name, 360, 509);
+    page.width = kPageWidth;
+    page.height = kPageHeight;
+    page.keys = std::move(keys);
+    return page;
+}
+
+platform::vision::Camera CameraOf(int width, int height) {
+    const auto intrinsics = platform::CameraIntrinsics::FromVerticalFov(width, height, 60);
+    return {cv::Matx33d(intrinsics.fx, 0, intrinsics.cx, 0, intrinsics.fy, intrinsics.cy, 0, 0, 1),
+            {}};
+}
+
+// The baseline: every frame on its own, against every page.
+class Baseline {
+  public:
+    explicit Baseline(const PageSet& pages) : pages_(pages), orb_(cv::ORB::create(500)) {
+        for (const auto& page : pages.pages) {
+            PageData data;
+            orb_->detectAndCompute(page->picture, cv::noArray(), data.keypoints, data.descriptors);
+            data_.push_back(std::move(data));
+        }
+    }
+    // Corners of each page found, by page index.
+    std::map<int, platform::vision::Corners> Detect(const cv::Mat& grey) const {
+        std::map<int, platform::vision::Corners> found;
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors;
+        orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
+        if (descriptors.empty())
+            return found;
+        cv::BFMatcher matcher(cv::NORM_HAMMING);
+        for (std::size_t p = 0; p < data_.size(); ++p) {
+            if (data_[p].descriptors.empty())
+                continue;
+            std::vector<std::vector<cv::DMatch>> knn;
+            matcher.knnMatch(descriptors, data_[p].descriptors, knn, 2);
+            std::vector<cv::Point2f> from;
+            std::vector<cv::Point2f> to;
+            for (const auto& pair : knn) {
+                if (pair.size() == 2 && pair[0].distance < 0.8f * pair[1].distance) {
+                    from.push_back(
+                        data_[p].keypoints[static_cast<std::size_t>(pair[0].trainIdx)].pt);
+                    to.push_back(keypoints[static_cast<std::size_t>(pair[0].queryIdx)].pt);
+                }
+            }
+            if (from.size() < 15)
+                continue;
+            std::vector<unsigned char> inliers;
+            const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 4.0, inliers);
+            if (h.empty() || std::count(inliers.begin(), inliers.end(), 1) < 15)
+                continue;
+            const cv::Size size = pages_.pages[p]->picture.size();
+            std::vector<cv::Point2f> corners = {
+                {0, 0},
+                {static_cast<float>(size.width), 0},
+                {static_cast<float>(size.width), static_cast<float>(size.height)},
+                {0, static_cast<float>(size.height)}};
+            cv::perspectiveTransform(corners, corners, h);
+            platform::vision::Corners quad{};
+            std::copy(corners.begin(), corners.end(), quad.begin());
+            if (platform::vision::IsPlausibleQuad(quad, grey.size()))
+                found[static_cast<int>(p)] = quad;
+        }
+        return found;
+    }
+
+  private:
+    struct PageData {
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors;
+    };
+    const PageSet& pages_;
+    cv::Ptr<cv::ORB> orb_;
+    std::vector<PageData> data_;
+};
+
+// A database folder with the first `count` bench pages, for the full tracker.
+fs::path WriteDatabase(int count) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("lumora_bench_vision_" + std::to_string(count));
+    if (fs::exists(folder / "DeviceData.xml"))
+        return folder / "DeviceData.xml";
+    fs::create_directories(folder);
+    std::vector<platform::sim::DeviceTarget> targets;
+    for (int i = 0; i < count; ++i)
+        targets.push_back(lumora::feed::PageTarget(PageName(i)));
+    platform::sim::WriteDeviceDatabase(targets, folder / "DeviceData");
+    return folder / "DeviceData.xml";
+}
+
+struct TrackerRig {
+    double now = 0;
+    platform::SimArTracker scripted;
+    platform::VisionArTracker tracker{scripted, [this] { return now; }};
+    std::vector<platform::TargetStatusChange> changes;
+
+    explicit TrackerRig(int pages) {
+        tracker.InitializeRuntime();
+        tracker.Pump();
+        tracker.EnableCamera();
+        const auto load = tracker.LoadDataset(WriteDatabase(pages));
+        tracker.ActivateDataset(load.dataset);
+        for (int i = 0; i < pages; ++i) {
+            tracker.SubscribeStatus(PageName(i), [this](const platform::TargetStatusChange& c) {
+                changes.push_back(c);
+            });
+        }
+    }
+};
+
+FeedScript HeldPage(int width, int height, double seconds, double wobble) {
+    FeedScript script;
+    script.width = width;
+    script.height = height;
+    script.seconds = seconds;
+    script.pages.push_back(BenchPage(
+        0, {{0, 0, 0, 42, 0, 0, 0},
+            {seconds / 2, wobble, wobble / 2, 42 - wobble / 2, 8 * wobble, 4 * wobble, 3 * wobble},
+            {seconds, 0, 0, 42, 0, 0, 0}}));
+    return script;
+}
+
+void Frame(benchmark::State& state) {
+    const bool ours = state.range(0) == 1;
+    const int width = static_cast<int>(state.range(1));
+    const int height = width == 1280 ? 720 : 480;
+    cv::setNumThreads(static_cast<int>(state.range(2)));
+    const FeedRenderer renderer(HeldPage(width, height, 4, 2));
+    std::vector<platform::CameraFrame> frames;
+    for (int k = 0; k < renderer.FrameCount(); ++k)
+        frames.push_back(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, k / 30.0));
+    TrackerRig rig(10);
+    const Baseline baseline(Pages(10));
+    std::size_t k = 0;
+    // Lock on first: the steady state is a tracked page.
+    for (int warm = 0; warm < 5; ++warm)
+        rig.tracker.ProcessFrame(frames[k++], true);
+    for (auto _ : state) {
+        if (ours) {
+            rig.tracker.ProcessFrame(frames[k], false);
+        } else {
+            cv::Mat grey(height, width, CV_8U, frames[k].grey.data());
+            benchmark::DoNotOptimize(baseline.Detect(grey));
+        }
+        k = (k + 1) % frames.size();
+    }
+    cv::setNumThreads(-1);
+}
+// Threads: 1 (one core) and 0 (OpenCV's default, all cores).
+BENCHMARK(Frame)
+    ->ArgNames({"ours", "width", "threads"})
+    ->ArgsProduct({{1, 0}, {640, 1280}, {1, -1}})
+    ->Unit(benchmark::kMillisecond);
+
+void Detect(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    FeedScript script;
+    script.width = 1280;
+    script.height = 720;
+    script.seconds = 1;
+    script.pages.push_back(
+        BenchPage(count / 2, {{0, 0, 0, 45, 15, 10, 5}, {1, 0, 0, 45, 15, 10, 5}}));
+    script.pages.back().picture = pages.pages[static_cast<std::size_t>(count / 2)]->picture;
+    const FeedRenderer renderer(script);
+    cv::Mat grey;
+    cv::cvtColor(renderer.Render(0).image, grey, cv::COLOR_BGR2GRAY);
+    const auto camera = CameraOf(1280, 720);
+    cv::setNumThreads(1);
+    int found = 0;
+    for (auto _ : state) {
+        const auto detections =
+            platform::vision::DetectPages(grey, pages.index, pages.detector, camera, {});
+        found = static_cast<int>(detections.size());
+    }
+    cv::setNumThreads(-1);
+    state.counters["found"] = found;
+}
+BENCHMARK(Detect)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A random view of page 0 whose quad covers about `area` of the frame.
+FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
+    std::uniform_real_distribution<double> tilt(-45, 45);
+    std::uniform_real_distribution<double> roll(-180, 180);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double fy = 0.5 * height / std::tan(std::numbers::pi / 6);
+    // Distance at which the upright page covers `area` of the frame.
+    const double z = std::sqrt(kPageWidth * kPageHeight * fy * fy / (area * width * height));
+    PageKey key{0, 0, 0, z, tilt(rng), tilt(rng) * 0.7, roll(rng)};
+    const double room_x = std::max(0.0, 0.5 * width / fy * z - 0.6 * kPageHeight);
+    const double room_y = std::max(0.0, 0.5 * height / fy * z - 0.6 * kPageHeight);
+    key.x = unit(rng) * room_x;
+    key.y = unit(rng) * room_y;
+    FeedScript script;
+    script.width = width;
+    script.height = height;
+    script.seconds = 0.1;
+    script.pages.push_back(
+        BenchPage(0, {key, PageKey{1, key.x, key.y, key.z, key.yaw, key.pitch, key.roll}}));
+    return script;
+}
+
+bool CornersClose(const platform::vision::Corners& found, const platform::TargetPose& truth,
+                  double limit) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::hypot(double{found[i].x} - truth.corners[i][0],
+                       double{found[i].y} - truth.corners[i][1]) > limit)
+            return false;
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void Recall(benchmark::State& state) {
+    for (auto _ : state) {
+        const PageSet& pages = Pages(10);
+        const Baseline baseline(pages);
+        std::mt19937 rng(7);
+        // Recall per area bucket: one verified detection of the right page, corners within 10 px.
+        for (const double area : {0.05, 0.10, 0.25, 0.50}) {
+            int ours = 0;
+            int base = 0;
+            constexpr int kViews = 40;
+            for (int view = 0; view < kViews; ++view) {
+                const FeedRenderer renderer(RandomView(area, rng, 640, 480));
+                const auto frame = renderer.Render(0);
+                cv::Mat grey;
+                cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
+                if (frame.truth.empty())
+                    continue;
+                for (const auto& d : platform::vision::DetectPages(
+                         grey, pages.index, pages.detector, CameraOf(640, 480), {})) {
+                    ours += d.page == 0 && CornersClose(d.fit.corners, frame.truth[0], 10);
+                }
+                const auto found = baseline.Detect(grey);
+                base += found.contains(0) && CornersClose(found.at(0), frame.truth[0], 10);
+            }
+            const std::string bucket = std::to_string(static_cast<int>(area * 100));
+            state.counters["recall" + bucket + "_ours"] = static_cast<double>(ours) / kViews;
+            state.counters["recall" + bucket + "_base"] = static_cast<double>(base) / kViews;
+        }
+    }
+}
+BENCHMARK(Recall)->Iterations(1)->Unit(benchmark::kSecond);
+
+void Accuracy(benchmark::State& state) {
+    for (auto _ : state) {
+        // Corner error while the page moves, and jitter while it is still, at 720p.
+        {
+            TrackerRig rig(10);
+            const FeedRenderer renderer(HeldPage(1280, 720, 4, 4));
+            std::vector<double> errors;
+            int lock_on = -1;
+            for (int k = 0; k < renderer.FrameCount(); ++k) {
+                const auto frame = renderer.Render(k);
+                rig.now = k / 30.0;
+                std::vector<platform::TargetPose> poses;
+                const int id = rig.tracker.FrameProcessed().Add(
+                    [&poses](const platform::FrameReport& r) { poses = r.targets; });
+                rig.tracker.ProcessFrame(lumora::feed::ToCameraFrame(frame.image, k, rig.now),
+                                         true);
+                rig.tracker.FrameProcessed().Remove(id);
+                if (lock_on < 0 && !rig.changes.empty())
+                    lock_on = k;
+                if (!poses.empty() && k > 3) {
+                    platform::vision::Corners c{};
+                    for (std::size_t i = 0; i < 4; ++i)
+                        c[i] = cv::Point2f(static_cast<float>(poses[0].corners[i][0]),
+                                           static_cast<float>(poses[0].corners[i][1]));
+                    double worst = 0;
+                    for (std::size_t i = 0; i < 4; ++i)
+                        worst = std::max(worst,
+                                         std::hypot(double{c[i].x} - frame.truth[0].corners[i][0],
+                                                    double{c[i].y} - frame.truth[0].corners[i][1]));
+                    errors.push_back(worst);
+                }
+            }
+            state.counters["corner_median_px"] = Percentile(errors, 0.5);
+            state.counters["corner_p95_px"] = Percentile(errors, 0.95);
+            state.counters["lock_on_frames"] = lock_on;
+        }
+        {
+            TrackerRig rig(10);
+            const FeedRenderer renderer(HeldPage(1280, 720, 3, 0));
+            std::vector<std::array<std::array<double, 2>, 4>> corners;
+            for (int k = 0; k < renderer.FrameCount(); ++k) {
+                rig.now = k / 30.0;
+                const int id =
+                    rig.tracker.FrameProcessed().Add([&corners, k](const platform::FrameReport& r) {
+                        if (!r.targets.empty() && k > 10)
+                            corners.push_back(r.targets[0].corners);
+                    });
+                rig.tracker.ProcessFrame(
+                    lumora::feed::ToCameraFrame(renderer.Render(k).image, k, rig.now), true);
+                rig.tracker.FrameProcessed().Remove(id);
+            }
+            double sum = 0;
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                for (std::size_t axis = 0; axis < 2; ++axis) {
+                    double mean = 0;
+                    for (const auto& c : corners)
+                        mean += c[i][axis];
+                    mean /= static_cast<double>(corners.size());
+                    for (const auto& c : corners) {
+                        sum += (c[i][axis] - mean) * (c[i][axis] - mean);
+                        ++count;
+                    }
+                }
+            }
+            // Per corner: the RMS distance from its mean position.
+            state.counters["jitter_rms_px"] =
+                count ? std::sqrt(2.0 * sum / static_cast<double>(count)) : -1;
+        }
+    }
+}
+BENCHMARK(Accuracy)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+void FrameFeaturesOnly(benchmark::State& state) {
+    FeedScript script = HeldPage(1280, 720, 1, 0);
+    const FeedRenderer renderer(script);
+    cv::Mat grey;
+    cv::cvtColor(renderer.Render(0).image, grey, cv::COLOR_BGR2GRAY);
+    cv::setNumThreads(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            platform::vision::ExtractFrameFeatures(grey, static_cast<int>(state.range(0))));
+    cv::setNumThreads(-1);
+}
+BENCHMARK(FrameFeaturesOnly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+}  // namespace
+BENCHMARK_MAIN();

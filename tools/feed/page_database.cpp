@@ -1,0 +1,31 @@
+#include "tools/feed/page_database.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/host/vision_pages.h"
+#include "tools/feed/page_art.h"
+
+namespace lumora::feed {
+
+cv::Mat PagePicture(const std::string& name, int width, int height) {
+    cv::Mat grey;
+    cv::cvtColor(MakePageArt(name, width, height), grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_features, int width,
+                                       int height) {
+    platform::sim::DeviceTarget target;
+    target.name = name;
+    target.width = 20.0f;
+    target.height = 28.28f;
+    const cv::Mat grey = PagePicture(name, width, height);
+    target.picture.width = static_cast<std::uint32_t>(grey.cols);
+    target.picture.height = static_cast<std::uint32_t>(grey.rows);
+    target.picture.pixels.assign(grey.data, grey.data + grey.total());
+    if (with_features)
+        target.features = platform::ComputeFeatureRecord(target.picture);
+    return target;
+}
+
+}  // namespace lumora::feed

@@ -82,6 +82,7 @@ RunnerOptions PictureOptions(const CommonFlags& flags) {
 int Usage(std::ostream& err) {
     err << "usage: lumora run SCENARIO [--settings FILE] [--json] [PICTURES]\n"
            "       lumora demo [--json] [--scenarios DIR] [PICTURES]\n"
+           "       lumora app [--settings FILE] [--camera SOURCE]\n"
            "PICTURES: --frames DIR (a PNG at every expect and snapshot step)\n"
            "          --record FILE.mp4 (the run at 30 frames per second of virtual time)\n"
            "          --frame-size WxH (default 540x960)\n";

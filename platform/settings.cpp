@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +29,7 @@ constexpr Key kKeys[] = {
     {"data_dir", &Settings::data_dir},
     {"social_mail_domain", &Settings::social_mail_domain},
     {"video_player", &Settings::video_player},
+    {"floor_height", &Settings::floor_height},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -72,6 +75,7 @@ Settings Settings::Defaults() {
     settings.app_version = build_settings::kAppVersion;
     settings.social_mail_domain = "facebook.com";
     settings.video_player = "sim";
+    settings.floor_height = "1.4";
     return settings;
 }
 
@@ -142,6 +146,16 @@ void Settings::Validate() const {
         Fail("social_mail_domain", "must be a bare domain, got \"" + social_mail_domain + "\"");
     if (video_player != "sim" && video_player != "ffmpeg")
         Fail("video_player", "must be \"sim\" or \"ffmpeg\", got \"" + video_player + "\"");
+    if (FloorHeight() <= 0.0)
+        Fail("floor_height", "must be a length in metres above 0, got \"" + floor_height + "\"");
+}
+
+double Settings::FloorHeight() const {
+    double metres = 0.0;
+    const auto* end = floor_height.data() + floor_height.size();
+    const auto [at, error] = std::from_chars(floor_height.data(), end, metres);
+    return error == std::errc() && at == end && std::isfinite(metres) && metres < 100.0 ? metres
+                                                                                        : 0.0;
 }
 
 std::filesystem::path Settings::DataDir() const {

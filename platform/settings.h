@@ -23,6 +23,8 @@
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
 //   video_player    "sim" (scripted by the scenario's video steps; the default) or "ffmpeg"
 //                   (videos decoded for real from the content server)
+//   floor_height    metres from the desktop's camera down to the floor that markerless
+//                   placement uses in a window (a number above 0); default "1.4"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -50,6 +52,7 @@ struct Settings {
     std::string data_dir{};
     std::string social_mail_domain{};
     std::string video_player{};
+    std::string floor_height{};
 
     // The compiled-in defaults.
     static Settings Defaults();
@@ -63,6 +66,8 @@ struct Settings {
     void Validate() const;
 
     bool IsAndroid() const { return platform == "Android"; }
+    // floor_height as a number (0 when it is not one).
+    double FloorHeight() const;
     // data_dir, or the user's default data folder when it is "".
     std::filesystem::path DataDir() const;
 };

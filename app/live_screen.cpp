@@ -37,6 +37,36 @@ LiveScreen::LiveScreen(std::shared_ptr<CameraTee::Latest> camera,
       video_(video),
       vertical_fov_(vertical_fov_degrees) {}
 
+// The page's printed width, from its pose and where its top-right corner shows: the corner
+// (w/2, h/2, 0) of the page, moved by the pose, projects through the camera onto the reported
+// pixel, which gives two linear equations in w and h.
+float LiveScreen::PrintedWidth(const platform::TargetPose& pose,
+                               const glm::mat4& camera_from_page) const {
+    if (!camera_ || camera_->picture.Empty())
+        return 1.0f;
+    const auto k = platform::CameraIntrinsics::FromVerticalFov(
+        camera_->picture.width, camera_->picture.height, vertical_fov_);
+    const glm::vec3 x_axis(camera_from_page[0]);
+    const glm::vec3 y_axis(camera_from_page[1]);
+    const glm::vec3 t(camera_from_page[3]);
+    const auto u = static_cast<float>(pose.corners[1][0] - k.cx);
+    const auto v = static_cast<float>(pose.corners[1][1] - k.cy);
+    const auto fx = static_cast<float>(k.fx);
+    const auto fy = static_cast<float>(k.fy);
+    // (u Z - fx X) = 0 and (v Z - fy Y) = 0 with X, Y, Z = t + x_axis w/2 + y_axis h/2.
+    const float a11 = 0.5f * (u * x_axis.z - fx * x_axis.x);
+    const float a12 = 0.5f * (u * y_axis.z - fx * y_axis.x);
+    const float b1 = fx * t.x - u * t.z;
+    const float a21 = 0.5f * (v * x_axis.z - fy * x_axis.y);
+    const float a22 = 0.5f * (v * y_axis.z - fy * y_axis.y);
+    const float b2 = fy * t.y - v * t.z;
+    const float determinant = a11 * a22 - a12 * a21;
+    if (std::abs(determinant) < 1e-6f)
+        return 1.0f;
+    const float width = (b1 * a22 - a12 * b2) / determinant;
+    return width > 0.0f && std::isfinite(width) ? width : 1.0f;
+}
+
 render::SceneInputs LiveScreen::Inputs() {
     render::SceneInputs inputs;
     inputs.camera = [this] { return Camera(); };
@@ -102,7 +132,10 @@ render::AnchorPose LiveScreen::AnchorOf(const engine::GameObject& object) const 
         const glm::mat4 y_up = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));
         const glm::mat4 page_from_anchor(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
                                          glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 0, 1));
-        return {render::AnchorState::Posed, y_up * camera_from_page * page_from_anchor};
+        // The scene lays a page's content out on a page one unit wide.
+        const float width = PrintedWidth(pose, camera_from_page);
+        return {render::AnchorState::Posed, y_up * camera_from_page * page_from_anchor *
+                                                glm::scale(glm::mat4(1.0f), glm::vec3(width))};
     }
     return {render::AnchorState::Lost, glm::mat4(1.0f)};
 }

@@ -56,6 +56,7 @@ class LiveScreen {
     render::CameraPicture Camera() const;
     render::VideoFrame Video();
     render::AnchorPose AnchorOf(const engine::GameObject& object) const;
+    float PrintedWidth(const platform::TargetPose& pose, const glm::mat4& camera_from_page) const;
 
     std::shared_ptr<CameraTee::Latest> camera_;
     platform::VisionArTracker* tracker_;

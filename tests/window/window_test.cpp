@@ -166,6 +166,19 @@ class WindowApp : public ::testing::Test {
         ASSERT_TRUE(app_->Started());
     }
 
+    // LUMORA_TEST_PICTURES=DIR keeps the screenshots for a look.
+    void TearDown() override {
+        if (app_)
+            app_->Stop();
+        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES");
+            keep && fs::exists(dir_.Path() / "shots"))
+            fs::copy(dir_.Path() / "shots", keep,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES"); keep)
+            fs::copy(dir_.Path() / "app.log", fs::path(keep) / "app.log",
+                     fs::copy_options::overwrite_existing);
+    }
+
     std::vector<std::string> Env() const {
         return {"DISPLAY=" + display_->name, "XDG_DATA_HOME=" + (dir_.Path() / "home").string(),
                 "LUMORA_SOURCE_DIR=" + kSource.string(),
@@ -278,10 +291,24 @@ class WindowApp : public ::testing::Test {
 };
 
 TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
-    // The main menu comes first.
+    // The main menu comes first (screenshots are asked for once the app has said where its
+    // server is: it then listens for the asking signal).
+    ASSERT_TRUE(LogShows("content server")) << AppLog();
     json shown = ShotWhen([](const json& s) { return ControlLabelled(s, "Scan a page"); });
     ASSERT_FALSE(shown.is_null()) << AppLog();
     Click(*ControlLabelled(shown, "Scan a page"));
+
+    // A first start offers the registration form, then the login panel: both are closed.
+    for (const char* panel : {"Register", "Log in"}) {
+        shown = ShotWhen([&](const json& s) { return ControlLabelled(s, panel); });
+        ASSERT_FALSE(shown.is_null()) << AppLog();
+        const json* close = nullptr;
+        for (const json& control : shown.at("controls"))
+            close = control.at("name") == "btnClose" ? &control : close;
+        ASSERT_NE(close, nullptr) << shown.dump();
+        Click(*close);
+        ASSERT_FALSE(ShotWhen([&](const json& s) { return !ControlLabelled(s, panel); }).is_null());
+    }
 
     // The page in the feed is recognised and its video plays on it.
     ASSERT_TRUE(LogShows("OnFirstFrame")) << AppLog();

@@ -1,6 +1,5 @@
 #include "accounts/account_views.h"
 
-#include "accounts/component_on.h"
 #include "accounts/footer_alert.h"
 #include "accounts/panel_alert.h"
 #include "menus/side_menu.h"
@@ -9,15 +8,15 @@ namespace accounts {
 
 void ShowAlert(const engine::Ref<engine::GameObject>& alert, std::string title, std::string text) {
     alert->SetActive(true);
-    ComponentOn<Panel_Alert>(alert).ShowPanel(std::move(title), std::move(text));
+    alert->RequireComponent<Panel_Alert>().ShowPanel(std::move(title), std::move(text));
 }
 
 void ShowFooter(const engine::Ref<engine::GameObject>& footer, std::string text) {
-    ComponentOn<Footer_Alert>(footer).ShowPanel(std::move(text));
+    footer->RequireComponent<Footer_Alert>().ShowPanel(std::move(text));
 }
 
 void SetLogoutEntry(const engine::Ref<engine::GameObject>& side_menu, LogoutEntry entry) {
-    auto& menu = ComponentOn<SideMenu>(side_menu);
+    auto& menu = side_menu->RequireComponent<SideMenu>();
     if (entry == LogoutEntry::Shown)
         menu.showLogout();
     else

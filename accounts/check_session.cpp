@@ -1,8 +1,9 @@
 #include "accounts/check_session.h"
 
+#include <utility>
+
 #include "accounts/account_reply.h"
 #include "accounts/account_views.h"
-#include "accounts/component_on.h"
 #include "accounts/panel_login.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
@@ -30,7 +31,10 @@ void CheckSession::Awake() {
 
 void CheckSession::Start() {
     ApplyStoredSessionRule();
-    OnApplicationPause(false);
+    // The phone tells the app it runs in the foreground once right after launch; this runtime
+    // sends no such notice, so the first start of the scanner after launch stands in for it.
+    if (!std::exchange(Constant::SESSION_CHECKED_AT_LAUNCH, true))
+        OnApplicationPause(false);
 }
 
 void CheckSession::OnApplicationPause(bool pause) {
@@ -55,7 +59,7 @@ void CheckSession::ApplyStoredSessionRule() {
 void CheckSession::ShowLoginPanel() {
     engine::Log("Show Login Panel");
     Panel_LOGIN->SetActive(true);
-    accounts::ComponentOn<::Panel_LOGIN>(Panel_LOGIN).ShowPanel();
+    Panel_LOGIN->RequireComponent<::Panel_LOGIN>().ShowPanel();
     accounts::SetLogoutEntry(Panel_SideMenu, LogoutEntry::Hidden);
 }
 
@@ -105,7 +109,7 @@ engine::Routine CheckSession::CheckSessionValid() {
         engine::Log("isValid false");
         Service<engine::Prefs>().SetString(pref_keys::kSessionId, "");
         Panel_LOGIN->SetActive(true);
-        accounts::ComponentOn<::Panel_LOGIN>(Panel_LOGIN).ShowPanel();
+        Panel_LOGIN->RequireComponent<::Panel_LOGIN>().ShowPanel();
         accounts::SetLogoutEntry(Panel_SideMenu, LogoutEntry::Hidden);
     }
 }

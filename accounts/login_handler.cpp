@@ -8,7 +8,6 @@
 #include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
-#include "engine/failure_boundary.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
@@ -95,14 +94,12 @@ void LoginHandler::BtnFB() {
     engine::Ref<LoginHandler> self(*this);
     social.Initialize(
         [self] {
-            engine::Guarded("LoginHandler", "OnInitialized", [&] {
-                LoginHandler& handler = *self;
-                auto& sdk = handler.Service<platform::SocialLogin>();
-                if (sdk.IsInitialized() && !sdk.IsLoggedIn())
-                    handler.LogInThroughSocialNetwork();
-                else
-                    handler.QueryProfile();
-            });
+            LoginHandler& handler = *self;
+            auto& sdk = handler.Service<platform::SocialLogin>();
+            if (sdk.IsInitialized() && !sdk.IsLoggedIn())
+                handler.LogInThroughSocialNetwork();
+            else
+                handler.QueryProfile();
         },
         [self](bool shown) {
             if (auto* handler = self.TryGet())
@@ -115,9 +112,8 @@ void LoginHandler::OnHideApp(bool /*isGameShown*/) {}
 void LoginHandler::LogInThroughSocialNetwork() {
     engine::Ref<LoginHandler> self(*this);
     Service<platform::SocialLogin>().LogInWithReadPermissions(
-        {"public_profile", "email"}, [self](const platform::SocialLoginResult& result) {
-            engine::Guarded("LoginHandler", "OnSocialLogin", [&] { self->OnSocialLogin(result); });
-        });
+        {"public_profile", "email"},
+        [self](const platform::SocialLoginResult& result) { self->OnSocialLogin(result); });
 }
 
 void LoginHandler::OnSocialLogin(const platform::SocialLoginResult& result) {
@@ -128,11 +124,9 @@ void LoginHandler::OnSocialLogin(const platform::SocialLoginResult& result) {
 
 void LoginHandler::QueryProfile() {
     engine::Ref<LoginHandler> self(*this);
-    Service<platform::SocialLogin>().GraphGet("me?fields=id,name,first_name,email,last_name",
-                                              [self](const platform::SocialGraphResult& result) {
-                                                  engine::Guarded("LoginHandler", "OnProfile",
-                                                                  [&] { self->OnProfile(result); });
-                                              });
+    Service<platform::SocialLogin>().GraphGet(
+        "me?fields=id,name,first_name,email,last_name",
+        [self](const platform::SocialGraphResult& result) { self->OnProfile(result); });
 }
 
 void LoginHandler::OnProfile(const platform::SocialGraphResult& result) {
@@ -219,9 +213,6 @@ engine::Routine LoginHandler::LoginRegister(int isFB) {
 }
 
 engine::Routine LoginHandler::ShowMsg(std::string title, std::string msg) {
-    core::TimedMessageBox box;
-    box.title = txtTitle;
-    box.text = txtDiscription;
-    box.panels = {panel_Alert};
-    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(core::AlertBox(txtTitle, txtDiscription, panel_Alert),
+                                    std::move(title), std::move(msg));
 }

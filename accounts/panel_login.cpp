@@ -2,9 +2,9 @@
 
 #include "accounts/account_reply.h"
 #include "accounts/account_views.h"
-#include "accounts/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
+#include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -13,7 +13,6 @@
 #include "platform/calendar.h"
 #include "platform/web.h"
 
-using accounts::ComponentOn;
 using accounts::LogoutEntry;
 using engine::ui::InputField;
 
@@ -22,7 +21,7 @@ void Panel_LOGIN::ShowPanel() {
 }
 
 void Panel_LOGIN::HidePanel() {
-    ComponentOn<InputField>(thisPassword).SetText("");
+    thisPassword->RequireComponent<InputField>().SetText("");
     gameObject().SetActive(false);
     Panel_Scanline->SetActive(true);
     panel_ScanLineAnimation->SetTrigger("Show");
@@ -55,8 +54,8 @@ engine::Routine Panel_LOGIN::doLogin() {
     loadingAnimation->SetActive(true);
 
     // As typed: no trimming, no local check.
-    platform::NameValues form{{"email", ComponentOn<InputField>(thisEmail).text()},
-                              {"password", ComponentOn<InputField>(thisPassword).text()}};
+    platform::NameValues form{{"email", thisEmail->RequireComponent<InputField>().text()},
+                              {"password", thisPassword->RequireComponent<InputField>().text()}};
     const std::string url = Constant::LUMORA_API + "userLogin";
     auto request = Service<platform::Web>().PostForm(url, std::move(form));
     engine::Log(url);
@@ -64,6 +63,16 @@ engine::Routine Panel_LOGIN::doLogin() {
 
     loadingAnimation->SetActive(false);
     if (core::ReplyFailed(request)) {
+        accounts::ShowAlert(Panel_Alert, "Oops", "Something has gone wrong.");
+        co_return;
+    }
+    // A redirect (the form is not sent on) or a page that is no JSON at all, such as a
+    // maintenance page or a captive portal, is the service failing, not an answer about
+    // the account: the reader is told, as for a failed request.
+    if (request.Status() >= 300 || !core::ParseReplyJson(request.Text())) {
+        engine::Log(request.Text());
+        engine::LogError("userLogin answered " + std::to_string(request.Status()) +
+                         " without a JSON reply");
         accounts::ShowAlert(Panel_Alert, "Oops", "Something has gone wrong.");
         co_return;
     }

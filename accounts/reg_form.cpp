@@ -71,9 +71,6 @@ engine::Routine RegForm::SubmitRegister() {
 }
 
 engine::Routine RegForm::ShowMsg(std::string title, std::string msg) {
-    core::TimedMessageBox box;
-    box.title = txtTitle;
-    box.text = txtDiscription;
-    box.panels = {panel_Alert};
-    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(core::AlertBox(txtTitle, txtDiscription, panel_Alert),
+                                    std::move(title), std::move(msg));
 }

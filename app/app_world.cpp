@@ -1,8 +1,10 @@
 #include "app/app_world.h"
 
+#include "app/app_statics.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "platform/host/host_calendar.h"
+#include "platform/host/host_camera_feeds.h"
 #include "scenes/app_scenes.h"
 
 namespace app {
@@ -21,7 +23,7 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
       device([this] { return runtime.time().Now(); }),
       prefs(data_dir_),
       runtime(engine::ClockMode::Virtual) {
-    Constant::Reset();
+    ResetAppStatics();
     Constant::Configure(BasesFrom(settings));
     device.device.is_android = settings.IsAndroid();
     device.device.app_version = settings.app_version;
@@ -35,9 +37,42 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     // Against a real server, subscription dates are real: the calendar starts at today's date.
     if (web)
         device.calendar.SetStart(platform::WallClockLocalNow());
+    if (web)
+        InstallRealImageLoader(*web);
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());
+    if (!settings.camera.empty())
+        AttachSettingsCamera();
+}
+
+platform::VisionArTracker& AppWorld::UseVisionTracker() {
+    if (!vision) {
+        vision = std::make_unique<platform::VisionArTracker>(
+            device.tracker, [this] { return runtime.time().Now(); });
+        runtime.services().Provide<platform::ArTracker>(*vision);
+        runtime.services().AddPumped(*vision);
+    }
+    return *vision;
+}
+
+// The settings' camera runs from the start, on the run's clock, each frame waiting for
+// detection so that a run repeats.
+void AppWorld::AttachSettingsCamera() {
+    std::string error;
+    auto feed = platform::MakeHostCameraFeed(settings.camera, error);
+    if (!feed || !feed->Open(error))
+        throw std::runtime_error("camera: " + error);
+    auto& tracker = UseVisionTracker();
+    if (!settings.camera_calibration.empty()) {
+        platform::CameraIntrinsics intrinsics;
+        if (!platform::LoadCameraCalibration(settings.camera_calibration, intrinsics, error))
+            throw std::runtime_error("camera_calibration: " + error);
+        tracker.SetCalibration(intrinsics);
+    }
+    tracker.AttachFeed(
+        std::move(feed),
+        {.start = runtime.time().Now(), .fps = 0, .loop = false, .wait_for_detection = true});
 }
 
 // Against real servers the connectivity watcher probes for real, on the run's virtual clock,
@@ -47,6 +82,17 @@ void AppWorld::InstallRealProbe() {
                                               [this] { return runtime.time().Now(); });
     runtime.services().Provide<platform::Reachability>(network->Probe());
     runtime.services().AddPumped(network->Probe());
+}
+
+// Pictures come from the real servers too; cache lifetimes run on the calendar, which goes on
+// from one run to the next as the wall clock does.
+void AppWorld::InstallRealImageLoader(platform::Web& web) {
+    images = std::make_unique<platform::HostImageLoader>(
+        web,
+        platform::HostImageLoaderOptions{.cache_folder = data_dir_ / "ImageCache",
+                                         .now = [this] { return device.calendar.LocalNow(); }});
+    runtime.services().Provide<platform::ImageLoader>(*images);
+    runtime.services().AddPumped(*images);
 }
 
 // Videos decoded for real, on the run's virtual clock: each pump waits (real time) for the
@@ -62,7 +108,7 @@ void AppWorld::InstallRealVideoPlayer() {
 }
 
 AppWorld::~AppWorld() {
-    Constant::Reset();
+    ResetAppStatics();
 }
 
 void AppWorld::Start() {

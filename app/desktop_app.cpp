@@ -49,34 +49,6 @@ void AskForScreenshot(int /*signal*/) {
     g_screenshots_asked.fetch_add(1);
 }
 
-struct AppFlags {
-    std::string settings_file;
-    std::string camera;
-    std::string screenshots_dir;
-    double quit_after = 0.0;
-};
-
-std::optional<AppFlags> ParseAppFlags(const std::vector<std::string>& args) {
-    AppFlags flags;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i + 1 >= args.size())
-            return std::nullopt;
-        const std::string& value = args[++i];
-        if (arg == "--settings")
-            flags.settings_file = value;
-        else if (arg == "--camera")
-            flags.camera = value;
-        else if (arg == "--screenshots")
-            flags.screenshots_dir = value;
-        else if (arg == "--quit-after")
-            flags.quit_after = std::stod(value);
-        else
-            return std::nullopt;
-    }
-    return flags;
-}
-
 // The camera, or why there is none.
 std::unique_ptr<CameraTee> OpenCamera(const std::string& chosen, std::string& problem) {
     const std::string source = chosen.empty() ? kDefaultCamera : chosen;
@@ -114,7 +86,7 @@ void WriteScreenshot(const DesktopWindow& window, engine::SceneManager& scenes, 
 // Everything the window runs, in the order it must be made and torn down.
 class DesktopSession {
   public:
-    DesktopSession(const platform::Settings& settings, const AppFlags& flags, std::ostream& err)
+    DesktopSession(const platform::Settings& settings, const AppOptions& flags, std::ostream& err)
         : window_(540, 960, "Lumora"),
           web_({.ca_file = settings.ca_file}),
           browser_(opener_),
@@ -192,9 +164,11 @@ class DesktopSession {
     }
 
   private:
-    // The scripted player stays out of the way: this window plays videos for real.
+    // The world's scripted player and tracker stay out of the way: this window plays videos
+    // and reads the camera for real, at real time.
     static platform::Settings Live(platform::Settings settings) {
         settings.video_player = "sim";
+        settings.camera.clear();  // the window's own tracker reads the camera
         return settings;
     }
     static platform::HostVideoOptions VideoOptions(const platform::Settings& settings) {
@@ -218,7 +192,7 @@ class DesktopSession {
     AppWorld world_;
     WindowInput input_;
     DesktopFloor floor_;
-    AppFlags flags_;
+    AppOptions flags_;
     std::string camera_problem_;
     std::shared_ptr<CameraTee::Latest> camera_picture_;
     std::optional<LiveScreen> screen_;
@@ -226,15 +200,8 @@ class DesktopSession {
 
 }  // namespace
 
-int AppCommand(const std::vector<std::string>& args, std::ostream& err) {
-    std::optional<AppFlags> flags;
-    try {
-        flags = ParseAppFlags(args);
-    } catch (const std::exception&) {
-        flags.reset();
-    }
-    if (!flags)
-        return Usage(err);
+int AppCommand(const AppOptions& given, std::ostream& err) {
+    AppOptions options = given;
     std::signal(SIGUSR1, AskForScreenshot);
     // The platform log of a desktop app is its stderr.
     const int sink = engine::AddLogSink([&err](const engine::LogLine& line) {
@@ -249,7 +216,7 @@ int AppCommand(const std::vector<std::string>& args, std::ostream& err) {
         std::optional<ScratchDir> server_data;
         std::optional<server::ContentServer> content;
         platform::Settings settings;
-        if (flags->settings_file.empty()) {
+        if (options.settings_file.empty()) {
             const fs::path demo = FindDemoFolder();
             if (demo.empty()) {
                 err << "lumora: cannot find the demo folder (demo/tenant); set LUMORA_SOURCE_DIR "
@@ -264,9 +231,11 @@ int AppCommand(const std::vector<std::string>& args, std::ostream& err) {
                 << server_data->Path().string() << "\n";
             settings = SettingsFor(*content);
         } else {
-            settings = platform::Settings::FromFile(flags->settings_file);
+            settings = platform::Settings::FromFile(options.settings_file);
         }
-        DesktopSession session(settings, *flags, err);
+        if (options.camera.empty())
+            options.camera = settings.camera;
+        DesktopSession session(settings, options, err);
         return session.Run();
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";

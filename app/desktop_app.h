@@ -22,6 +22,13 @@
 
 namespace app {
 
-int AppCommand(const std::vector<std::string>& args, std::ostream& err);
+struct AppOptions {
+    std::string settings_file{};  // "" = the embedded demo tenant
+    std::string camera{};         // "" = the settings' camera, else the first webcam
+    std::string screenshots_dir{};
+    double quit_after = 0.0;  // seconds; 0 = until the window is closed
+};
+
+int AppCommand(const AppOptions& options, std::ostream& err);
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #include "app/scenario_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
-#include <set>
 
+#include "app/vocabulary.h"
 #include "core/web_conventions.h"
 #include "engine/input.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
@@ -15,10 +17,8 @@ constexpr double kWaitSlice = 0.05;  // real seconds per WaitForActivity
 
 // Steps that set up the phone before the app runs; any other step starts the app.
 bool IsSetUp(const std::string& kind) {
-    static const std::set<std::string> set_up = {"comment",     "launch",      "network",
-                                                 "location",    "orientation", "video",
-                                                 "never_loads", "push_token"};
-    return set_up.count(kind) != 0;
+    const StepKind* found = FindStep(kind);
+    return found && found->role == StepRole::DeviceSetUp;
 }
 
 // "{{content_server}}" and the other settings' names in a step's strings read as their values,
@@ -35,15 +35,20 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
         {"{{content_server}}", &settings.content_server},
         {"{{share_host}}", &settings.share_host},
         {"{{account_api}}", &settings.account_api},
-        {"{{account_site}}", &settings.account_site}};
+        {"{{account_site}}", &settings.account_site},
+        {"{{device_id}}", &settings.device_id}};
     std::string text = value.get<std::string>();
     for (const auto& [name, replacement] : names) {
-        const std::string placeholder(name);
-        for (auto at = text.find(placeholder); at != std::string::npos;
-             at = text.find(placeholder, at + replacement->size()))
-            text.replace(at, placeholder.size(), *replacement);
+        engine::ReplaceAll(text, name, *replacement);
     }
     value = text;
+}
+
+// A camera step anywhere, inside repeats too: the run needs the vision tracker from the start.
+bool UsesCamera(const std::vector<ScenarioStep>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const ScenarioStep& step) {
+        return step.kind == "camera" || UsesCamera(step.steps);
+    });
 }
 
 }  // namespace
@@ -71,12 +76,13 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     if (options_.capture.Enabled())
         capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
-    for (const ScenarioStep& step : scenario.steps) {
-        if (!IsSetUp(step.kind))
-            StartAppIfNeeded();
-        RunStep(step, result);
-        recorder_.Poll();
-    }
+    result_ = &result;
+    if (UsesCamera(scenario.steps))
+        world_.UseVisionTracker();
+    if (world_.vision)
+        WatchPoses();
+    RunSteps(scenario.steps);
+    result_ = nullptr;
     StartAppIfNeeded();
     Settle();
     recorder_.Poll();
@@ -94,44 +100,82 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     return result;
 }
 
+void ScenarioRunner::RunSteps(const std::vector<ScenarioStep>& steps) {
+    for (const ScenarioStep& step : steps) {
+        if (!IsSetUp(step.kind))
+            StartAppIfNeeded();
+        RunStep(step, *result_);
+        recorder_.Poll();
+    }
+}
+
+void ScenarioRunner::Repeat(const ScenarioStep& repeat, std::size_t times) {
+    for (std::size_t round = 0; round < times; ++round)
+        RunSteps(repeat.steps);
+}
+
 void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
     ++result.steps;
-    ScenarioStep step = given;
+    // Only the step's own object is copied (a repeat's inner steps are read in place).
+    ScenarioStep step{given.index, given.number, given.kind, given.body, {}};
     ExpandSettings(step.body, world_.settings);
-    StepContext context{world_, recorder_, step, result};
+    StepContext context{world_, *this, recorder_, given.steps.empty() ? step : given, result};
     try {
-        if (step.kind == "wait") {
-            AdvanceTime(step.body.at("wait").get<double>());
-        } else if (step.kind == "expect") {
-            RunExpectation(context);
-            TakePicture(step);
-        } else if (step.kind == "snapshot") {
-            TakePicture(step);
-        } else {
-            RunDeviceStep(context);
+        const StepKind* kind = FindStep(step.kind);
+        if (!kind) {
+            context.Unsupported("no action for this step kind");
+            return;
         }
+        kind->run(context);
     } catch (const std::exception& error) {
         // A step the app could not take (a handler threw): reported, and the run goes on.
         context.Error(error.what());
     }
 }
 
-void ScenarioRunner::TakePicture(const ScenarioStep& step) {
-    if (!capture_)
-        return;
-    std::string label = step.kind;
-    if (step.kind == "snapshot") {
-        label = step.body.at("snapshot").get<std::string>();
-    } else {
-        const auto& expect = step.body.at("expect");
-        for (const std::string& form : ExpectationKinds()) {
-            if (expect.contains(form)) {
-                label += "-" + form;
-                break;
-            }
-        }
+// Every processed camera frame: a line in the poses file, and a `pose` event for each target
+// whose status changed (a target no longer reported has gone to NO_POSE).
+void ScenarioRunner::WatchPoses() {
+    if (!options_.poses_file.empty()) {
+        poses_.open(options_.poses_file, std::ios::trunc);
+        if (!poses_)
+            recorder_.Add("error", "cannot write the poses file " + options_.poses_file);
     }
-    capture_->Picture(step.index, label);
+    world_.vision->FrameProcessed().Add([this](const platform::FrameReport& report) {
+        if (poses_.is_open())
+            poses_ << platform::ToPosesLine(report) << "\n";
+        std::map<std::string, platform::TargetStatus> now;
+        for (const auto& target : report.targets)
+            now[target.name] = target.status;
+        for (const auto& [name, status] : last_statuses_) {
+            if (!now.contains(name))
+                now[name] = platform::TargetStatus::NoPose;
+        }
+        for (const auto& [name, status] : now) {
+            const auto before = last_statuses_.find(name);
+            const auto previous =
+                before == last_statuses_.end() ? platform::TargetStatus::NoPose : before->second;
+            if (status == previous)
+                continue;
+            nlohmann::json fields = {
+                {"frame", report.frame}, {"target", name}, {"status", platform::ToString(status)}};
+            for (const auto& target : report.targets) {
+                if (target.name != name)
+                    continue;
+                nlohmann::json corners = nlohmann::json::array();
+                for (const auto& corner : target.corners)
+                    corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
+                fields["corners"] = std::move(corners);
+            }
+            recorder_.Add("pose",
+                          name + " " + platform::ToString(status) + " at frame " +
+                              std::to_string(report.frame),
+                          fields);
+        }
+        std::erase_if(
+            now, [](const auto& entry) { return entry.second == platform::TargetStatus::NoPose; });
+        last_statuses_ = std::move(now);
+    });
 }
 
 void ScenarioRunner::StartAppIfNeeded() {
@@ -161,6 +205,23 @@ void ScenarioRunner::OneFrame() {
     if (world_.runtime.input().GetKey(engine::KeyCode::Escape))
         world_.runtime.input().FeedKey(engine::KeyCode::Escape, false);
     recorder_.Poll();
+}
+
+void ScenarioRunner::TakePicture(const ScenarioStep& step) {
+    if (!capture_)
+        return;
+    std::string label = step.kind;
+    if (step.kind == "snapshot") {
+        label = step.body.at("snapshot").get<std::string>();
+    } else if (step.kind == "expect") {
+        for (const ExpectationKind& kind : Expectations()) {
+            if (step.body.at("expect").contains(kind.name)) {
+                label += "-" + kind.name;
+                break;
+            }
+        }
+    }
+    capture_->Picture(step.number, label);
 }
 
 void ScenarioRunner::Settle() {

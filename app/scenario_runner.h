@@ -18,8 +18,8 @@
 // on without it, which is the one place where real timing can reach the transcript.
 //
 // Steps run between frames and take no virtual time themselves, except that the app starts
-// (loads "Main" and runs its first frame) at the first step that is not device set-up
-// (comment, launch, network, location, orientation, video, never_loads, push_token).
+// (loads "Main" and runs its first frame) at the first step that is not device set-up (the
+// vocabulary's StepRole, app/vocabulary.h).
 // After the last step the runner settles once more so the last replies are written.
 //
 // Strings of a step may name the settings: "{{content_server}}", "{{share_host}}",
@@ -30,7 +30,10 @@
 //
 // Not for: building the app or the settings (app/scenario_session.h does that).
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_world.h"
@@ -48,6 +51,8 @@ struct RunnerOptions {
     unsigned random_seed = 20240601;  // the app's "t" values
     // Pictures of the run: PNGs at expectations and {"snapshot": NAME} steps, a film of it.
     CaptureOptions capture{};
+    // With a camera feed: one JSON line per processed frame (platform::ToPosesLine); "" = none.
+    std::string poses_file{};
 };
 
 class ScenarioRunner {
@@ -64,26 +69,35 @@ class ScenarioRunner {
 
     // Runs the frames of the next `seconds` of virtual time, settling before each.
     void AdvanceTime(double seconds);
+    // Plays a repeat step's inner steps `times` times (into the tally of the run going on).
+    void Repeat(const ScenarioStep& repeat, std::size_t times);
     // Lets every request in flight, and the real probe, finish (real time), then writes the
     // replies.
     void Settle();
+    // With pictures asked for: a picture of the screen named after the step (an expectation
+    // by its form, a snapshot by its name); nothing otherwise.
+    void TakePicture(const ScenarioStep& step);
 
     TranscriptRecorder& recorder() { return recorder_; }
 
   private:
+    void RunSteps(const std::vector<ScenarioStep>& steps);
     void RunStep(const ScenarioStep& given, RunResult& result);
     void StartAppIfNeeded();
     void OneFrame();
     void SettleProbe();
-    void TakePicture(const ScenarioStep& step);
+    void WatchPoses();
 
     AppWorld& world_;
     platform::HostWeb* real_web_;
     RunnerOptions options_;
     TranscriptRecorder recorder_;
     std::unique_ptr<ScreenCapture> capture_;
+    RunResult* result_ = nullptr;  // the tally of the run going on
     double target_time_ = 0.0;
     bool started_ = false;
+    std::ofstream poses_;
+    std::map<std::string, platform::TargetStatus> last_statuses_;  // as the last frame showed
 };
 
 }  // namespace app

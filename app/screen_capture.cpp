@@ -59,11 +59,16 @@ void ScreenCapture::AfterFrame(double now) {
     }
 }
 
-std::filesystem::path ScreenCapture::Picture(int step, const std::string& label) {
+std::filesystem::path ScreenCapture::Picture(const std::string& step, const std::string& label) {
     if (options_.frames_dir.empty())
         return {};
-    char number[16];
-    std::snprintf(number, sizeof number, "step%03d", step);
+    // The leading number padded to three digits, so the pictures sort in step order.
+    const std::size_t digits = step.find_first_not_of("0123456789");
+    const std::string lead = step.substr(0, digits);
+    std::string number = "step" + std::string(lead.size() < 3 ? 3 - lead.size() : 0, '0') + lead;
+    if (digits != std::string::npos)
+        number +=
+            FileWord(step.substr(digits)) == "step" ? "" : "." + FileWord(step.substr(digits));
     const std::filesystem::path file =
         options_.frames_dir / (scenario_ + "-" + number + "-" + FileWord(label) + ".png");
     render::WritePng(renderer_.Render(world_->runtime.scenes(), screen_.Inputs()), file);

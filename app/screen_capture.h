@@ -5,7 +5,8 @@
 // the scripted camera, video and target poses (app/scripted_screen.h).
 //
 // PNG names carry the scenario, the step number and what the step was:
-//   "<scenario>-step007-expect-active.png", "<scenario>-step012-main-menu.png"
+//   "<scenario>-step007-expect-active.png", "<scenario>-step012-main-menu.png",
+//   "<scenario>-step004.2-expect-log.png" (the second step inside step 4, a repeat)
 // Not for: deciding what a run does (the runner calls it; it never touches the app).
 
 #include <filesystem>
@@ -38,8 +39,9 @@ class ScreenCapture {
 
     // After every frame of the run: adds the frames the film is due at `now` (virtual seconds).
     void AfterFrame(double now);
-    // A picture of the screen as it is now, named after the step; returns the file written.
-    std::filesystem::path Picture(int step, const std::string& label);
+    // A picture of the screen as it is now, named after the step ("7", "4.2" inside a repeat);
+    // returns the file written.
+    std::filesystem::path Picture(const std::string& step, const std::string& label);
 
   private:
     AppWorld* world_;

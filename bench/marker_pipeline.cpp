@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "scanner/app_manager.h"
 #include "core/records.h"
+#include "scanner/app_manager.h"
 #include "tests/support/scanner_world.h"
 
 namespace {

@@ -204,7 +204,7 @@ void BM_LoadToReadyOverHttps(benchmark::State& state) {
     const auto origin = Clock::now();
     platform::HostVideoPlayer player([&] { return SecondsSince(origin); }, nullptr, options);
     bool ready = false;
-    player.Ready().Add([&] { ready = true; });
+    const auto ready_listener = player.Ready().Add([&] { ready = true; });
     for (auto _ : state) {
         ready = false;
         const auto start = Clock::now();

@@ -184,7 +184,7 @@ struct TrackerRig {
 
     explicit TrackerRig(int pages) {
         tracker.InitializeRuntime();
-        tracker.Pump();
+        scripted.Pump();
         tracker.EnableCamera();
         const auto load = tracker.LoadDataset(WriteDatabase(pages));
         tracker.ActivateDataset(load.dataset);

@@ -6,10 +6,8 @@
 #include <system_error>
 
 #include <glm/gtc/type_ptr.hpp>
-#include <nlohmann/json.hpp>
-
-#define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/matrix_decompose.hpp>
+#include <nlohmann/json.hpp>
 
 #include "content3d/glb_container.h"
 #include "content3d/gltf_mesh_reader.h"

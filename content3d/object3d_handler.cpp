@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "content3d/model_instance.h"
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/animator.h"
@@ -14,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "video/script_play.h"
 
 engine::Ref<Object3DHandler> Object3DHandler::Instance;
@@ -82,7 +82,7 @@ void Object3DHandler::OnDownload(engine::GameObject& obj) {
         engine::Log("btn1 NOT FOUND");
     }
 
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->HideLoading();
     HideSocialButtons();
     SetSocialButton();
     if (AppManager::Instance->isMarkerLost)
@@ -163,8 +163,7 @@ void Object3DHandler::OnTrackinLost() {
         return;
     engine::Destroy(*model);
     HideSocialButtons();
-    AppManager::Instance->panel_ScanLine->SetActive(true);
-    AppManager::Instance->panel_ScanLineAnimation->SetTrigger("Show");
+    AppManager::Instance->ShowScanLine(ScanLineEntrance::Replay);
 }
 
 void Object3DHandler::DeleteObject() {

@@ -13,7 +13,7 @@
 //   5. Declared but unread by the app: LUMORA_URL, BACKGROUND_COLOR, SESSIONID, STARTDATETIME.
 //
 // Not for: stored preferences (see core/pref_keys.h) or anything a controller keeps for itself.
-// Tests call Constant::Reset() between cases; nothing else should.
+// Reset() runs through app::ResetAppStatics() with the rest of the process-wide state.
 
 #include <string>
 #include <vector>
@@ -99,6 +99,9 @@ class Constant {
     // one arriving at a fresh start ("" but never taken in) is new.
     static inline bool PN_DATETIME_ABSENT = false;
     static inline std::string MARKER_NAME;
+    // True once the session check has answered the launch's foreground notice; later starts of
+    // the scanner scene (Reset, back from another scene) are no launch and check nothing.
+    static inline bool SESSION_CHECKED_AT_LAUNCH = false;
     static inline std::string EXPIRES;
 
     // 4. Shared string lists.

@@ -4,55 +4,36 @@
 
 namespace core {
 
-bool NestingWithin(std::string_view text, std::size_t max_depth) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"':
-                in_string = true;
-                break;
-            case '{':
-            case '[':
-                if (++depth > max_depth) {
-                    return false;
-                }
-                break;
-            case '}':
-            case ']':
-                if (depth > 0) {
-                    --depth;
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    return true;
-}
+namespace {
+
+// Thrown from the parser's callback to stop at the first value that opens too deep.
+struct TooDeep {};
+
+}  // namespace
 
 ReadResult<nlohmann::json> ParseReplyJson(std::string_view text) {
     using Result = ReadResult<nlohmann::json>;
-    if (!NestingWithin(text, kMaxReplyNesting)) {
+    // The callback's depth counts the containers around the value being opened: a top-level
+    // object opens at depth 0, so depth kMaxReplyNesting is one level too many.
+    const nlohmann::json::parser_callback_t within_limit =
+        [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                               event == nlohmann::json::parse_event_t::array_start;
+            if (opens && static_cast<std::size_t>(depth) >= kMaxReplyNesting)
+                throw TooDeep{};
+            return true;
+        };
+    try {
+        return Result::Success(nlohmann::json::parse(text, within_limit));
+    } catch (const TooDeep&) {
         return Result::Failure("reply is nested more than " + std::to_string(kMaxReplyNesting) +
                                " levels deep");
-    }
-    try {
-        return Result::Success(nlohmann::json::parse(text));
     } catch (const nlohmann::json::parse_error& error) {
         return Result::Failure("reply is not valid JSON (at byte " + std::to_string(error.byte) +
                                ")");
+    } catch (const nlohmann::json::exception& error) {
+        // A number past the double range ("1e999") and the like: the reader's other errors.
+        return Result::Failure(std::string("reply is not valid JSON (") + error.what() + ")");
     }
 }
 

@@ -1,6 +1,17 @@
 #include "core/timed_message.h"
 
+#include <utility>
+
 namespace core {
+
+TimedMessageBox AlertBox(engine::Ref<engine::ui::Text> title, engine::Ref<engine::ui::Text> text,
+                         engine::Ref<engine::GameObject> panel) {
+    TimedMessageBox box;
+    box.title = std::move(title);
+    box.text = std::move(text);
+    box.panels.push_back(std::move(panel));
+    return box;
+}
 
 engine::Routine ShowTimedMessage(TimedMessageBox box, std::string title, std::string text,
                                  float seconds) {

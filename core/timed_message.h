@@ -4,7 +4,8 @@
 // controller, so it keeps running while the screen itself closes, as long as the controller's
 // object stays active.
 //
-//   co_await core::ShowTimedMessage({txtTitle, txtDiscription, {panel_Alert}}, title, msg);
+//   co_await core::ShowTimedMessage(core::AlertBox(txtTitle, txtDiscription, panel_Alert),
+//                                   title, msg);
 
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct TimedMessageBox {
     engine::Ref<engine::ui::Text> text;
     std::vector<engine::Ref<engine::GameObject>> panels;  // shown, then hidden, in this order
 };
+
+// The usual box: a title and a text on one alert panel.
+TimedMessageBox AlertBox(engine::Ref<engine::ui::Text> title, engine::Ref<engine::ui::Text> text,
+                         engine::Ref<engine::GameObject> panel);
 
 // Sets the texts, shows the panels, waits `seconds`, hides them.
 engine::Routine ShowTimedMessage(TimedMessageBox box, std::string title, std::string text,

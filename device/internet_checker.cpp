@@ -20,10 +20,11 @@ void InternetChecker::Awake() {
                             .timeout_seconds = kProbeTimeoutSeconds,
                             .log_output = false});
     const engine::Ref<InternetChecker> self(*this);
-    status_subscription_ = reachability.StatusChanged().Add([self](platform::ReachabilityStatus) {
-        if (self)
-            self->ParseStatus();
-    });
+    status_subscription_ = reachability.StatusChanged().Add("InternetChecker.ParseStatus",
+                                                            [self](platform::ReachabilityStatus) {
+                                                                if (self)
+                                                                    self->ParseStatus();
+                                                            });
     reachability.StartPeriodicProbing();
 }
 
@@ -31,19 +32,12 @@ void InternetChecker::Start() {
     runtime().scenes().DontDestroyOnLoad(gameObject());
     auto& reachability = Service<platform::Reachability>();
     const engine::Ref<InternetChecker> self(*this);
-    probe_subscription_ = reachability.ProbeFinished().Add([self](platform::ReachabilityStatus) {
-        if (self)
-            self->ParseStatus();
-    });
+    probe_subscription_ = reachability.ProbeFinished().Add("InternetChecker.ParseStatus",
+                                                           [self](platform::ReachabilityStatus) {
+                                                               if (self)
+                                                                   self->ParseStatus();
+                                                           });
     reachability.ProbeNow();
-}
-
-void InternetChecker::OnDestroy() {
-    if (!services().Has<platform::Reachability>())
-        return;
-    auto& reachability = Service<platform::Reachability>();
-    reachability.StatusChanged().Remove(status_subscription_);
-    reachability.ProbeFinished().Remove(probe_subscription_);
 }
 
 void InternetChecker::ParseStatus() {

@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "engine/subscription.h"
 #include "engine/ui/text.h"
 
 class InternetChecker : public engine::Component {
@@ -26,13 +27,12 @@ class InternetChecker : public engine::Component {
   protected:
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
   private:
     void InternetAvailable();
     void InternetIsNotAvailable();
     void ShowMsg(const std::string& message);
 
-    int status_subscription_ = 0;
-    int probe_subscription_ = 0;
+    engine::Subscription status_subscription_;
+    engine::Subscription probe_subscription_;
 };

@@ -13,6 +13,7 @@
 // its descendants' components) are stopped.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,8 +23,15 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/transform.h"
+#include "engine/type_name.h"
 
 namespace engine {
+
+// A scene object lacks a component the code relies on: scene data gone wrong.
+class MissingComponent : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class Scene;
 class SceneManager;
@@ -54,6 +62,7 @@ class GameObject : public Object {
         static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs a Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& added = *component;
+        added.footprint_ = sizeof(T);
         Attach(std::move(component));
         return added;
     }
@@ -68,6 +77,16 @@ class GameObject : public Object {
         return nullptr;
     }
 
+    // The component of type T this object must carry (a controller's scene reference whose
+    // component it calls). Throws MissingComponent naming the object and the type when there
+    // is none, so the step ends with one error line instead of touching a null pointer.
+    template <class T>
+    T& RequireComponent() const {
+        if (T* found = GetComponent<T>())
+            return *found;
+        throw MissingComponent("MissingComponent: '" + name() + "' has no " + TypeName<T>());
+    }
+
     // This object first, then descendants depth-first in child order. Inactive objects are
     // skipped unless asked for.
     template <class T>
@@ -78,6 +97,15 @@ class GameObject : public Object {
             return found == nullptr;
         });
         return found;
+    }
+    // The same, for a component the code relies on (a template's cell controller): throws
+    // MissingComponent when neither this object nor a descendant carries one.
+    template <class T>
+    T& RequireComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const {
+        if (T* found = GetComponentInChildren<T>(inactive))
+            return *found;
+        throw MissingComponent("MissingComponent: '" + name() + "' has no " + TypeName<T>() +
+                               " in its hierarchy");
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(IncludeInactive inactive = IncludeInactive::No) const {

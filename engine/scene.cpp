@@ -106,4 +106,20 @@ const Material* Scene::FindMaterial(std::string_view name) const {
     return found == materials_.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> Scene::AliasNames() const {
+    std::vector<std::string> names;
+    for (const auto& [alias, object] : aliases_)
+        names.push_back(alias);
+    return names;
+}
+
+std::vector<std::string> Scene::OperationNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, run] : operations_) {
+        if (names.empty() || names.back() != name)
+            names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace engine

@@ -53,6 +53,9 @@ class Scene {
     // on its control would. Later additions under the same name come after earlier ones.
     void AddOperation(std::string name, std::function<void()> run);
     std::vector<std::function<void()>> FindOperations(std::string_view name) const;
+    // The names recorded with SetAlias / AddOperation, sorted, each once.
+    std::vector<std::string> AliasNames() const;
+    std::vector<std::string> OperationNames() const;
 
     // Materials that widgets name (Image::material = "matChromaKey"): a later one of the same
     // name replaces the earlier. FindMaterial gives nullptr for a name never added.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 

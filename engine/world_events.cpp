@@ -14,13 +14,13 @@ void RemoveFrom(List& list, int id) {
 
 }  // namespace
 
-void WorldEvents::Remove(int id) {
-    RemoveFrom(active_, id);
-    RemoveFrom(text_, id);
-    RemoveFrom(trigger_, id);
-    RemoveFrom(loaded_, id);
-    RemoveFrom(unloaded_, id);
-    RemoveFrom(destroyed_, id);
+void WorldEvents::Lists::Remove(int id) {
+    RemoveFrom(active, id);
+    RemoveFrom(text, id);
+    RemoveFrom(trigger, id);
+    RemoveFrom(loaded, id);
+    RemoveFrom(unloaded, id);
+    RemoveFrom(destroyed, id);
 }
 
 }  // namespace engine

@@ -9,10 +9,13 @@
 // Not for: controllers. They talk to each other directly, not through this hub.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/subscription.h"
 
 namespace engine {
 
@@ -28,26 +31,41 @@ class WorldEvents {
     using SceneUnloaded = std::function<void(std::string_view scene)>;
     using Destroyed = std::function<void(GameObject& object)>;
 
-    // Each returns an id for Remove.
-    int OnActiveChanged(ActiveChanged listener) { return Add(active_, std::move(listener)); }
-    int OnTextSet(TextSet listener) { return Add(text_, std::move(listener)); }
-    int OnTriggerFired(TriggerFired listener) { return Add(trigger_, std::move(listener)); }
-    int OnSceneLoaded(SceneLoaded listener) { return Add(loaded_, std::move(listener)); }
-    int OnSceneUnloaded(SceneUnloaded listener) { return Add(unloaded_, std::move(listener)); }
-    int OnDestroyed(Destroyed listener) { return Add(destroyed_, std::move(listener)); }
-    void Remove(int id);
+    // Each returns the listener's Subscription: it listens until the handle ends.
+    [[nodiscard]] Subscription OnActiveChanged(ActiveChanged listener) {
+        return Add(&Lists::active, std::move(listener));
+    }
+    [[nodiscard]] Subscription OnTextSet(TextSet listener) {
+        return Add(&Lists::text, std::move(listener));
+    }
+    [[nodiscard]] Subscription OnTriggerFired(TriggerFired listener) {
+        return Add(&Lists::trigger, std::move(listener));
+    }
+    [[nodiscard]] Subscription OnSceneLoaded(SceneLoaded listener) {
+        return Add(&Lists::loaded, std::move(listener));
+    }
+    [[nodiscard]] Subscription OnSceneUnloaded(SceneUnloaded listener) {
+        return Add(&Lists::unloaded, std::move(listener));
+    }
+    [[nodiscard]] Subscription OnDestroyed(Destroyed listener) {
+        return Add(&Lists::destroyed, std::move(listener));
+    }
 
     // Reports, called by the runtime and the widgets.
-    void ReportActiveChanged(GameObject& object, bool active) { Tell(active_, object, active); }
-    void ReportTextSet(GameObject& object, std::string_view text) { Tell(text_, object, text); }
+    void ReportActiveChanged(GameObject& object, bool active) {
+        Tell(lists_->active, object, active);
+    }
+    void ReportTextSet(GameObject& object, std::string_view text) {
+        Tell(lists_->text, object, text);
+    }
     void ReportTriggerFired(GameObject& object, std::string_view trigger) {
-        Tell(trigger_, object, trigger);
+        Tell(lists_->trigger, object, trigger);
     }
     void ReportSceneLoaded(std::string_view scene, LoadSceneMode mode) {
-        Tell(loaded_, scene, mode);
+        Tell(lists_->loaded, scene, mode);
     }
-    void ReportSceneUnloaded(std::string_view scene) { Tell(unloaded_, scene); }
-    void ReportDestroyed(GameObject& object) { Tell(destroyed_, object); }
+    void ReportSceneUnloaded(std::string_view scene) { Tell(lists_->unloaded, scene); }
+    void ReportDestroyed(GameObject& object) { Tell(lists_->destroyed, object); }
 
     // Turned off while the runtime is torn down (listeners may already be gone).
     void SetMuted(bool muted) { muted_ = muted; }
@@ -55,11 +73,24 @@ class WorldEvents {
   private:
     template <class F>
     using List = std::vector<std::pair<int, F>>;
+    struct Lists {
+        List<ActiveChanged> active;
+        List<TextSet> text;
+        List<TriggerFired> trigger;
+        List<SceneLoaded> loaded;
+        List<SceneUnloaded> unloaded;
+        List<Destroyed> destroyed;
+        void Remove(int id);
+    };
 
     template <class F>
-    int Add(List<F>& list, F listener) {
-        list.emplace_back(next_id_, std::move(listener));
-        return next_id_++;
+    Subscription Add(List<F> Lists::*list, F listener) {
+        const int id = next_id_++;
+        ((*lists_).*list).emplace_back(id, std::move(listener));
+        return Subscription([weak = std::weak_ptr<Lists>(lists_), id] {
+            if (auto lists = weak.lock())
+                lists->Remove(id);
+        });
     }
     template <class F, class... Args>
     void Tell(const List<F>& list, Args&&... args) {
@@ -72,12 +103,7 @@ class WorldEvents {
 
     int next_id_ = 1;
     bool muted_ = false;
-    List<ActiveChanged> active_;
-    List<TextSet> text_;
-    List<TriggerFired> trigger_;
-    List<SceneLoaded> loaded_;
-    List<SceneUnloaded> unloaded_;
-    List<Destroyed> destroyed_;
+    std::shared_ptr<Lists> lists_ = std::make_shared<Lists>();
 };
 
 }  // namespace engine

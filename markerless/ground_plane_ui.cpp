@@ -1,6 +1,5 @@
 #include "markerless/ground_plane_ui.h"
 
-#include "engine/failure_boundary.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/button.h"
@@ -51,16 +50,11 @@ void GroundPlaneUI::Start() {
     if (auto* events = scenes.FindObjectOfType<engine::ui::EventSystem>())
         m_EventSystem = *events;
     pose_listener_ = Service<platform::ArGroundPlane>().PoseStatusChanged().Add(
+        "GroundPlaneUI.OnDevicePoseStatusChanged",
         [self = engine::Ref<GroundPlaneUI>(*this)](platform::PoseStatus status,
                                                    platform::PoseStatusDetail detail) {
-            engine::Guarded("GroundPlaneUI", "OnDevicePoseStatusChanged",
-                            [&] { self->OnDevicePoseStatusChanged(status, detail); });
+            self->OnDevicePoseStatusChanged(status, detail);
         });
-}
-
-void GroundPlaneUI::OnDestroy() {
-    if (pose_listener_)
-        Service<platform::ArGroundPlane>().PoseStatusChanged().Remove(pose_listener_);
 }
 
 bool GroundPlaneUI::InitializeUI() {

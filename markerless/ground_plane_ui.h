@@ -15,6 +15,7 @@
 
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "engine/subscription.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -53,10 +54,9 @@ class GroundPlaneUI : public engine::Component {
   protected:
     void Start() override;
     void LateUpdate() override;
-    void OnDestroy() override;
 
   private:
     std::string PlacedInstructions() const;
     glm::vec2 PointerPosition() const;
-    int pose_listener_ = 0;
+    engine::Subscription pose_listener_;
 };

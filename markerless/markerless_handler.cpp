@@ -68,10 +68,11 @@ void MarkerlessHandler::FillScroll() {
         engine::Destroy(cell->gameObject());
     const auto& items = markerlessData.list.markerless;
     MARKERLESS_COUNT = static_cast<int>(items.size());
-    Container->GetComponent<MarkerlessMenuColumnManager>()->updateContainerHeight(MARKERLESS_COUNT);
+    Container->RequireComponent<MarkerlessMenuColumnManager>().updateContainerHeight(
+        MARKERLESS_COUNT);
     for (const Markerless& item : items) {
         engine::GameObject& made = engine::Instantiate(prfbMarkerless, _Content->transform());
-        made.GetComponentInChildren<CellMarkerless>(engine::IncludeInactive::Yes)->Init(item);
+        made.RequireComponentInChildren<CellMarkerless>(engine::IncludeInactive::Yes).Init(item);
     }
     panel_Loading->SetActive(false);
     HeaderAnimator->SetTrigger("show");

@@ -3,7 +3,6 @@
 
 #include "content3d/asset_downloader.h"
 #include "content3d/model_instance.h"
-#include "scanner/app_manager.h"
 #include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
@@ -17,6 +16,7 @@
 #include "markerless/utility_helper.h"
 #include "platform/device.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 
 void MarkerlessHandler::BtnOnSelect(Markerless markerless) {
     if (auto* model = objAR.TryGet())
@@ -25,7 +25,7 @@ void MarkerlessHandler::BtnOnSelect(Markerless markerless) {
     selectedMarker = markerless.assetbundle;
     selectedScale = markerless.scale;
     AssetDownloader::Instance->DownloadAssets(
-        Constant::BASE_URL + "assetbundle_android/2019/" + name, name,
+        core::ContentFileUrl("assetbundle_android/2019/" + name), name,
         [self = engine::Ref<MarkerlessHandler>(*this)](engine::GameObject& obj) {
             self->OnDownload(obj);
         },

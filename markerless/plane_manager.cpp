@@ -1,6 +1,5 @@
 #include "markerless/plane_manager.h"
 
-#include "engine/failure_boundary.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
@@ -55,45 +54,30 @@ void PlaneManager::Start() {
 void PlaneManager::RegisterCallbacks() {
     auto& ground = GroundPlane();
     const engine::Ref<PlaneManager> self(*this);
-    auto guarded = [](const char* member, auto call) {
-        engine::Guarded("PlaneManager", member, call);
-    };
-    listeners_.push_back(ground.Started().Add(
-        [self, guarded] { guarded("OnARStarted", [&] { self->OnARStarted(); }); }));
-    listeners_.push_back(ground.Paused().Add([self, guarded](bool paused) {
-        guarded("OnARPaused", [&] { self->OnARPaused(paused); });
-    }));
-    listeners_.push_back(ground.DevicePoseStarted().Add(
-        [self, guarded] { guarded("OnTrackerStarted", [&] { self->OnTrackerStarted(); }); }));
-    listeners_.push_back(ground.PoseStatusChanged().Add(
-        [self, guarded](platform::PoseStatus status, platform::PoseStatusDetail info) {
-            guarded("OnDevicePoseStatusChanged",
-                    [&] { self->OnDevicePoseStatusChanged(status, info); });
-        }));
-    listeners_.push_back(ground.AutomaticHit().Add([self, guarded](const platform::HitResult& hit) {
-        guarded("HandleAutomaticHitTest", [&] { self->HandleAutomaticHitTest(hit); });
-    }));
     listeners_.push_back(
-        ground.InteractiveHit().Add([self, guarded](const platform::HitResult* hit) {
-            guarded("HandleInteractiveHitTest", [&] { self->HandleInteractiveHitTest(hit); });
+        ground.Started().Add("PlaneManager.OnARStarted", [self] { self->OnARStarted(); }));
+    listeners_.push_back(ground.Paused().Add("PlaneManager.OnARPaused",
+                                             [self](bool paused) { self->OnARPaused(paused); }));
+    listeners_.push_back(ground.DevicePoseStarted().Add("PlaneManager.OnTrackerStarted",
+                                                        [self] { self->OnTrackerStarted(); }));
+    listeners_.push_back(ground.PoseStatusChanged().Add(
+        "PlaneManager.OnDevicePoseStatusChanged",
+        [self](platform::PoseStatus status, platform::PoseStatusDetail info) {
+            self->OnDevicePoseStatusChanged(status, info);
         }));
-    listeners_.push_back(ground.MidAirPose().Add([self, guarded](const platform::Pose& pose) {
-        guarded("PlaceObjectInMidAir", [&] { self->PlaceObjectInMidAir(pose); });
-    }));
+    listeners_.push_back(ground.AutomaticHit().Add(
+        "PlaneManager.HandleAutomaticHitTest",
+        [self](const platform::HitResult& hit) { self->HandleAutomaticHitTest(hit); }));
+    listeners_.push_back(ground.InteractiveHit().Add(
+        "PlaneManager.HandleInteractiveHitTest",
+        [self](const platform::HitResult* hit) { self->HandleInteractiveHitTest(hit); }));
+    listeners_.push_back(ground.MidAirPose().Add(
+        "PlaneManager.PlaceObjectInMidAir",
+        [self](const platform::Pose& pose) { self->PlaceObjectInMidAir(pose); }));
 }
 
 void PlaneManager::OnDestroy() {
     engine::Log("PlaneManager.OnDestroy");
-    auto& ground = GroundPlane();
-    // Same order as registered.
-    ground.Started().Remove(listeners_.at(0));
-    ground.Paused().Remove(listeners_.at(1));
-    ground.DevicePoseStarted().Remove(listeners_.at(2));
-    ground.PoseStatusChanged().Remove(listeners_.at(3));
-    ground.AutomaticHit().Remove(listeners_.at(4));
-    ground.InteractiveHit().Remove(listeners_.at(5));
-    ground.MidAirPose().Remove(listeners_.at(6));
-    listeners_.clear();
 }
 
 void PlaneManager::OnARStarted() {

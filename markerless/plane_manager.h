@@ -20,6 +20,7 @@
 
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "engine/subscription.h"
 #include "engine/ui/text.h"
 #include "markerless/ground_plane_ui.h"
 #include "platform/ar_ground_plane.h"
@@ -94,5 +95,5 @@ class PlaneManager : public engine::Component {
     // Taps arrive with the tracker's report; they are handled in Update, where the frame's
     // touches (a double tap, a finger on a control) are known.
     std::vector<std::optional<platform::HitResult>> pending_taps_;
-    std::vector<int> listeners_;
+    std::vector<engine::Subscription> listeners_;
 };

@@ -6,7 +6,6 @@
 #include "engine/runtime.h"
 #include "engine/ui/rect_transform.h"
 #include "menus/menu_entries.h"
-#include "menus/scene_lookup.h"
 #include "menus/set_main_menu_unit_data.h"
 #include "menus/string_ex.h"
 #include "menus/tracker_switch.h"
@@ -61,7 +60,7 @@ void MainMenu::createMenu() {
     for (std::size_t i = 0; i < count; ++i) {
         engine::GameObject& entry =
             engine::Instantiate(entryTemplate, ParentContainer->transform());
-        auto& unit = menus::RequireComponent<SetMainMenuUnitData>(entry);
+        auto& unit = entry.RequireComponent<SetMainMenuUnitData>();
         const int index = static_cast<int>(i);
         try {
             unit.setText(index);
@@ -77,7 +76,7 @@ void MainMenu::createMenu() {
             {0.0f, kFirstEntryY - kEntrySpacing * static_cast<float>(i), 0.0f});
         entry.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
-    auto& size = menus::RequireComponent<engine::ui::RectTransform>(*ParentContainer);
+    auto& size = ParentContainer->RequireComponent<engine::ui::RectTransform>();
     size.sizeDelta = {100.0f, kEntrySpacing * static_cast<float>(count)};
     loadingAnimation->SetActive(false);
 }
@@ -132,5 +131,5 @@ void MainMenu::ShowIntro() {
     hideMenu();
     menus::TrackerOff(Service<platform::ArTracker>());
     Intro->SetActive(true);
-    menus::RequireComponent<::Intro>(*Intro).showIntroscreen();
+    Intro->RequireComponent<::Intro>().showIntroscreen();
 }

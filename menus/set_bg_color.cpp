@@ -2,7 +2,6 @@
 
 #include "core/constant.h"
 #include "engine/ui/image.h"
-#include "menus/scene_lookup.h"
 #include "menus/string_ex.h"
 
 void SetBGColor::ColorBG(engine::GameObject& targetObject) {
@@ -10,6 +9,6 @@ void SetBGColor::ColorBG(engine::GameObject& targetObject) {
 }
 
 void SetBGColor::TintBackground(engine::GameObject& targetObject) {
-    menus::RequireComponent<engine::ui::Image>(targetObject).color =
+    targetObject.RequireComponent<engine::ui::Image>().color =
         StringEx::ToColor(Constant::PRIMARY_COLOR, 1.0f);
 }

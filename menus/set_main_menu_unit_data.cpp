@@ -5,7 +5,6 @@
 #include "engine/transform.h"
 #include "menus/main_menu.h"
 #include "menus/menu_entries.h"
-#include "menus/scene_lookup.h"
 #include "platform/browser.h"
 
 namespace {
@@ -21,7 +20,7 @@ MainMenu& OwningMenu(engine::Transform& entry) {
     if (!holder)
         throw std::logic_error("main menu entry '" + entry.gameObject().name() +
                                "' is not inside a menu container");
-    return menus::RequireComponent<MainMenu>(holder->gameObject());
+    return holder->gameObject().RequireComponent<MainMenu>();
 }
 
 }  // namespace

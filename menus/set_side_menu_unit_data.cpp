@@ -7,7 +7,6 @@
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "menus/menu_entries.h"
-#include "menus/scene_lookup.h"
 #include "menus/side_menu.h"
 #include "platform/browser.h"
 
@@ -24,7 +23,7 @@ SideMenu& OwningDrawer(engine::Transform& entry) {
     if (!holder)
         throw std::logic_error("side menu entry '" + entry.gameObject().name() +
                                "' is not three levels inside the drawer");
-    return menus::RequireComponent<SideMenu>(holder->gameObject());
+    return holder->gameObject().RequireComponent<SideMenu>();
 }
 
 using DrawerAction = void (SideMenu::*)();

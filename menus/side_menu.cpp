@@ -6,7 +6,6 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "menus/menu_entries.h"
-#include "menus/scene_lookup.h"
 #include "menus/set_side_menu_unit_data.h"
 #include "menus/tracker_switch.h"
 #include "platform/device.h"
@@ -70,7 +69,7 @@ void SideMenu::createMenu() {
     for (int i = 0; i < count; ++i) {
         engine::GameObject& entry =
             engine::Instantiate(entryTemplate, ParentContainer->transform());
-        auto& unit = menus::RequireComponent<SetSideMenuUnitData>(entry);
+        auto& unit = entry.RequireComponent<SetSideMenuUnitData>();
         unit.setText(i);
         unit.setURL(i);
         entry.transform().SetLocalPosition(
@@ -155,7 +154,7 @@ void SideMenu::SetLogoutShown(bool shown) {
         engine::Log("Side menu: no entry above Logout");
         return;
     }
-    auto& unit = menus::RequireComponent<SetSideMenuUnitData>(*secondLastEntry);
+    auto& unit = secondLastEntry->RequireComponent<SetSideMenuUnitData>();
     if (shown)
         unit.showLine();
     else

@@ -1,11 +1,10 @@
 // The drawer's "###" actions: each closes the drawer and acts after its wait from the tap.
 #include "content3d/asset_downloader.h"
-#include "scanner/app_manager.h"
 #include "engine/runtime.h"
 #include "engine/ui/scroll_snap.h"
-#include "menus/scene_lookup.h"
 #include "menus/side_menu.h"
 #include "menus/tracker_switch.h"
+#include "scanner/app_manager.h"
 #include "video/intro.h"
 
 namespace {
@@ -27,7 +26,7 @@ void SideMenu::LoadMarkerless() {
 
 void SideMenu::ShowIntro() {
     hideMenu();
-    menus::RequireComponent<engine::ui::ScrollSnap>(*ScrollSnapGroup).GoToScreen(0);
+    ScrollSnapGroup->RequireComponent<engine::ui::ScrollSnap>().GoToScreen(0);
     StartCoroutine(RunAfterDelay(DelayedStep::ShowIntro));
 }
 
@@ -65,7 +64,7 @@ void SideMenu::Run(DelayedStep step) {
             return;
         case DelayedStep::ShowIntro:
             introGroup->SetActive(true);
-            menus::RequireComponent<Intro>(*introGroup).showIntroscreen();
+            introGroup->RequireComponent<Intro>().showIntroscreen();
             return;
         case DelayedStep::Notifications:
             AppManager::Instance->GoToNotifications();

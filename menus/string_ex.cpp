@@ -3,20 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+#include "engine/text.h"
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+namespace {
 
 std::uint32_t ParseHex32(std::string_view digits, std::string_view original) {
     if (digits.empty() || digits.size() > 8) {
@@ -24,7 +13,7 @@ std::uint32_t ParseHex32(std::string_view digits, std::string_view original) {
     }
     std::uint32_t value = 0;
     for (char c : digits) {
-        const int digit = HexDigitValue(c);
+        const int digit = engine::HexDigitValue(c);
         if (digit < 0) {
             throw ColorParseError("not a hex colour: \"" + std::string(original) + "\"");
         }

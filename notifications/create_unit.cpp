@@ -2,7 +2,6 @@
 
 #include "core/constant.h"
 #include "engine/ui/rect_transform.h"
-#include "menus/scene_lookup.h"
 #include "menus/set_unit_data.h"
 
 namespace {
@@ -18,11 +17,11 @@ void CreateUnit::createMenu() {
     for (std::size_t i = 0; i < count; ++i) {
         engine::GameObject& row = engine::Instantiate(myPrefab, ParentContainer->transform());
         row.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        menus::RequireComponent<SetUnitData>(row).setText(static_cast<int>(i));
+        row.RequireComponent<SetUnitData>().setText(static_cast<int>(i));
         row.transform().SetLocalPosition(
             {kRowX, kFirstRowY - kRowSpacing * static_cast<float>(i), 0.0f});
     }
-    menus::RequireComponent<engine::ui::RectTransform>(*ParentContainer).sizeDelta = {
+    ParentContainer->RequireComponent<engine::ui::RectTransform>().sizeDelta = {
         100.0f, kRowSpacing * static_cast<float>(count)};
     NotificationAnimation->SetTrigger("Show");
 }

@@ -10,22 +10,16 @@ void NotificationHandler::Start() {
     auto& push = Service<platform::PushMessaging>();
     const engine::Ref<NotificationHandler> self(*this);
     token_subscription_ =
-        push.TokenReceived().Add([self](const std::string& sender, const std::string& token) {
-            if (self)
-                self->OnTokenReceived(sender, token);
-        });
-    message_subscription_ = push.MessageReceived().Add([self](const platform::PushMessage& m) {
-        if (self)
-            self->OnMessageReceived(m);
-    });
-}
-
-void NotificationHandler::OnDestroy() {
-    if (!services().Has<platform::PushMessaging>())
-        return;
-    auto& push = Service<platform::PushMessaging>();
-    push.TokenReceived().Remove(token_subscription_);
-    push.MessageReceived().Remove(message_subscription_);
+        push.TokenReceived().Add("NotificationHandler.OnTokenReceived",
+                                 [self](const std::string& sender, const std::string& token) {
+                                     if (self)
+                                         self->OnTokenReceived(sender, token);
+                                 });
+    message_subscription_ = push.MessageReceived().Add("NotificationHandler.OnMessageReceived",
+                                                       [self](const platform::PushMessage& m) {
+                                                           if (self)
+                                                               self->OnMessageReceived(m);
+                                                       });
 }
 
 void NotificationHandler::OnTokenReceived(const std::string& /*sender*/, const std::string& token) {

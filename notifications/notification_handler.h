@@ -12,6 +12,7 @@
 
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "engine/subscription.h"
 #include "engine/ui/text.h"
 #include "platform/push_messaging.h"
 
@@ -28,11 +29,10 @@ class NotificationHandler : public engine::Component {
 
   protected:
     void Start() override;
-    void OnDestroy() override;
 
   private:
     void ShowNotification();
 
-    int token_subscription_ = 0;
-    int message_subscription_ = 0;
+    engine::Subscription token_subscription_;
+    engine::Subscription message_subscription_;
 };

@@ -109,13 +109,13 @@ class ArGroundPlane {
     Signal<const Pose&>& MidAirPose() { return mid_air_pose_; }
 
   protected:
-    Signal<> started_;
-    Signal<bool> paused_;
-    Signal<> device_pose_started_;
-    Signal<PoseStatus, PoseStatusDetail> pose_status_changed_;
-    Signal<const HitResult&> automatic_hit_;
-    Signal<const HitResult*> interactive_hit_;
-    Signal<const Pose&> mid_air_pose_;
+    Signal<> started_{"ArGroundPlane.Started"};
+    Signal<bool> paused_{"ArGroundPlane.Paused"};
+    Signal<> device_pose_started_{"ArGroundPlane.DevicePoseStarted"};
+    Signal<PoseStatus, PoseStatusDetail> pose_status_changed_{"ArGroundPlane.PoseStatusChanged"};
+    Signal<const HitResult&> automatic_hit_{"ArGroundPlane.AutomaticHit"};
+    Signal<const HitResult*> interactive_hit_{"ArGroundPlane.InteractiveHit"};
+    Signal<const Pose&> mid_air_pose_{"ArGroundPlane.MidAirPose"};
 };
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/subscription.h"
 #include "platform/signal.h"
 
 namespace platform {
@@ -96,22 +97,30 @@ class ArTracker {
     virtual bool IsCameraEnabled() const = 0;
     // False when the camera does not support the mode.
     virtual bool SetFocusMode(FocusMode mode) = 0;
-    // Raised once the tracker has started after InitializeRuntime.
+    // Raised once the tracker has started after InitializeRuntime. A runtime that is already
+    // running raises it no more: a new listener asks HasStarted() first.
     Signal<>& Started() { return started_; }
+    // The runtime is initialised and its Started notice has been raised.
+    virtual bool HasStarted() const = 0;
 
     // Targets and their status changes.
     virtual std::vector<ArTarget> Targets() const = 0;
     virtual std::optional<ArTarget> FindTarget(std::string_view name) const = 0;
-    // Status changes of one target; the id unsubscribes.
-    virtual int SubscribeStatus(std::string_view target,
-                                std::function<void(const TargetStatusChange&)> handler) = 0;
-    virtual void UnsubscribeStatus(int subscription) = 0;
+    // Status changes of one target, each handler call inside the failure boundary; the
+    // handler is removed when the returned handle ends.
+    [[nodiscard]] virtual engine::Subscription SubscribeStatus(
+        std::string_view target, std::function<void(const TargetStatusChange&)> handler) = 0;
     // Poses of the targets found in the last camera frame; none for a scripted tracker.
     virtual std::vector<TargetPose> Poses() const { return {}; }
 
     // Device database: an XML file with its DAT file beside it (same stem).
+    // Reads the pair as LoadDataset would, loading nothing: "" when it would load, else why
+    // not. Lets a downloaded pair be judged before it replaces the stored one.
+    virtual std::string CheckDataset(const std::filesystem::path& xml_file) const = 0;
     virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;
     virtual bool ActivateDataset(int dataset) = 0;
+    // Deactivates a dataset and forgets its targets (call with the object tracker stopped).
+    virtual void DestroyDataset(int dataset) = 0;
     virtual void StopObjectTracker() = 0;
     virtual bool StartObjectTracker() = 0;
 
@@ -130,10 +139,10 @@ class ArTracker {
     Signal<const CloudSearchResult&>& CloudResult() { return cloud_result_; }
 
   protected:
-    Signal<> started_;
-    Signal<> cloud_initialized_;
-    Signal<bool> cloud_scanning_changed_;
-    Signal<const CloudSearchResult&> cloud_result_;
+    Signal<> started_{"ArTracker.Started"};
+    Signal<> cloud_initialized_{"ArTracker.CloudInitialized"};
+    Signal<bool> cloud_scanning_changed_{"ArTracker.CloudScanningChanged"};
+    Signal<const CloudSearchResult&> cloud_result_{"ArTracker.CloudResult"};
 };
 
 }  // namespace platform

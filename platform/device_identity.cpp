@@ -5,15 +5,16 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/text.h"
+
 namespace platform {
 namespace {
 
 std::string NewRandomId() {
     std::random_device entropy;
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string id;
     for (int i = 0; i < 32; ++i)
-        id += kHex[entropy() & 0x0fu];
+        id += engine::HexDigit(entropy(), engine::HexCase::Lower);
     return id;
 }
 

@@ -30,8 +30,8 @@ class PushMessaging {
     Signal<const PushMessage&>& MessageReceived() { return message_received_; }
 
   protected:
-    Signal<const std::string&, const std::string&> token_received_;
-    Signal<const PushMessage&> message_received_;
+    Signal<const std::string&, const std::string&> token_received_{"PushMessaging.TokenReceived"};
+    Signal<const PushMessage&> message_received_{"PushMessaging.MessageReceived"};
 };
 
 }  // namespace platform

@@ -33,8 +33,8 @@ class Reachability {
     Signal<ReachabilityStatus>& ProbeFinished() { return probe_finished_; }
 
   protected:
-    Signal<ReachabilityStatus> status_changed_;
-    Signal<ReachabilityStatus> probe_finished_;
+    Signal<ReachabilityStatus> status_changed_{"Reachability.StatusChanged"};
+    Signal<ReachabilityStatus> probe_finished_{"Reachability.ProbeFinished"};
 };
 
 }  // namespace platform

@@ -29,6 +29,8 @@ constexpr Key kKeys[] = {
     {"data_dir", &Settings::data_dir},
     {"social_mail_domain", &Settings::social_mail_domain},
     {"video_player", &Settings::video_player},
+    {"camera", &Settings::camera},
+    {"camera_calibration", &Settings::camera_calibration},
     {"floor_height", &Settings::floor_height},
 };
 
@@ -146,6 +148,16 @@ void Settings::Validate() const {
         Fail("social_mail_domain", "must be a bare domain, got \"" + social_mail_domain + "\"");
     if (video_player != "sim" && video_player != "ffmpeg")
         Fail("video_player", "must be \"sim\" or \"ffmpeg\", got \"" + video_player + "\"");
+    const bool camera_ok =
+        camera.empty() || ((StartsWith(camera, "file:") || StartsWith(camera, "folder:") ||
+                            StartsWith(camera, "v4l2:")) &&
+                           camera.find(':') + 1 < camera.size());
+    if (!camera_ok)
+        Fail("camera",
+             "must be \"\", \"file:PATH\", \"folder:PATH\" or \"v4l2:/dev/videoN\", got \"" +
+                 camera + "\"");
+    if (!camera_calibration.empty() && !std::filesystem::is_regular_file(camera_calibration))
+        Fail("camera_calibration", "no such file: " + camera_calibration);
     if (FloorHeight() <= 0.0)
         Fail("floor_height", "must be a length in metres above 0, got \"" + floor_height + "\"");
 }

@@ -23,6 +23,11 @@
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
 //   video_player    "sim" (scripted by the scenario's video steps; the default) or "ffmpeg"
 //                   (videos decoded for real from the content server)
+//   camera          "" = the scripted tracker (scenario steps say what is seen); "file:PATH"
+//                   (a video file), "folder:PATH" (numbered pictures) or "v4l2:/dev/videoN"
+//                   (a webcam): the vision tracker on that source
+//   camera_calibration  an OpenCV calibration file for that camera; "" = a 60 degree
+//                   vertical field of view
 //   floor_height    metres from the desktop's camera down to the floor that markerless
 //                   placement uses in a window (a number above 0); default "1.4"
 
@@ -52,6 +57,8 @@ struct Settings {
     std::string data_dir{};
     std::string social_mail_domain{};
     std::string video_player{};
+    std::string camera{};
+    std::string camera_calibration{};
     std::string floor_height{};
 
     // The compiled-in defaults.

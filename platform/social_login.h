@@ -2,7 +2,8 @@
 // The social-network login used by sign-up: initialise (with a callback when done and one
 // when the app is hidden or shown behind the login dialog), log in with read permissions,
 // and query the reader's profile from the network's graph. Callbacks run on the main thread,
-// never inside the call that started them.
+// never inside the call that started them, each inside the failure boundary (a callback that
+// throws writes one error line and the frame goes on).
 
 #include <functional>
 #include <string>

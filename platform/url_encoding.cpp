@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/text.h"
+
 namespace platform {
 
 std::string PercentEncode(std::string_view component) {
@@ -19,10 +21,6 @@ std::string PercentEncode(std::string_view component) {
 }
 
 namespace {
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 bool IsAllowedInUrl(unsigned char c) {
     if (c <= 0x20 || c >= 0x7f)
@@ -46,19 +44,19 @@ bool IsAllowedInUrl(unsigned char c) {
 }  // namespace
 
 std::string EncodeUnsafeUrlBytes(std::string_view url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size());
     for (std::size_t i = 0; i < url.size(); ++i) {
         const auto c = static_cast<unsigned char>(url[i]);
-        const bool escape_start =
-            c == '%' && i + 2 < url.size() && IsHexDigit(url[i + 1]) && IsHexDigit(url[i + 2]);
+        const bool escape_start = c == '%' && i + 2 < url.size() &&
+                                  engine::HexDigitValue(url[i + 1]) >= 0 &&
+                                  engine::HexDigitValue(url[i + 2]) >= 0;
         if (c == '%' ? escape_start : IsAllowedInUrl(c)) {
             out += url[i];
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
+            out += engine::HexDigit(c >> 4, engine::HexCase::Upper);
+            out += engine::HexDigit(c, engine::HexCase::Upper);
         }
     }
     return out;

@@ -65,9 +65,9 @@ class VideoPlayer {
     Signal<>& Ended() { return ended_; }
 
   protected:
-    Signal<> ready_;
-    Signal<> first_frame_;
-    Signal<> ended_;
+    Signal<> ready_{"VideoPlayer.Ready"};
+    Signal<> first_frame_{"VideoPlayer.FirstFrame"};
+    Signal<> ended_{"VideoPlayer.Ended"};
 };
 
 }  // namespace platform

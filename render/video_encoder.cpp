@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -65,6 +66,7 @@ struct VideoEncoder::State {
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, int width, int height,
                            int frames_per_second)
     : state_(std::make_unique<State>()) {
+    av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are no news on the console
     State& s = *state_;
     s.file = file.string();
     s.width = width;

@@ -1,7 +1,6 @@
 // AppManager: creation, first frame, pause and focus.
 #include "scanner/app_manager.h"
 
-#include "core/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "engine/prefs.h"
@@ -18,12 +17,12 @@ void AppManager::Awake() {
 
     if (Constant::SHOW_MAINMENU) {
         MainMenuObject->SetActive(true);
-        core::ComponentOn<MainMenu>(MainMenuObject).showMenu();
+        MainMenuObject->RequireComponent<MainMenu>().showMenu();
         SetCameraEnabled(false);
     } else {
         MainMenuObject->SetActive(false);
     }
-    core::ComponentOn<VideoPlayManager>(VideoPlayerManager).BtnStop();
+    VideoPlayerManager->RequireComponent<VideoPlayManager>().BtnStop();
 }
 
 void AppManager::Start() {
@@ -57,7 +56,7 @@ void AppManager::StopFlatVideoIfSceneAlive() {
     // video it would stop went with that scene, and the current AppManager stops the new one.
     if (!VideoPlayerManager)
         return;
-    core::ComponentOn<VideoPlayManager>(VideoPlayerManager).BtnStop();
+    VideoPlayerManager->RequireComponent<VideoPlayManager>().BtnStop();
 }
 
 void AppManager::InitTracker() {

@@ -32,6 +32,8 @@
 #include "engine/ui/scroll_snap.h"
 #include "engine/ui/text.h"
 
+enum class ScanLineEntrance { None, Replay };
+
 class AppManager : public engine::Component {
   public:
     // The AppManager of the scanner scene loaded last.
@@ -55,6 +57,13 @@ class AppManager : public engine::Component {
     void ShowScanningAnimation();
     // Unloads the current video through the cylinder or the flat controller.
     void BtnUnload();
+
+    // --- the scanner's looks, for the content controllers ---
+
+    // The loading overlay off: the content is showing, or nothing is loading any more.
+    void HideLoading();
+    // The scan line shown again; with Replay its "Show" entrance plays too.
+    void ShowScanLine(ScanLineEntrance entrance);
 
     // --- navigation and life cycle ---
 

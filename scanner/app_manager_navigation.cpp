@@ -1,7 +1,6 @@
 // AppManager: scene changes, the alert-panel message, reset, logout, markerless help and the
 // main menu.
 #include "accounts/panel_alert.h"
-#include "core/component_on.h"
 #include "core/pref_keys.h"
 #include "core/timed_message.h"
 #include "engine/log.h"
@@ -23,11 +22,8 @@ constexpr const char* kNotificationScene = "notification";
 }  // namespace
 
 engine::Routine AppManager::ShowMsg(std::string title, std::string msg) {
-    core::TimedMessageBox box;
-    box.title = txtTitle;
-    box.text = txtDiscription;
-    box.panels = {panel_Alert};
-    co_await core::ShowTimedMessage(std::move(box), std::move(title), std::move(msg));
+    co_await core::ShowTimedMessage(core::AlertBox(txtTitle, txtDiscription, panel_Alert),
+                                    std::move(title), std::move(msg));
 }
 
 void AppManager::GoToScanner() {
@@ -101,8 +97,8 @@ void AppManager::OnLoggingOutClick() {
     prefs.SetString(pref_keys::kSessionId, "");
     prefs.SetString(pref_keys::kSid, "");
     prefs.Save();
-    core::ComponentOn<Panel_Alert>(panel_Alert)
-        .ShowPanel("Logged Out", "You have successfully logged out.");
+    panel_Alert->RequireComponent<Panel_Alert>().ShowPanel("Logged Out",
+                                                           "You have successfully logged out.");
 }
 
 void AppManager::BtnMarkerlessHelpClick() {
@@ -113,10 +109,10 @@ void AppManager::BtnMarkerlessHelpClick() {
 
 engine::Routine AppManager::ShowIntroAfterHelpPage() {
     co_await engine::WaitForSeconds(kIntroAfterHelpPage);
-    core::ComponentOn<Intro>(IntroObject).showIntroscreen();
+    IntroObject->RequireComponent<Intro>().showIntroscreen();
 }
 
 void AppManager::ShowMainMenu() {
     MainMenuObject->SetActive(true);
-    core::ComponentOn<MainMenu>(MainMenuObject).showMenu();
+    MainMenuObject->RequireComponent<MainMenu>().showMenu();
 }

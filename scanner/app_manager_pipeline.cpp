@@ -10,7 +10,6 @@
 #include "accounts/panel_alert.h"
 #include "content3d/asset_downloader.h"
 #include "content3d/object3d_handler.h"
-#include "core/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/social_groups.h"
@@ -18,6 +17,7 @@
 #include "device/location_handler.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/text.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/device.h"
 #include "platform/web.h"
@@ -30,17 +30,6 @@ namespace {
 constexpr float kScanLineFadeSeconds = 1.0f;
 constexpr const char* kPremiumTitle = "Attention";
 constexpr const char* kPremiumMessage = "This is premium content. Please subscribe to access.";
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-void ReplaceEvery(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -127,7 +116,7 @@ engine::Routine AppManager::GetMarkerInfo(std::string marker) {
         markerInfo->assets_url = markerInfo->videoData.video_path;
         LabelRecordWithFoundTarget();
         panel_Alert->SetActive(true);
-        core::ComponentOn<Panel_Alert>(panel_Alert).ShowPanelLogin(kPremiumTitle, kPremiumMessage);
+        panel_Alert->RequireComponent<Panel_Alert>().ShowPanelLogin(kPremiumTitle, kPremiumMessage);
         co_return;
     }
     markerInfo->assets_url =
@@ -153,11 +142,11 @@ ReadOutcome AppManager::Processjson(std::string_view jsonString) {
 }
 
 void AppManager::OnMarkerGet() {
-    ReplaceEvery(markerInfo->assets_url, "http:", "https:");
+    engine::ReplaceAll(markerInfo->assets_url, "http:", "https:");
 
     const bool skipped_because_lost =
         isMarkerLost && markerInfo->videoData.shouldVideoHideOnMarkerLost;
-    const std::string type = Lowered(markerInfo->marker_type);
+    const std::string type = engine::AsciiLower(markerInfo->marker_type);
     if (type == "video" || type == "cylinder" || type == "device") {
         if (skipped_because_lost)
             ShowScanningLook();
@@ -189,12 +178,22 @@ void AppManager::DispatchModel() {
 }
 
 void AppManager::OnTrackingLost() {
-    const std::string type = Lowered(markerInfo->marker_type);
+    const std::string type = engine::AsciiLower(markerInfo->marker_type);
     if ((type == "video" || type == "cylinder") && isCylinder)
         CylinderVideoPlayManager::Instance->OnTrackingLost();
     else
         VideoPlayManager::Instance->OnTrackingLost();
     isMarkerLost = true;
+}
+
+void AppManager::HideLoading() {
+    panel_Loading->SetActive(false);
+}
+
+void AppManager::ShowScanLine(ScanLineEntrance entrance) {
+    panel_ScanLine->SetActive(true);
+    if (entrance == ScanLineEntrance::Replay)
+        panel_ScanLineAnimation->SetTrigger("Show");
 }
 
 void AppManager::ShowScanningLook() {

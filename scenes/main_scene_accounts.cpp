@@ -130,35 +130,35 @@ void BuildAccountObjects(engine::Scene& scene, MainSceneRoots& roots) {
 }
 
 void WireAccounts(engine::Scene& scene) {
-    auto& alert_object = *scene.Find("panel_Alert");
-    auto& login_object = *scene.Find("panel_Login");
-    auto& footer_object = *scene.Find("Footer_Alert");
-    auto& scan_line = *scene.Find("panel_ScanLine");
-    auto& side_menu = *scene.Find("SideMenu");
+    auto& alert_object = RequireObject(scene, "panel_Alert");
+    auto& login_object = RequireObject(scene, "panel_Login");
+    auto& footer_object = RequireObject(scene, "Footer_Alert");
+    auto& scan_line = RequireObject(scene, "panel_ScanLine");
+    auto& side_menu = RequireObject(scene, "SideMenu");
 
-    auto& alert = *alert_object.GetComponent<Panel_Alert>();
-    Bind(alert.AppManager, *scene.Find("AppManager"), "Panel_Alert.AppManager");
+    auto& alert = alert_object.RequireComponent<Panel_Alert>();
+    Bind(alert.AppManager, RequireObject(scene, "AppManager"), "Panel_Alert.AppManager");
     Bind(alert.Panel_Login, login_object, "Panel_Alert.Panel_Login");
 
-    auto& login = *login_object.GetComponent<Panel_LOGIN>();
+    auto& login = login_object.RequireComponent<Panel_LOGIN>();
     Bind(login.Panel_Alert, alert_object, "Panel_LOGIN.Panel_Alert");
     Bind(login.Panel_Scanline, scan_line, "Panel_LOGIN.Panel_Scanline");
     Bind(login.Panel_Sidemenu, side_menu, "Panel_LOGIN.Panel_Sidemenu");
-    Bind(login.panel_ScanLineAnimation, *scan_line.GetComponent<engine::Animator>(),
+    Bind(login.panel_ScanLineAnimation, scan_line.RequireComponent<engine::Animator>(),
          "Panel_LOGIN.panel_ScanLineAnimation");
     Bind(login.Footer_Alert, footer_object, "Panel_LOGIN.Footer_Alert");
     // The strip's notices invite a tap: it opens the shop's subscription page.
     BindClick(footer_object, "Footer_Alert.OpenSubscription",
               [c = engine::Ref<Panel_LOGIN>(login)] { c->Register(); });
 
-    auto& switcher = *scene.Find("ScanLineSwitch")->GetComponent<Panel_ScanLine>();
+    auto& switcher = RequireObject(scene, "ScanLineSwitch").RequireComponent<Panel_ScanLine>();
     Bind(switcher.ScanUI, scan_line, "Panel_ScanLine.ScanUI");
     BindOperation(scene, "Panel_ScanLine.ShowMe",
                   [c = engine::Ref<Panel_ScanLine>(switcher)] { c->ShowMe(); });
     BindOperation(scene, "Panel_ScanLine.HideMe",
                   [c = engine::Ref<Panel_ScanLine>(switcher)] { c->HideMe(); });
 
-    auto& check = *scene.Find("CheckSession")->GetComponent<CheckSession>();
+    auto& check = RequireObject(scene, "CheckSession").RequireComponent<CheckSession>();
     Bind(check.Panel_LOGIN, login_object, "CheckSession.Panel_LOGIN");
     Bind(check.Panel_Alert, alert_object, "CheckSession.Panel_Alert");
     Bind(check.Panel_SideMenu, side_menu, "CheckSession.Panel_SideMenu");

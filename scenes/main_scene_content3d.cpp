@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "scenes/bind.h"
 #include "scenes/main_scene_parts.h"
+#include "scenes/part_widgets.h"
 
 namespace scenes {
 namespace {
@@ -114,13 +115,10 @@ void BuildContent3dObjects(engine::Scene& scene, MainSceneRoots& roots) {
 }
 
 void WireContent3d(engine::Scene& scene) {
-    engine::GameObject* object = scene.Find("Object3DHandler");
-    auto* handler = object ? object->GetComponent<Object3DHandler>() : nullptr;
-    if (!handler)
-        return;
-    if (engine::GameObject* target = scene.Find("ImageTarget"))
-        handler->spawnPos->transform().SetParent(&target->transform(), engine::KeepWorldPose::No);
-    WireVideoSocialButtons(scene, *handler);
+    auto& handler = RequireObject(scene, "Object3DHandler").RequireComponent<Object3DHandler>();
+    handler.spawnPos->transform().SetParent(&RequireObject(scene, "ImageTarget").transform(),
+                                            engine::KeepWorldPose::No);
+    WireVideoSocialButtons(scene, handler);
 }
 
 }  // namespace scenes

@@ -15,16 +15,10 @@
 #include "scanner/app_manager.h"
 #include "scenes/bind.h"
 #include "scenes/main_scene_parts.h"
+#include "scenes/part_widgets.h"
 
 namespace scenes {
 namespace {
-
-engine::GameObject& MakeChild(engine::Scene& scene, engine::GameObject& parent,
-                              std::string_view name, bool active = true) {
-    engine::GameObject& child = scene.CreateGameObject(std::string(name), &parent.transform());
-    child.SetActive(active);
-    return child;
-}
 
 engine::GameObject* FindDescendant(engine::GameObject& root, std::string_view name) {
     for (engine::Transform* child : root.transform().children()) {
@@ -48,27 +42,25 @@ void BuildAppManager(engine::Scene& scene, engine::GameObject& canvas) {
     AppManager& manager = holder.AddComponent<AppManager>();
     engine::Ref<AppManager> app = manager;
 
-    engine::GameObject& scan_line = MakeChild(scene, canvas, "panel_ScanLine");
+    engine::GameObject& scan_line = Child(canvas, "panel_ScanLine");
     Bind(manager.panel_ScanLine, scan_line, "AppManager.panel_ScanLine");
     Bind(manager.panel_ScanLineAnimation, scan_line.AddComponent<engine::Animator>(),
          "AppManager.panel_ScanLineAnimation");
-    Bind(manager.panel_Loading, MakeChild(scene, canvas, "panel_Loading", false),
+    Bind(manager.panel_Loading, Child(canvas, "panel_Loading", Shown::No),
          "AppManager.panel_Loading");
 
-    engine::GameObject& markerless = MakeChild(scene, canvas, "markerlessBtn");
+    engine::GameObject& markerless = Child(canvas, "markerlessBtn");
     Bind(manager.markerlessBtn, markerless, "AppManager.markerlessBtn");
     BindClick(markerless, "AppManager.BtnMarkerLess", [app] { app->BtnMarkerLess(); });
-    BindClick(MakeChild(scene, canvas, "markerlessHelpBtn"), "AppManager.BtnMarkerlessHelpClick",
+    BindClick(Child(canvas, "markerlessHelpBtn"), "AppManager.BtnMarkerlessHelpClick",
               [app] { app->BtnMarkerlessHelpClick(); });
 
-    engine::GameObject& blue_out = MakeChild(scene, canvas, "BlueOut", false);
+    engine::GameObject& blue_out = Child(canvas, "BlueOut", Shown::No);
     Bind(manager.BlueOut, blue_out, "AppManager.BlueOut");
     Bind(manager.BlueOutAnimation, blue_out.AddComponent<engine::Animator>(),
          "AppManager.BlueOutAnimation");
-    Bind(manager.Register_button, MakeChild(scene, canvas, "Register_button"),
-         "AppManager.Register_button");
-    Bind(manager.Register_line, MakeChild(scene, canvas, "Register_line"),
-         "AppManager.Register_line");
+    Bind(manager.Register_button, Child(canvas, "Register_button"), "AppManager.Register_button");
+    Bind(manager.Register_line, Child(canvas, "Register_line"), "AppManager.Register_line");
 
     // Operations other parts and the side menu call, reachable by scenarios.
     BindOperation(scene, "AppManager.GoToScanner", [app] { app->GoToScanner(); });
@@ -88,13 +80,13 @@ void BuildSceneController(engine::Scene& scene) {
     // The pop-up belongs to the controller's own tree, so it survives scene changes with it.
     engine::GameObject& holder = scene.CreateGameObject("SceneController");
     SceneController& controller = holder.AddComponent<SceneController>();
-    engine::GameObject& popup = MakeChild(scene, holder, "NotificationPopup", false);
+    engine::GameObject& popup = Child(holder, "NotificationPopup", Shown::No);
     Bind(controller.NotificationPopup, popup, "SceneController.NotificationPopup");
     Bind(controller.NotificationTitle,
-         MakeChild(scene, popup, "NotificationTitle").AddComponent<engine::ui::Text>(),
+         Child(popup, "NotificationTitle").AddComponent<engine::ui::Text>(),
          "SceneController.NotificationTitle");
     Bind(controller.NotificationBody,
-         MakeChild(scene, popup, "NotificationBody").AddComponent<engine::ui::Text>(),
+         Child(popup, "NotificationBody").AddComponent<engine::ui::Text>(),
          "SceneController.NotificationBody");
 }
 
@@ -125,10 +117,8 @@ void BindIntroStrip(engine::Scene& scene, AppManager& manager) {
 }
 
 void WireOrientation(engine::Scene& scene) {
-    engine::GameObject* holder = scene.Find("CheckOrientation");
-    if (!holder)
-        return;
-    CheckOrientation& orientation = *holder->GetComponent<CheckOrientation>();
+    CheckOrientation& orientation =
+        RequireObject(scene, "CheckOrientation").RequireComponent<CheckOrientation>();
     BindIfPresent(orientation.ARlogo, scene.Find("ARlogo"), "CheckOrientation.ARlogo");
     BindIfPresent(orientation.panel_CTA, scene.Find("panel_CTA"), "CheckOrientation.panel_CTA");
     BindIfPresent(orientation.panel_Optin, scene.Find("panel_Optin"),
@@ -152,10 +142,7 @@ void BuildCoreObjects(engine::Scene& scene, MainSceneRoots& roots) {
 }
 
 void WireCore(engine::Scene& scene) {
-    engine::GameObject* holder = scene.Find("AppManager");
-    if (!holder)
-        return;
-    AppManager& manager = *holder->GetComponent<AppManager>();
+    AppManager& manager = RequireObject(scene, "AppManager").RequireComponent<AppManager>();
 
     BindAlertPanel(manager, scene.Find("panel_Alert"));
     // The cloud-recognition template target carries the cloud target's handler.

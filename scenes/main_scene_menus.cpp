@@ -18,6 +18,7 @@
 #include "scenes/bind.h"
 #include "scenes/looks.h"
 #include "scenes/main_scene_parts.h"
+#include "scenes/part_widgets.h"
 
 namespace scenes {
 namespace {
@@ -112,6 +113,9 @@ void BuildSideMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
     Bind(drawer.ParentContainer, container, "SideMenu.ParentContainer");
     Bind(drawer.BlackoutPanel, blackout, "SideMenu.BlackoutPanel");
     Bind(drawer.ARlogo, logo, "SideMenu.ARlogo");
+    // Set by the menu itself as it builds its entries from the server's list.
+    DeclareField(scene, drawer.logoutEntry, "SideMenu.logoutEntry");
+    DeclareField(scene, drawer.secondLastEntry, "SideMenu.secondLastEntry");
     BindClick(scene.CreateGameObject("btnSideMenu", canvas), "SideMenu.showMenu",
               [drawer = engine::Ref<SideMenu>(drawer)] { drawer->showMenu(); });
     const std::pair<const char*, void (SideMenu::*)()> actions[] = {
@@ -189,8 +193,8 @@ void BuildMenuObjects(engine::Scene& scene, MainSceneRoots& roots) {
 }
 
 void WireMenus(engine::Scene& scene) {
-    auto& menu = *scene.Find("MainMenuObject")->GetComponent<MainMenu>();
-    auto& drawer = *scene.Find("SideMenu")->GetComponent<SideMenu>();
+    auto& menu = RequireObject(scene, "MainMenuObject").RequireComponent<MainMenu>();
+    auto& drawer = RequireObject(scene, "SideMenu").RequireComponent<SideMenu>();
     BindIfFound(menu.Intro, scene, "IntroObject", "MainMenu.Intro");
     BindIfFound(drawer.introGroup, scene, "IntroObject", "SideMenu.introGroup");
     BindIfFound(drawer.AppManagerGroup, scene, "AppManager", "SideMenu.AppManagerGroup");
@@ -200,7 +204,7 @@ void WireMenus(engine::Scene& scene) {
         if (engine::GameObject* strip = IntroPageStrip(*intro))
             Bind(drawer.ScrollSnapGroup, *strip, "SideMenu.ScrollSnapGroup");
     }
-    WireTheme(scene, *scene.Find("SetColorManager")->GetComponent<SetColorManager>());
+    WireTheme(scene, RequireObject(scene, "SetColorManager").RequireComponent<SetColorManager>());
 }
 
 }  // namespace scenes

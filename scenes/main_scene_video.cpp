@@ -11,6 +11,7 @@
 #include "engine/ui/scroll_snap.h"
 #include "scenes/bind.h"
 #include "scenes/main_scene_parts.h"
+#include "scenes/part_widgets.h"
 #include "video/audio_manager.h"
 #include "video/create_cone.h"
 #include "video/create_mesh.h"
@@ -22,13 +23,6 @@ namespace scenes {
 namespace {
 
 constexpr int kIntroPages = 4;
-
-engine::GameObject& Child(engine::Scene& scene, engine::GameObject& parent, std::string name,
-                          bool active = true) {
-    auto& child = scene.CreateGameObject(std::move(name), &parent.transform());
-    child.SetActive(active);
-    return child;
-}
 
 engine::Material ChromaKeyMaterial() {
     engine::Material material;
@@ -47,12 +41,12 @@ engine::Material NormalMaterial() {
     return material;
 }
 
-void BuildSocialButtons(engine::Scene& scene, engine::GameObject& container,
+void BuildSocialButtons(engine::GameObject& container,
                         std::array<engine::Ref<engine::GameObject>, 4>& buttons,
                         const std::string& prefix, engine::Ref<VideoPlayManager> video) {
     for (int k = 1; k <= 4; ++k) {
         const std::string name = prefix + std::to_string(k);
-        auto& button = Child(scene, container, name, false);
+        auto& button = Child(container, name, Shown::No);
         button.AddComponent<engine::ui::Image>();
         Bind(buttons[static_cast<std::size_t>(k - 1)], button, "VideoPlayManager." + name);
         BindClick(button, "VideoPlayManager.ClickSocial" + std::to_string(k), [video, k] {
@@ -77,12 +71,12 @@ void BuildFlatContent(engine::Scene& scene, VideoPlayManager& manager) {
     engine::Ref<VideoPlayManager> video = manager;
     auto& content = scene.CreateGameObject("_Content");
     Bind(manager._Content, content, "VideoPlayManager._Content");
-    auto& panel = Child(scene, content, "panelVideo", false);
+    auto& panel = Child(content, "panelVideo", Shown::No);
     Bind(manager.panelVideo, panel, "VideoPlayManager.panelVideo");
-    auto& curved = Child(scene, panel, "curvedCanvas");
+    auto& curved = Child(panel, "curvedCanvas");
     Bind(manager.curvedCanvas, curved.AddComponent<CurvedCanvas>(),
          "VideoPlayManager.curvedCanvas");
-    auto& screen = Child(scene, curved, "_videoScreen");
+    auto& screen = Child(curved, "_videoScreen");
     Bind(manager._videoScreen, screen.AddComponent<engine::ui::Image>(),
          "VideoPlayManager._videoScreen");
     BindOperation(scene, "VideoPlayManager.OnPointerDown", [video] { video->OnPointerDown(); });
@@ -93,30 +87,30 @@ void BuildFlatContent(engine::Scene& scene, VideoPlayManager& manager) {
     scene.AddMaterial(manager.matChromaKey);
     scene.AddMaterial(manager.matNormal);
 
-    auto& social = Child(scene, panel, "socialContainer");
+    auto& social = Child(panel, "socialContainer");
     Bind(manager.socialContainer, social, "VideoPlayManager.socialContainer");
-    BuildSocialButtons(scene, social, manager.btnSocial, "btnSocial", video);
-    auto& main_social = Child(scene, content, "mainSocialContainer", false);
+    BuildSocialButtons(social, manager.btnSocial, "btnSocial", video);
+    auto& main_social = Child(content, "mainSocialContainer", Shown::No);
     Bind(manager.mainSocialContainer, main_social, "VideoPlayManager.mainSocialContainer");
-    BuildSocialButtons(scene, main_social, manager.mainBtnSocial, "mainBtnSocial", video);
+    BuildSocialButtons(main_social, manager.mainBtnSocial, "mainBtnSocial", video);
 }
 
 void BuildFlatControls(engine::Scene& scene, engine::GameObject& canvas,
                        VideoPlayManager& manager) {
     engine::Ref<VideoPlayManager> video = manager;
-    auto& close = Child(scene, canvas, "btnClose", false);
+    auto& close = Child(canvas, "btnClose", Shown::No);
     Bind(manager.btnClose, close, "VideoPlayManager.btnClose");
     BindClick(close, "VideoPlayManager.BtnUnload", [video] { video->BtnUnload(); });
     BindOperation(scene, "VideoPlayManager.BtnStop", [video] { video->BtnStop(); });
 
-    auto& footer = Child(scene, canvas, "objFooter", false);
+    auto& footer = Child(canvas, "objFooter", Shown::No);
     Bind(manager.objFooter, footer, "VideoPlayManager.objFooter");
     Bind(manager.videoFooter, footer.AddComponent<engine::Animator>(),
          "VideoPlayManager.videoFooter");
-    auto& play = Child(scene, footer, "btnPlay", false);
+    auto& play = Child(footer, "btnPlay", Shown::No);
     Bind(manager.btnPlay, play, "VideoPlayManager.btnPlay");
     BindClick(play, "VideoPlayManager.BtnPlay", [video] { video->BtnPlay(); });
-    auto& pause = Child(scene, footer, "btnPause");
+    auto& pause = Child(footer, "btnPause");
     Bind(manager.btnPause, pause, "VideoPlayManager.btnPause");
     BindClick(pause, "VideoPlayManager.BtnPause", [video] { video->BtnPause(); });
 }
@@ -131,9 +125,9 @@ void BuildCylinder(engine::Scene& scene, engine::GameObject& canvas) {
     Bind(manager._videoScreen, surface, "CylinderVideoPlayManager._videoScreen");
     manager.matChromaKey = ChromaKeyMaterial();
     manager.matNormal = NormalMaterial();
-    auto& loading = Child(scene, surface, "cylinderLoading", false);
+    auto& loading = Child(surface, "cylinderLoading", Shown::No);
     Bind(manager.panel_Loading, loading, "CylinderVideoPlayManager.panel_Loading");
-    auto& close = Child(scene, canvas, "btnCloseCylinder", false);
+    auto& close = Child(canvas, "btnCloseCylinder", Shown::No);
     Bind(manager.btnClose, close, "CylinderVideoPlayManager.btnClose");
     BindClick(close, "CylinderVideoPlayManager.BtnUnload", [cylinder] { cylinder->BtnUnload(); });
 
@@ -141,14 +135,14 @@ void BuildCylinder(engine::Scene& scene, engine::GameObject& canvas) {
     scene.CreateGameObject("CreateMesh").AddComponent<CreateMesh>();
 }
 
-void BuildIntro(engine::Scene& scene, engine::GameObject& canvas) {
-    auto& overlay = Child(scene, canvas, "IntroObject");
+void BuildIntro(engine::GameObject& canvas) {
+    auto& overlay = Child(canvas, "IntroObject");
     auto& intro = overlay.AddComponent<Intro>();
     Bind(intro.IntroAnimation, overlay.AddComponent<engine::Animator>(), "Intro.IntroAnimation");
     engine::Ref<Intro> handle = intro;
-    auto& strip = Child(scene, overlay, "ScrollSnapGroup");
+    auto& strip = Child(overlay, "ScrollSnapGroup");
     strip.AddComponent<engine::ui::ScrollSnap>().SetPageCount(kIntroPages);
-    auto& close = Child(scene, overlay, "btnCloseIntro");
+    auto& close = Child(overlay, "btnCloseIntro");
     BindClick(close, "Intro.hideIntroscreen", [handle] { handle->hideIntroscreen(); });
 }
 
@@ -173,27 +167,20 @@ void BuildVideoObjects(engine::Scene& scene, MainSceneRoots& roots) {
     BuildFlatContent(scene, manager);
     BuildFlatControls(scene, canvas, manager);
     BuildCylinder(scene, canvas);
-    BuildIntro(scene, canvas);
+    BuildIntro(canvas);
     BuildSounds(scene);
 }
 
 void WireVideo(engine::Scene& scene) {
-    auto* holder = scene.Find("VideoPlayerManager");
-    if (!holder)
-        return;
-    VideoPlayManager& manager = *holder->GetComponent<VideoPlayManager>();
-    if (auto* markerless = scene.Find("markerlessBtn"))
-        Bind(manager.btnMarkerless, *markerless, "VideoPlayManager.btnMarkerless");
-    if (auto* camera = scene.Find("ARCamera")) {
-        if (auto* lens = camera->GetComponent<engine::Camera>())
-            Bind(manager.ARCamera, *lens, "VideoPlayManager.ARCamera");
-    }
-    if (auto* cloud_target = scene.Find("ImageTarget")) {
-        Bind(manager.cloudRecoTarget, *cloud_target, "VideoPlayManager.cloudRecoTarget");
-        Bind(manager._CloudRecoTarget, *cloud_target, "VideoPlayManager._CloudRecoTarget");
-        manager._Content->transform().SetParent(&cloud_target->transform(),
-                                                engine::KeepWorldPose::No);
-    }
+    auto& manager = RequireObject(scene, "VideoPlayerManager").RequireComponent<VideoPlayManager>();
+    Bind(manager.btnMarkerless, RequireObject(scene, "markerlessBtn"),
+         "VideoPlayManager.btnMarkerless");
+    Bind(manager.ARCamera, RequireObject(scene, "ARCamera").RequireComponent<engine::Camera>(),
+         "VideoPlayManager.ARCamera");
+    auto& cloud_target = RequireObject(scene, "ImageTarget");
+    Bind(manager.cloudRecoTarget, cloud_target, "VideoPlayManager.cloudRecoTarget");
+    Bind(manager._CloudRecoTarget, cloud_target, "VideoPlayManager._CloudRecoTarget");
+    manager._Content->transform().SetParent(&cloud_target.transform(), engine::KeepWorldPose::No);
 }
 
 }  // namespace scenes

@@ -1,6 +1,6 @@
 #pragma once
 // Small builders the scene parts share for their UI objects: a child object, a child carrying
-// one widget model, a tappable child bound to an operation.
+// one widget model, a tappable child bound to an operation, and the object wiring requires.
 //
 //   auto& panel = scenes::Child(canvas, "panel_Alert");
 //   controller.title = scenes::Widget<engine::ui::Text>(panel, "txtTitle");
@@ -8,7 +8,9 @@
 //   });
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
@@ -30,6 +32,16 @@ inline engine::GameObject& Child(engine::Scene& scene, engine::GameObject* paren
 inline engine::GameObject& Child(engine::GameObject& parent, std::string name,
                                  Shown shown = Shown::Yes) {
     return Child(parent.scene(), &parent, std::move(name), shown);
+}
+
+// The object `name` of `scene` that wiring needs (its unique name). A scene without it is a
+// builder fault: this throws naming the object, so the build stops with one error line
+// ("Exception in scene builder 'Main': ...") instead of wiring around the gap.
+inline engine::GameObject& RequireObject(engine::Scene& scene, std::string_view name) {
+    if (engine::GameObject* found = scene.Find(name))
+        return *found;
+    throw std::logic_error("the scene '" + scene.name() + "' has no object '" + std::string(name) +
+                           "'");
 }
 
 // A new child carrying a fresh widget (or any component) of type W.

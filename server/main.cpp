@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         "lumora-content-server: serves a tenant's content folder (content server, "
         "rebrand share and account service) over HTTPS, or checks the folder"};
     cli.set_version_flag("--version",
-                         std::string("lumora-content-server ") + build_settings::kAppVersion);
+                         std::string("lumora-content-server ") + build_settings::kVersion);
 
     server::ContentServer::Options options;
     std::string content_dir;

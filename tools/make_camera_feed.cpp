@@ -2,6 +2,7 @@
 // and measuring the vision tracker.
 //
 //   lumora-make-camera-feed script.json out.mp4 out-truth.jsonl
+//   lumora-make-camera-feed --page NAME out.png [WIDTH HEIGHT]   (a generated page, 600x848)
 //
 //   {"width": 640, "height": 480, "fps": 30, "seconds": 4, "fov": 60, "seed": 1, "noise": 2,
 //    "pages": [{"name": "page_video_loop", "picture": "page.png", "size": [20, 28.28],
@@ -16,6 +17,7 @@
 // page is in view from its first key's time to its last's. The truth file has one line per
 // frame in the shape `lumora run --poses` writes.
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -90,6 +92,19 @@ FeedScript ReadScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--page") {
+        const int width = argc >= 6 ? std::atoi(argv[4]) : 600;
+        const int height = argc >= 6 ? std::atoi(argv[5]) : 848;
+        if (width < 64 || height < 64 || width > 4096 || height > 4096) {
+            std::cerr << "lumora-make-camera-feed: page size must be 64 to 4096 pixels a side\n";
+            return 2;
+        }
+        if (!cv::imwrite(argv[3], MakePageArt(argv[2], width, height))) {
+            std::cerr << "lumora-make-camera-feed: cannot write " << argv[3] << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 4) {
         std::cerr << "usage: lumora-make-camera-feed <script.json> <out.mp4> <out-truth.jsonl>\n";
         return 2;

@@ -1,6 +1,10 @@
 #include "tracking/ar_target_behaviour.h"
 
 #include <algorithm>
+#include <typeinfo>
+
+#include "engine/failure_boundary.h"
+#include "engine/type_name.h"
 
 void ArTargetBehaviour::Awake() {
     subscription_ = Service<platform::ArTracker>().SubscribeStatus(
@@ -8,7 +12,6 @@ void ArTargetBehaviour::Awake() {
 }
 
 void ArTargetBehaviour::OnDestroy() {
-    Service<platform::ArTracker>().UnsubscribeStatus(subscription_);
     handlers_.clear();
 }
 
@@ -17,8 +20,10 @@ void ArTargetBehaviour::Dispatch(const platform::TargetStatusChange& change) {
         return;
     const auto handlers = handlers_;
     for (ITrackableEventHandler* handler : handlers) {
-        if (std::ranges::find(handlers_, handler) != handlers_.end())
-            handler->OnTrackableStateChanged(change.previous, change.current);
+        if (std::ranges::find(handlers_, handler) == handlers_.end())
+            continue;
+        engine::Guarded(engine::TypeName(typeid(*handler)), "OnTrackableStateChanged",
+                        [&] { handler->OnTrackableStateChanged(change.previous, change.current); });
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/subscription.h"
 #include "platform/ar_tracker.h"
 #include "tracking/trackable_event_handler.h"
 
@@ -51,6 +52,6 @@ class ArTargetBehaviour : public engine::Component {
     std::string target_;
     platform::TargetKind kind_;
     int dataset_;
-    int subscription_ = 0;
+    engine::Subscription subscription_;
     std::vector<ITrackableEventHandler*> handlers_;
 };

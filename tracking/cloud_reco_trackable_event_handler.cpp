@@ -1,7 +1,7 @@
 #include "tracking/cloud_reco_trackable_event_handler.h"
 
-#include "scanner/app_manager.h"
 #include "engine/log.h"
+#include "scanner/app_manager.h"
 
 void CloudRecoTrackableEventHandler::Start() {
     StartTracking();

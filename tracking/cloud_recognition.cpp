@@ -1,38 +1,44 @@
 #include "tracking/cloud_recognition.h"
 
 #include <algorithm>
+#include <typeinfo>
+
+#include "engine/failure_boundary.h"
+#include "engine/type_name.h"
 
 void CloudRecognition::Awake() {
     auto& tracker = Service<platform::ArTracker>();
-    initialized_listener_ = tracker.CloudInitialized().Add([this] { OnCloudInitialized(); });
-    scanning_listener_ = tracker.CloudScanningChanged().Add([this](bool scanning) {
-        EachHandler([scanning](ICloudRecoEventHandler& h) { h.OnStateChanged(scanning); });
-    });
-    result_listener_ = tracker.CloudResult().Add([this](const platform::CloudSearchResult& result) {
-        EachHandler([&result](ICloudRecoEventHandler& h) { h.OnNewSearchResult(result); });
-    });
+    initialized_listener_ = tracker.CloudInitialized().Add("CloudRecognition.OnCloudInitialized",
+                                                           [this] { OnCloudInitialized(); });
+    scanning_listener_ = tracker.CloudScanningChanged().Add(
+        "CloudRecognition.OnStateChanged", [this](bool scanning) {
+            EachHandler("OnStateChanged",
+                        [scanning](ICloudRecoEventHandler& h) { h.OnStateChanged(scanning); });
+        });
+    result_listener_ = tracker.CloudResult().Add(
+        "CloudRecognition.OnNewSearchResult", [this](const platform::CloudSearchResult& result) {
+            EachHandler("OnNewSearchResult",
+                        [&result](ICloudRecoEventHandler& h) { h.OnNewSearchResult(result); });
+        });
 }
 
 void CloudRecognition::OnDestroy() {
-    auto& tracker = Service<platform::ArTracker>();
-    tracker.CloudInitialized().Remove(initialized_listener_);
-    tracker.CloudScanningChanged().Remove(scanning_listener_);
-    tracker.CloudResult().Remove(result_listener_);
     handlers_.clear();
 }
 
 void CloudRecognition::OnCloudInitialized() {
     auto& tracker = Service<platform::ArTracker>();
-    EachHandler([&tracker](ICloudRecoEventHandler& h) { h.OnInitialized(tracker); });
+    EachHandler("OnInitialized",
+                [&tracker](ICloudRecoEventHandler& h) { h.OnInitialized(tracker); });
     tracker.StartCloudRecognition();
 }
 
 template <class Call>
-void CloudRecognition::EachHandler(Call&& call) {
+void CloudRecognition::EachHandler(const char* member, Call&& call) {
     const auto handlers = handlers_;
     for (ICloudRecoEventHandler* handler : handlers) {
         if (std::ranges::find(handlers_, handler) != handlers_.end())
-            call(*handler);
+            engine::Guarded(engine::TypeName(typeid(*handler)), member, [&] { call(*handler); });
     }
 }
 

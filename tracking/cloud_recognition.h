@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/subscription.h"
 #include "tracking/cloud_reco_events.h"
 
 class CloudRecognition : public engine::Component {
@@ -24,11 +25,11 @@ class CloudRecognition : public engine::Component {
 
   private:
     template <class Call>
-    void EachHandler(Call&& call);
+    void EachHandler(const char* member, Call&& call);
     void OnCloudInitialized();
 
     std::vector<ICloudRecoEventHandler*> handlers_;
-    int initialized_listener_ = 0;
-    int scanning_listener_ = 0;
-    int result_listener_ = 0;
+    engine::Subscription initialized_listener_;
+    engine::Subscription scanning_listener_;
+    engine::Subscription result_listener_;
 };

@@ -1,8 +1,9 @@
 #include "tracking/custom_trackable_event_handler.h"
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
+#include "core/web_conventions.h"
 #include "engine/log.h"
+#include "scanner/app_manager.h"
 #include "video/video_play_manager.h"
 
 using platform::TargetStatus;
@@ -39,7 +40,7 @@ void CustomTrackableEventHandler::OnTrackableStateChanged(TargetStatus previousS
 
 void CustomTrackableEventHandler::OnImageFound(const std::string& target_name) {
     engine::Log("THIS IS AN IMAGE");
-    const std::string url = Constant::BASE_URL + "Video/" + target_name + ".mp4";
+    const std::string url = core::ContentFileUrl("Video/" + target_name + ".mp4");
     engine::Log("URL " + url);
     AppManager& app = *AppManager::Instance;
     app.assets_url = url;

@@ -1,10 +1,8 @@
 #include "video/cylinder_video_play_manager.h"
 
-#include <stdexcept>
-
-#include "scanner/app_manager.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "video/create_cone.h"
 #include "video/html_color.h"
 #include "video/video_usage_report.h"
@@ -14,7 +12,7 @@ engine::Ref<CylinderVideoPlayManager> CylinderVideoPlayManager::Instance;
 void CylinderVideoPlayManager::Awake() {
     Instance = *this;
     link_.Connect(player(), "CylinderVideoPlayManager",
-                  {.holds = [this] { return HoldsPlayerVideo(); },
+                  {.held_url = &lastVideoUrl,
                    .on_ready = [this] { OnLoad(); },
                    .on_first_frame = [this] { OnFirstFrame(); }});
 }
@@ -23,15 +21,8 @@ void CylinderVideoPlayManager::OnDestroy() {
     link_.Disconnect();
 }
 
-bool CylinderVideoPlayManager::HoldsPlayerVideo() const {
-    return !lastVideoUrl.empty() && player().Url() == lastVideoUrl;
-}
-
 engine::Renderer& CylinderVideoPlayManager::surface() const {
-    auto* renderer = _videoScreen->GetComponent<engine::Renderer>();
-    if (!renderer)
-        throw std::logic_error("the cylinder's _videoScreen carries no Renderer");
-    return *renderer;
+    return _videoScreen->RequireComponent<engine::Renderer>();
 }
 
 void CylinderVideoPlayManager::OnTrakingFound(engine::GameObject& target, float height,
@@ -126,9 +117,8 @@ void CylinderVideoPlayManager::BtnUnload() {
     lastVideoUrl.clear();
     AppManager& app = *AppManager::Instance;
     app.isCylinder = false;
-    app.panel_ScanLine->SetActive(true);
-    app.panel_ScanLineAnimation->SetTrigger("Show");
-    app.panel_Loading->SetActive(false);
+    app.ShowScanLine(ScanLineEntrance::Replay);
+    app.HideLoading();
     panel_Loading->SetActive(false);
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

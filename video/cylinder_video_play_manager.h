@@ -61,7 +61,6 @@ class CylinderVideoPlayManager : public engine::Component {
   private:
     platform::VideoPlayer& player() const { return Service<platform::VideoPlayer>(); }
     engine::Renderer& surface() const;
-    bool HoldsPlayerVideo() const;
     void ApplyMaterial(const VideoData& data);
     void OnLoad();
     void OnFirstFrame();

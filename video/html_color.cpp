@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "engine/text.h"
+
 namespace video {
 namespace {
 
@@ -24,22 +26,13 @@ constexpr std::array<NamedColor, 22> kNamedColors{{
     {"magenta", "ff00ffff"},
 }};
 
-int HexValue(char digit) {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    const int lower = std::tolower(static_cast<unsigned char>(digit));
-    if (lower >= 'a' && lower <= 'f')
-        return lower - 'a' + 10;
-    return -1;
-}
-
 // Eight digits RRGGBBAA, or none when one is not a hex digit.
 std::optional<glm::vec4> FromEightDigits(std::string_view digits) {
     glm::vec4 color{0.0f};
     for (int channel = 0; channel < 4; ++channel) {
         const auto at = static_cast<std::size_t>(channel) * 2;
-        const int high = HexValue(digits[at]);
-        const int low = HexValue(digits[at + 1]);
+        const int high = engine::HexDigitValue(digits[at]);
+        const int low = engine::HexDigitValue(digits[at + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         color[channel] = static_cast<float>(high * 16 + low) / 255.0f;
@@ -77,9 +70,7 @@ std::optional<glm::vec4> ParseHtmlColor(std::string_view text) {
             return std::nullopt;
         return FromEightDigits(*wide);
     }
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = engine::AsciiLower(text);
     for (const auto& named : kNamedColors) {
         if (named.name == lower)
             return FromEightDigits(named.hex);

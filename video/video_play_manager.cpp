@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "scanner/app_manager.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "video/video_usage_report.h"
 
 engine::Ref<VideoPlayManager> VideoPlayManager::Instance;
@@ -14,17 +14,13 @@ engine::Ref<VideoPlayManager> VideoPlayManager::Instance;
 void VideoPlayManager::Awake() {
     Instance = *this;
     link_.Connect(player(), "VideoPlayManager",
-                  {.holds = [this] { return HoldsPlayerVideo(); },
+                  {.held_url = &lastVideoUrl,
                    .on_ready = [this] { OnLoad(); },
                    .on_first_frame = [this] { OnFirstFrame(); }});
 }
 
 void VideoPlayManager::OnDestroy() {
     link_.Disconnect();
-}
-
-bool VideoPlayManager::HoldsPlayerVideo() const {
-    return !lastVideoUrl.empty() && player().Url() == lastVideoUrl;
 }
 
 void VideoPlayManager::SetMarkerInfo(MarkerInfoRef info) {
@@ -68,7 +64,7 @@ void VideoPlayManager::LoadOrResume(const std::string& url) {
         panelVideo->SetActive(true);
         player().Play();
         isVideoPlaying = true;
-        AppManager::Instance->panel_Loading->SetActive(false);
+        AppManager::Instance->HideLoading();
         return;
     }
     if (isVideoPlaying)
@@ -141,7 +137,7 @@ void VideoPlayManager::OnFirstFrame() {
     _videoScreen->enabled = true;
     OnPointerDown();
     OnPointerUp();
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->HideLoading();
     engine::Log("OnFirstFrame.......");
 }
 
@@ -153,8 +149,8 @@ void VideoPlayManager::HideVideo() {
     engine::Log("Hide");
     btnClose->SetActive(false);
     panelVideo->SetActive(false);
-    AppManager::Instance->panel_ScanLine->SetActive(true);
-    AppManager::Instance->panel_Loading->SetActive(false);
+    AppManager::Instance->ShowScanLine(ScanLineEntrance::None);
+    AppManager::Instance->HideLoading();
     HideAllSocialButtons();
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

@@ -131,7 +131,6 @@ class VideoPlayManager : public engine::Component {
 
   private:
     platform::VideoPlayer& player() const { return Service<platform::VideoPlayer>(); }
-    bool HoldsPlayerVideo() const;
     void OnLoad();
     void OnFirstFrame();
     void LoadOrResume(const std::string& url);

@@ -1,14 +1,13 @@
 // VideoPlayManager's screen mode, orientation step, cloud mute, footer, social buttons and
 // unloading (the header lists the whole class).
 #include <algorithm>
-#include <stdexcept>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/url_opener.h"
+#include "scanner/app_manager.h"
 #include "tracking/cloud_reco_trackable_event_handler.h"
 #include "video/video_play_manager.h"
 
@@ -121,13 +120,11 @@ void VideoPlayManager::TurnScreenSocialButtons(float z_angle) {
 }
 
 void VideoPlayManager::SetCloudTargetTracking(bool on) {
-    auto* handler = cloudRecoTarget->GetComponent<CloudRecoTrackableEventHandler>();
-    if (!handler)
-        throw std::logic_error("cloudRecoTarget carries no CloudRecoTrackableEventHandler");
+    auto& handler = cloudRecoTarget->RequireComponent<CloudRecoTrackableEventHandler>();
     if (on)
-        handler->StartTracking();
+        handler.StartTracking();
     else
-        handler->StopTracking();
+        handler.StopTracking();
 }
 
 // A video that starts on screen mutes the cloud target, so the page under the camera does
@@ -161,9 +158,8 @@ void VideoPlayManager::BtnUnload() {
     HideAllSocialButtons();
     lastVideoUrl.clear();
     AppManager& app = *AppManager::Instance;
-    app.panel_ScanLine->SetActive(true);
-    app.panel_ScanLineAnimation->SetTrigger("Show");
-    app.panel_Loading->SetActive(false);
+    app.ShowScanLine(ScanLineEntrance::Replay);
+    app.HideLoading();
     if (!isVideoPlaying)
         return;
     CallInOptInController::Instance->OnTrackerLost();

@@ -2,11 +2,7 @@
 
 namespace platform {
 
-void HostBrowser::Open(std::string_view url, const BrowserOptions& options) {
-    if (!HostUrlOpener::IsAllowedScheme(url)) {
-        opener_->Open(url);  // writes why it refuses
-        return;
-    }
+void HostBrowser::Show(std::string_view url, const BrowserOptions& options) {
     opener_->Open(url);
     title_ = options.page_title;
     open_ = true;

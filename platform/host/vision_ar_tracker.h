@@ -55,9 +55,14 @@ struct FrameReport {
     std::vector<TargetPose> targets;
 };
 
+// The frame as one line of `lumora run --poses`:
+// {"frame":k,"t":s,"targets":[{"name":N,"status":S,"corners":[[x,y],...],"pose":[16]}]}.
+std::string ToPosesLine(const FrameReport& report);
+
 class VisionArTracker final : public ArTracker, public engine::Pumpable {
   public:
-    // `scripted` keeps targets, subscriptions and cloud state; `clock` is the runtime's clock.
+    // `scripted` keeps targets, subscriptions and cloud state (and is pumped on its own, before
+    // this tracker); `clock` is the runtime's clock.
     VisionArTracker(SimArTracker& scripted, std::function<double()> clock);
     ~VisionArTracker() override;
 

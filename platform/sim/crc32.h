@@ -1,7 +1,7 @@
 #pragma once
 // CRC-32 as used by zlib, PNG and Ethernet (reflected polynomial 0xEDB88320, initial value and
 // final xor 0xFFFFFFFF): the checksum that guards device database DAT files against damage in
-// transit. Not a defence against deliberate tampering.
+// transit, computed by zlib. Not a defence against deliberate tampering.
 
 #include <cstdint>
 #include <span>

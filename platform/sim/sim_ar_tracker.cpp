@@ -1,5 +1,6 @@
 #include "platform/sim/sim_ar_tracker.h"
 
+#include "engine/failure_boundary.h"
 #include "engine/log.h"
 #include "platform/sim/device_database.h"
 
@@ -77,10 +78,10 @@ void SimArTracker::SetStatus(std::string_view name, TargetStatus status, std::st
 }
 
 void SimArTracker::Deliver(const TargetStatusChange& change) {
-    const auto subscriptions = subscriptions_;
+    const auto subscriptions = *subscriptions_;
     for (const auto& [id, subscription] : subscriptions) {
-        if (subscription.target == change.target && subscriptions_.contains(id))
-            subscription.handler(change);
+        if (subscription.target == change.target && subscriptions_->contains(id))
+            engine::Guarded("ArTracker.TargetStatus", "", [&] { subscription.handler(change); });
     }
 }
 
@@ -100,7 +101,7 @@ void SimArTracker::RaiseCloudResult(const CloudSearchResult& result) {
 
 int SimArTracker::SubscriberCount(std::string_view target) const {
     int count = 0;
-    for (const auto& [id, subscription] : subscriptions_)
+    for (const auto& [id, subscription] : *subscriptions_)
         count += subscription.target == target;
     return count;
 }
@@ -153,15 +154,14 @@ std::optional<ArTarget> SimArTracker::FindTarget(std::string_view name) const {
     return std::nullopt;
 }
 
-int SimArTracker::SubscribeStatus(std::string_view target,
-                                  std::function<void(const TargetStatusChange&)> handler) {
+engine::Subscription SimArTracker::SubscribeStatus(
+    std::string_view target, std::function<void(const TargetStatusChange&)> handler) {
     const int id = next_subscription_++;
-    subscriptions_.emplace(id, Subscription{std::string(target), std::move(handler)});
-    return id;
-}
-
-void SimArTracker::UnsubscribeStatus(int subscription) {
-    subscriptions_.erase(subscription);
+    subscriptions_->emplace(id, StatusListener{std::string(target), std::move(handler)});
+    return engine::Subscription([weak = std::weak_ptr<StatusListeners>(subscriptions_), id] {
+        if (auto listeners = weak.lock())
+            listeners->erase(id);
+    });
 }
 
 std::vector<ArTarget> SimArTracker::ReadDatasetTargets(const std::filesystem::path& xml_file,
@@ -177,6 +177,12 @@ std::vector<ArTarget> SimArTracker::ReadDatasetTargets(const std::filesystem::pa
     for (const auto& device_target : database.Targets())
         targets.push_back(FromDeviceTarget(device_target, 0));
     return targets;
+}
+
+std::string SimArTracker::CheckDataset(const std::filesystem::path& xml_file) const {
+    std::string error;
+    ReadDatasetTargets(xml_file, error);
+    return error;
 }
 
 DatasetLoad SimArTracker::LoadDataset(const std::filesystem::path& xml_file) {
@@ -208,6 +214,13 @@ bool SimArTracker::ActivateDataset(int dataset) {
         return false;
     active_.insert(dataset);
     return true;
+}
+
+void SimArTracker::DestroyDataset(int dataset) {
+    calls_.push_back("DestroyDataset " + std::to_string(dataset));
+    active_.erase(dataset);
+    std::erase_if(targets_,
+                  [dataset](const ArTarget& target) { return target.dataset == dataset; });
 }
 
 void SimArTracker::StopObjectTracker() {

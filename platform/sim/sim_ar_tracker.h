@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     void FailNextActivate() { fail_next_activate_ = true; }
     void FailNextStart() { fail_next_start_ = true; }
     const std::vector<std::string>& Calls() const { return calls_; }
+    // Drops the calls recorded so far (a long run's observer keeps what it needs itself).
+    void ForgetCalls() { calls_.clear(); }
     int SubscriberCount(std::string_view target) const;
     // The results recognised since the last ClearCloudResults.
     const std::vector<CloudSearchResult>& RecognisedResults() const { return recognised_; }
@@ -59,17 +62,19 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     void InitializeRuntime() override;
     void DeinitializeRuntime() override;
     bool IsRuntimeInitialized() const override { return runtime_initialized_; }
+    bool HasStarted() const override { return runtime_initialized_ && !start_pending_; }
     void EnableCamera() override;
     void DisableCamera() override;
     bool IsCameraEnabled() const override { return camera_enabled_; }
     bool SetFocusMode(FocusMode mode) override;
     std::vector<ArTarget> Targets() const override;
     std::optional<ArTarget> FindTarget(std::string_view name) const override;
-    int SubscribeStatus(std::string_view target,
-                        std::function<void(const TargetStatusChange&)> handler) override;
-    void UnsubscribeStatus(int subscription) override;
+    engine::Subscription SubscribeStatus(
+        std::string_view target, std::function<void(const TargetStatusChange&)> handler) override;
+    std::string CheckDataset(const std::filesystem::path& xml_file) const override;
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
     bool ActivateDataset(int dataset) override;
+    void DestroyDataset(int dataset) override;
     void StopObjectTracker() override;
     bool StartObjectTracker() override;
     void StartCloudRecognition() override;
@@ -80,10 +85,11 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
                           std::string_view template_target) override;
 
   private:
-    struct Subscription {
+    struct StatusListener {
         std::string target;
         std::function<void(const TargetStatusChange&)> handler;
     };
+    using StatusListeners = std::map<int, StatusListener>;
 
     // Why the camera cannot see anything now, or "" when it can.
     std::string BlindReason() const;
@@ -92,7 +98,7 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     void Deliver(const TargetStatusChange& change);
 
     std::vector<ArTarget> targets_;  // in the order they became known (the state manager's)
-    std::map<int, Subscription> subscriptions_;
+    std::shared_ptr<StatusListeners> subscriptions_ = std::make_shared<StatusListeners>();
     std::set<int> active_{0};  // dataset 0: targets placed in the scene
     std::vector<ArTarget> prepared_;
     std::vector<CloudSearchResult> recognised_;

@@ -1,12 +1,13 @@
 #pragma once
 // The simulated social login: the test scripts whether initialising works, what a login
-// returns and what the profile query answers; callbacks run on the next Pump. Every call is
-// recorded (the permissions asked for, the graph queries).
+// returns and what the profile query answers; callbacks run on the next Pump, each inside the
+// failure boundary. Every call is recorded (the permissions asked for, the graph queries).
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/failure_boundary.h"
 #include "engine/services.h"
 #include "platform/social_login.h"
 
@@ -30,7 +31,7 @@ class SimSocialLogin final : public SocialLogin, public engine::Pumpable {
         queued_.push_back([this, done = std::move(on_initialized)] {
             initialized_ = initialize_succeeds;
             if (done)
-                done();
+                engine::Guarded("SocialLogin.Initialize", "", done);
         });
     }
     bool IsInitialized() const override { return initialized_; }
@@ -42,7 +43,8 @@ class SimSocialLogin final : public SocialLogin, public engine::Pumpable {
             if (!login_result.raw_result.empty())
                 logged_in = true;
             if (done)
-                done(login_result);
+                engine::Guarded("SocialLogin.LogInWithReadPermissions", "",
+                                [&] { done(login_result); });
         });
     }
     void GraphGet(std::string_view query,
@@ -50,7 +52,7 @@ class SimSocialLogin final : public SocialLogin, public engine::Pumpable {
         graph_queries.emplace_back(query);
         queued_.push_back([this, done = std::move(done)] {
             if (done)
-                done(graph_result);
+                engine::Guarded("SocialLogin.GraphGet", "", [&] { done(graph_result); });
         });
     }
     void Pump() override {

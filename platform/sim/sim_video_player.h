@@ -66,6 +66,8 @@ class SimVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     void SetTextureSize(TextureSize size) { texture_ = size; }
 
     const std::vector<std::string>& Calls() const { return calls_; }
+    // Drops the calls recorded so far (a long run's observer keeps what it needs itself).
+    void ForgetCalls() { calls_.clear(); }
     // How many times a call was made ("Play", "Load https://...").
     int CallCount(std::string_view call) const;
     const std::string& LoadedUrl() const { return url_; }

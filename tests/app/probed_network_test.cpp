@@ -24,7 +24,7 @@ TEST(ProbedNetwork, EachNetworkAnswersAsItsNameSaysFromTheNextProbeOn) {
                                [&now] { return now; });
     EXPECT_EQ(network.WalledUrl(), server.Url("/"));
     std::vector<ReachabilityStatus> finished;
-    network.Probe().ProbeFinished().Add(
+    const auto listener = network.Probe().ProbeFinished().Add(
         [&finished](ReachabilityStatus s) { finished.push_back(s); });
 
     // One probe as the runner plays it: sent in one frame's pump, settled, reported in the next.

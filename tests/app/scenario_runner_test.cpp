@@ -155,20 +155,23 @@ TEST_F(ScenarioRunnerTest, DeviceStepsReachTheSimulatedServices) {
     device.tracker.StartCloudRecognition();
     device.tracker.AddTarget({.name = "page1"});
     std::vector<std::string> statuses;
-    device.tracker.SubscribeStatus("page1", [&statuses](const platform::TargetStatusChange& c) {
-        statuses.push_back(platform::ToString(c.current));
-    });
+    const auto status_listener =
+        device.tracker.SubscribeStatus("page1", [&statuses](const platform::TargetStatusChange& c) {
+            statuses.push_back(platform::ToString(c.current));
+        });
     std::vector<std::string> tokens;
-    device.push.TokenReceived().Add(
+    const auto token_listener = device.push.TokenReceived().Add(
         [&tokens](const std::string&, const std::string& token) { tokens.push_back(token); });
     std::vector<std::string> titles;
-    device.push.MessageReceived().Add([&titles](const platform::PushMessage& message) {
-        titles.push_back(message.notification ? message.notification->title : "-");
-    });
+    const auto message_listener =
+        device.push.MessageReceived().Add([&titles](const platform::PushMessage& message) {
+            titles.push_back(message.notification ? message.notification->title : "-");
+        });
     std::vector<std::string> clouds;
-    device.tracker.CloudResult().Add([&clouds](const platform::CloudSearchResult& result) {
-        clouds.push_back(result.target_name + "/" + result.metadata.value_or("none"));
-    });
+    const auto cloud_listener =
+        device.tracker.CloudResult().Add([&clouds](const platform::CloudSearchResult& result) {
+            clouds.push_back(result.target_name + "/" + result.metadata.value_or("none"));
+        });
     const RunResult result = Play(R"(
         {"target": "page1", "status": "TRACKED"},
         {"target": "page1", "status": "NO_POSE"},
@@ -205,8 +208,8 @@ TEST_F(ScenarioRunnerTest, WaitsRunOnTheVirtualClockAndVideoScriptsFollowIt) {
     auto& video = world.device().video;
     int ready = 0;
     int ended = 0;
-    video.Ready().Add([&ready] { ++ready; });
-    video.Ended().Add([&ended] { ++ended; });
+    const auto ready_listener = video.Ready().Add([&ready] { ++ready; });
+    const auto end_listener = video.Ended().Add([&ended] { ++ended; });
     const double start = world.runtime().time().Now();
     // The app loads and plays a scripted video; a second URL never loads.
     Play(R"({"video": {"url": "https://h/a.mp4", "ready_after": 0.5, "ends_after": 2}},

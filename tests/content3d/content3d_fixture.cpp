@@ -1,5 +1,6 @@
 #include "tests/content3d/content3d_fixture.h"
 
+#include "app/app_statics.h"
 #include "content3d/gltf_writer.h"
 #include "content3d/mesh_shapes.h"
 #include "core/constant.h"
@@ -28,14 +29,14 @@ std::string BundleBody(const std::vector<content3d::ModelNode>& models) {
 }
 
 Content3dTest::Content3dTest() {
-    Constant::Reset();
+    app::ResetAppStatics();
     core::SetRandomSource([] { return 0.5; });
     world.Start();
 }
 
 Content3dTest::~Content3dTest() {
     core::ResetRandomSource();
-    Constant::Reset();
+    app::ResetAppStatics();
 }
 
 std::filesystem::path Content3dTest::CacheFolder() const {

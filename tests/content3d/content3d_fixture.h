@@ -12,8 +12,8 @@
 #include "content3d/asset_downloader.h"
 #include "content3d/model_node.h"
 #include "content3d/object3d_handler.h"
-#include "scanner/app_manager.h"
 #include "engine/animator.h"
+#include "scanner/app_manager.h"
 #include "tests/support/world.h"
 
 namespace content3d_test {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/reply_json.h"
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -164,11 +166,23 @@ TEST(ReadMarkerlessData, MalformedCataloguesFail) {
     }
 }
 
+TEST(HostileReplies, NestingIsReadUpToTheLimitAndRefusedBeyondIt) {
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    EXPECT_TRUE(core::ParseReplyJson(nested(core::kMaxReplyNesting)));
+    auto deeper = core::ParseReplyJson(nested(core::kMaxReplyNesting + 1));
+    ASSERT_FALSE(deeper);
+    EXPECT_EQ(deeper.Error(), "reply is nested more than 64 levels deep");
+}
+
 TEST(HostileReplies, DeepNestingAndHugeTextsEndCleanly) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_FALSE(ReadMarkerInfo(deep));
-    const std::string deep_member =
-        R"({"videoData": )" + std::string(70, '{') + std::string(70, '}') + "}";
+    std::string deep_member = R"({"videoData": )";
+    for (int level = 0; level < 70; ++level)
+        deep_member += R"({"a": )";
+    deep_member += "1" + std::string(70, '}') + "}";
     auto nested = ReadMarkerInfo(deep_member);
     EXPECT_FALSE(nested);
     EXPECT_THAT(nested.Error(), HasSubstr("nested"));
@@ -183,6 +197,15 @@ TEST(HostileReplies, DeepNestingAndHugeTextsEndCleanly) {
     ASSERT_TRUE(big) << big.Error();
     EXPECT_EQ((*big)->message.size(), 5u * 1024 * 1024);
     EXPECT_FALSE(ReadMarkerInfo(huge.substr(0, huge.size() - 2)));
+}
+
+// Every error of the JSON library is a reply that is not valid JSON, not an exception.
+TEST(HostileReplies, NumbersPastTheRangeReadAsNotValidJson) {
+    for (const char* reply : {"1e999", R"({"active": -1e999})", R"([1E400])"}) {
+        auto info = ReadMarkerInfo(reply);
+        EXPECT_FALSE(info) << reply;
+        EXPECT_THAT(info.Error(), HasSubstr("not valid JSON")) << reply;
+    }
 }
 
 }  // namespace

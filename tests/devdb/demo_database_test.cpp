@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ TEST(DemoDeviceDatabase, LoadsWithTheDemoMarkerNames) {
     for (const auto& t : db.Targets()) {
         if (t.kind == TargetKind::Image) {
             images.push_back(t.name);
-            EXPECT_EQ(t.picture.width, 128u) << t.name;
-            EXPECT_EQ(t.picture.height, 128u) << t.name;
+            // Printed-looking pages, kept large enough to track and carrying their features.
+            EXPECT_EQ(std::max(t.picture.width, t.picture.height), 512u) << t.name;
+            EXPECT_TRUE(t.features && t.features->points.size() > 300) << t.name;
         }
     }
     const std::vector<std::string> expected = {
@@ -36,6 +38,7 @@ TEST(DemoDeviceDatabase, LoadsWithTheDemoMarkerNames) {
     EXPECT_EQ(mug.side_length, 9.5f);
     EXPECT_EQ(mug.top_diameter, 8.0f);
     EXPECT_EQ(mug.bottom_diameter, 8.0f);
+    EXPECT_FALSE(mug.picture.pixels.empty());  // its label, unrolled
 }
 
 TEST(TargetTestPattern, IsTheSameForOneSeedAndDiffersBetweenSeeds) {

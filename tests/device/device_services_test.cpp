@@ -116,7 +116,6 @@ struct VersionWorld : test_support::World {
                           bool sdk = false) {
         web().RoutePrefix(VersionPrefix(), {.status = 200, .body = reply});
         device().device.app_version = app_version;
-        AppUpdateHandler::isAppUpdate = false;
         Constant::isSDK = sdk;
         Start();
         Advance(0.1);

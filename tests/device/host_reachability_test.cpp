@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tls_test_server.h"
@@ -22,6 +23,13 @@ class HostProbe : public ::testing::Test {
         server_->Http().Get("/generate_204", [](const httplib::Request&, httplib::Response& res) {
             res.status = 204;
         });
+        // Empty, but not "no content": a portal or proxy that answers every request alike.
+        for (const auto& [path, status] :
+             {std::pair{"/empty-200", 200}, std::pair{"/empty-202", 202}}) {
+            server_->Http().Get(path, [status](const httplib::Request&, httplib::Response& res) {
+                res.status = status;
+            });
+        }
         server_->Http().Get("/portal", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>Please log in</html>", "text/html");
         });
@@ -38,7 +46,7 @@ class HostProbe : public ::testing::Test {
     // Runs one probe to its end (real time, at most 15 s) and returns the statuses raised.
     static std::vector<ReachabilityStatus> ProbeOnce(platform::HostReachability& probe) {
         std::vector<ReachabilityStatus> finished;
-        const int listener =
+        const auto listener =
             probe.ProbeFinished().Add([&finished](ReachabilityStatus s) { finished.push_back(s); });
         probe.ProbeNow();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -46,7 +54,6 @@ class HostProbe : public ::testing::Test {
             probe.Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        probe.ProbeFinished().Remove(listener);
         return finished;
     }
 
@@ -64,7 +71,7 @@ test_support::TlsTestServer* HostProbe::server_ = nullptr;
 TEST_F(HostProbe, AnEmptyNoContentReplyIsConnected) {
     auto probe = Probe(server_->Url("/generate_204"));
     int changes = 0;
-    probe.StatusChanged().Add([&changes](ReachabilityStatus) { ++changes; });
+    const auto listener = probe.StatusChanged().Add([&changes](ReachabilityStatus) { ++changes; });
     EXPECT_EQ(probe.Status(), ReachabilityStatus::Pending);
     EXPECT_EQ(ProbeOnce(probe), std::vector<ReachabilityStatus>{ReachabilityStatus::Reachable});
     EXPECT_EQ(changes, 1);
@@ -73,7 +80,7 @@ TEST_F(HostProbe, AnEmptyNoContentReplyIsConnected) {
 }
 
 TEST_F(HostProbe, APortalPageOrRedirectIsAWalledGarden) {
-    for (const char* path : {"/portal", "/redirect", "/missing"}) {
+    for (const char* path : {"/portal", "/redirect", "/missing", "/empty-200", "/empty-202"}) {
         SCOPED_TRACE(path);
         auto probe = Probe(server_->Url(path));
         EXPECT_EQ(ProbeOnce(probe),

@@ -14,9 +14,9 @@
 
 #include "app/scenario_runner.h"
 #include "content3d/asset_downloader.h"
-#include "scanner/app_manager.h"
 #include "engine/failure_boundary.h"
 #include "platform/host/host_web.h"
+#include "scanner/app_manager.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
 #include "tests/support/tls_test_server.h"

@@ -103,7 +103,8 @@ TEST(PushE2E, AMessageWaitsForADeviceThatIsNotConnected) {
     platform::HostPush push(running.PushOptions(device.Path()));
     EXPECT_EQ(push.Token(), token);
     std::vector<platform::PushMessage> received;
-    push.MessageReceived().Add([&](const platform::PushMessage& m) { received.push_back(m); });
+    const auto listener =
+        push.MessageReceived().Add([&](const platform::PushMessage& m) { received.push_back(m); });
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (received.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

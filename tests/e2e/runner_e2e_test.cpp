@@ -46,13 +46,17 @@ class Fetcher : public engine::Component {
 class VideoLoader : public engine::Component {
   public:
     void Awake() override {
-        Service<platform::VideoPlayer>().Ready().Add([] { engine::Log("loader: video ready"); });
+        ready_ = Service<platform::VideoPlayer>().Ready().Add(
+            [] { engine::Log("loader: video ready"); });
     }
     void Load() {
         engine::Log("loader: load");
         Service<platform::VideoPlayer>().Load(url);
     }
     std::string url;
+
+  private:
+    engine::Subscription ready_;
 };
 
 // The app with the real web client, a fetch control added to its scanner scene.
@@ -99,19 +103,63 @@ double TimeOf(const Transcript& transcript, const std::string& kind) {
     return events.empty() ? -1.0 : events.front()->t;
 }
 
+// Without a device_id setting the phone's id is made once and kept in the data folder: a kept
+// folder sends the same id run after run, a fresh one a new id. The server sees it in the push
+// registration, and the scenario's {{device_id}} reads it.
+TEST(RunnerEndToEnd, ThePhonesIdIsMadeOnceAndKeptInTheDataFolder) {
+    test_support::TempDir server_data;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
+    content.Start();
+    const Scenario scenario = ParseScenario(R"({"name": "id", "steps": [
+        {"push_token": "tok-1"}, {"wait": 1.0},
+        {"expect": {"request": "{{content_server}}AppAPIV6.17/set-device-token.php?device_uid={{device_id}}&device_token=tok-1"}}]})");
+    // The id the server was sent in the one run of `settings`.
+    auto sent_id = [&](platform::Settings settings) {
+        Transcript transcript;
+        EXPECT_TRUE(PlayScenario(scenario, std::move(settings), transcript).Passed())
+            << transcript.Render(TranscriptFormat::Text);
+        for (const auto* request : transcript.OfKind("request")) {
+            const std::string url = request->fields.at("url");
+            const std::string key = "device_uid=";
+            if (const auto at = url.find(key); at != std::string::npos)
+                return url.substr(at + key.size(), url.find('&', at) - at - key.size());
+        }
+        return std::string();
+    };
+    test_support::TempDir kept;
+    platform::Settings settings = SettingsFor(content);
+    settings.data_dir = kept.Path().string();
+    const std::string id = sent_id(settings);
+    EXPECT_EQ(id.size(), 32u) << id;
+    EXPECT_NE(id, "sim-device-0001");
+    EXPECT_EQ(sent_id(settings), id);
+    std::ifstream stored(kept.Path() / "device_id");
+    std::string stored_id;
+    std::getline(stored, stored_id);
+    EXPECT_EQ(stored_id, id);
+    const std::string fresh = sent_id(SettingsFor(content));  // a temporary folder
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_NE(fresh, id);
+}
+
 TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     test_support::TempDir server_data;
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
+    // The same phone both times: a fresh data folder alone would make a new id per run.
+    platform::Settings settings = SettingsFor(content);
+    settings.device_id = "e2e-phone-0001";
     std::string first;
     for (int run = 0; run < 2; ++run) {
         Transcript transcript;
-        std::ostringstream errors;
-        const SuiteResult suite =
-            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript, errors);
+        const SuiteResult suite = PlayFolder(DemoFolder() / "scenarios", settings, transcript);
         EXPECT_GT(suite.scenarios, 0);
-        EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+        std::string failures;
+        for (const auto& outcome : suite.outcomes)
+            failures += outcome.passed ? "" : OutcomeLine(outcome) + "\n";
+        EXPECT_TRUE(suite.Passed()) << failures << transcript.Render(TranscriptFormat::Text);
         EXPECT_FALSE(transcript.OfKind("request").empty());
         const std::string rendered = transcript.Render(TranscriptFormat::Json);
         if (run == 0)
@@ -251,16 +299,16 @@ TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
                                              R"(/Shared/Rebrand/Lumora/getTimeStamp.php"}}]})");
     WriteFile(dir.Path() / "fails.json", R"({"steps": [{"expect": {"scene": "GroundPlane"}}]})");
     WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
-    const auto run = [&dir](const std::string& scenario, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {(dir.Path() / scenario).string(), "--settings",
-                                         (dir.Path() / "settings.json").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = [&dir](const std::string& scenario,
+                            TranscriptFormat format = TranscriptFormat::Text) {
+        const RunOptions options{dir.Path() / scenario, (dir.Path() / "settings.json").string(),
+                                 format, ""};
         std::ostringstream out;
         std::ostringstream err;
-        const int status = RunCommand(args, out, err);
+        const int status = RunCommand(options, out, err);
         return std::make_tuple(status, out.str(), err.str());
     };
-    auto [holds, holds_out, holds_err] = run("holds.json", {"--json"});
+    auto [holds, holds_out, holds_err] = run("holds.json", TranscriptFormat::Json);
     EXPECT_EQ(holds, 0) << holds_out << holds_err;
     std::istringstream lines(holds_out);
     for (std::string line; std::getline(lines, line);) {

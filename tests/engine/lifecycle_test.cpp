@@ -193,7 +193,8 @@ TEST(FrameOrder, FollowsTheDocumentedPhases) {
     pump.journal = &journal;
     runtime.services().AddPumped(pump);
     runtime.scenes().Register("Next", [&](Scene&) { journal.push_back("scene built"); });
-    runtime.events().OnDestroyed([&](GameObject&) { journal.push_back("destroyed"); });
+    const auto destroyed =
+        runtime.events().OnDestroyed([&](GameObject&) { journal.push_back("destroyed"); });
     GameObject& object = runtime.scenes().CreateScene("Test").CreateGameObject("probe");
     object.AddComponent<FrameOrderProbe>().journal = &journal;
 

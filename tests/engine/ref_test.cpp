@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -53,6 +54,23 @@ TEST(Ref, ADestroyedComponentLeavesItsObjectAlive) {
     EXPECT_FALSE(text);
     EXPECT_TRUE(object_ref);
     EXPECT_EQ(object.GetComponent<ui::Text>(), nullptr);
+}
+
+TEST(Ref, ARequiredComponentThatIsMissingNamesTheObjectAndTheType) {
+    Runtime runtime;
+    Scene& scene = runtime.scenes().CreateScene("Test");
+    GameObject& panel = scene.CreateGameObject("panel_Alert");
+    GameObject& title = scene.CreateGameObject("txtTitle", &panel.transform());
+    ui::Text& text = title.AddComponent<ui::Text>();
+    EXPECT_EQ(&title.RequireComponent<ui::Text>(), &text);
+    EXPECT_EQ(&panel.RequireComponentInChildren<ui::Text>(), &text);
+    try {
+        panel.RequireComponent<ui::Text>();
+        FAIL() << "no exception";
+    } catch (const MissingComponent& e) {
+        EXPECT_STREQ(e.what(), "MissingComponent: 'panel_Alert' has no Text");
+    }
+    EXPECT_THROW(title.RequireComponentInChildren<ui::Image>(), MissingComponent);
 }
 
 }  // namespace

@@ -35,11 +35,12 @@ class SceneTest : public ::testing::Test {
         runtime.scenes().Register("Notification", [](Scene& scene) {
             scene.CreateGameObject("list").AddComponent<Marker>();
         });
-        runtime.events().OnSceneLoaded([this](std::string_view name, LoadSceneMode mode) {
+        loaded_listener = runtime.events().OnSceneLoaded([this](std::string_view name,
+                                                                LoadSceneMode mode) {
             scene_log.push_back(std::string(mode == LoadSceneMode::Single ? "single " : "add ") +
                                 std::string(name));
         });
-        runtime.events().OnSceneUnloaded(
+        unloaded_listener = runtime.events().OnSceneUnloaded(
             [this](std::string_view name) { scene_log.push_back("unload " + std::string(name)); });
     }
 
@@ -54,6 +55,8 @@ class SceneTest : public ::testing::Test {
     Journal scene_log;
     int main_builds = 0;
     Runtime runtime;
+    Subscription loaded_listener;
+    Subscription unloaded_listener;
 };
 
 TEST_F(SceneTest, LoadsApplyAtTheEndOfTheFrameAndNamesIgnoreCase) {

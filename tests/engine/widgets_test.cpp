@@ -58,13 +58,13 @@ TEST_F(WidgetTest, ButtonRefusesClicksWhenNotInteractable) {
 
 TEST_F(WidgetTest, WorldEventsReportWhatTheScreenShows) {
     std::vector<std::string> events;
-    runtime.events().OnActiveChanged([&](GameObject& o, bool active) {
+    const auto shown = runtime.events().OnActiveChanged([&](GameObject& o, bool active) {
         events.push_back(o.name() + (active ? " shown" : " hidden"));
     });
-    runtime.events().OnTextSet([&](GameObject& o, std::string_view text) {
+    const auto texts = runtime.events().OnTextSet([&](GameObject& o, std::string_view text) {
         events.push_back(o.name() + " = " + std::string(text));
     });
-    runtime.events().OnTriggerFired([&](GameObject& o, std::string_view t) {
+    const auto triggers = runtime.events().OnTriggerFired([&](GameObject& o, std::string_view t) {
         events.push_back(o.name() + " ! " + std::string(t));
     });
 
@@ -115,6 +115,12 @@ TEST_F(WidgetTest, InputFieldToggleScrollSnapAndAnimatorModels) {
     EXPECT_EQ(animator.Triggers(), (std::vector<std::string>{"Hide", "Show"}));
     EXPECT_EQ(animator.LastTrigger(), "Show");
     EXPECT_FALSE(animator.IsTriggerSet("Hide"));
+    // The record keeps the most recent triggers only; the count keeps them all.
+    for (std::size_t i = 0; i < Animator::kHistory + 10; ++i)
+        animator.SetTrigger(i % 2 ? "Show" : "Hide");
+    EXPECT_EQ(animator.Triggers().size(), Animator::kHistory);
+    EXPECT_EQ(animator.FiredCount(), Animator::kHistory + 12);
+    EXPECT_EQ(animator.LastTrigger(), "Show");
 }
 
 TEST_F(WidgetTest, RotateToAppliedEveryFrameConvergesOnTimeTheShortWay) {

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "scanner/app_manager.h"
+#include "app/app_statics.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/runtime.h"
 #include "markerless/markerless_handler.h"
 #include "markerless/plane_manager.h"
 #include "markerless/touch_handler.h"
+#include "scanner/app_manager.h"
 #include "tests/support/world.h"
 
 namespace markerless_test {
@@ -27,8 +28,7 @@ inline const char* kTwoItems = R"({"list":{"markerless":[
 class GroundPlaneWorld {
   public:
     explicit GroundPlaneWorld(std::string catalogue = kTwoItems, bool plane_tracking = true) {
-        PlaneManager::ResetStatics();
-        TouchHandler::lastTouchCount = 0;
+        app::ResetAppStatics();
         core::SetRandomSource([] { return 0.25; });
         world.device().ground_plane.has_plane_tracker = plane_tracking;
         world.web().Route(CatalogueUrl(), {.status = 200, .body = std::move(catalogue)});
@@ -38,7 +38,7 @@ class GroundPlaneWorld {
     }
     ~GroundPlaneWorld() {
         core::ResetRandomSource();
-        PlaneManager::ResetStatics();
+        app::ResetAppStatics();
     }
 
     engine::Transform& Content() { return world.Object("MarkerlessHandler.spawnPos").transform(); }

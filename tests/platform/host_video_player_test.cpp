@@ -171,9 +171,9 @@ class HostVideoPlayerTest : public ::testing::Test {
                                res.set_content("no such video", "text/plain");
                            });
         server_.Start();
-        player_.Ready().Add([this] { events_.push_back("Ready"); });
-        player_.FirstFrame().Add([this] { events_.push_back("FirstFrame"); });
-        player_.Ended().Add([this] { events_.push_back("Ended"); });
+        listeners_.push_back(player_.Ready().Add([this] { events_.push_back("Ready"); }));
+        listeners_.push_back(player_.FirstFrame().Add([this] { events_.push_back("FirstFrame"); }));
+        listeners_.push_back(player_.Ended().Add([this] { events_.push_back("Ended"); }));
     }
 
     void Serve(std::string path, std::string body, std::string type = "video/mp4") {
@@ -221,6 +221,7 @@ class HostVideoPlayerTest : public ::testing::Test {
     HostVideoPlayer player_{[this] { return static_cast<double>(frame_) * kStep; }, &audio_,
                             PacedOptions(certs_.ca_file.string())};
     std::vector<std::string> events_;
+    std::vector<engine::Subscription> listeners_;
 };
 
 TEST_F(HostVideoPlayerTest, ReadyThenFirstFrameThenEndedWithEachPictureOnTime) {
@@ -401,7 +402,7 @@ TEST_F(HostVideoPlayerTest, PacketBeyondTheLimitIsRefused) {
     options.worker.limits.max_packet_bytes = 1 << 20;
     HostVideoPlayer player([this] { return static_cast<double>(frame_) * kStep; }, nullptr,
                            options);
-    player.Ready().Add([this] { events_.push_back("Ready"); });
+    const auto ready = player.Ready().Add([this] { events_.push_back("Ready"); });
     player.Load(server_.Url("/Video/raw.y4m"));
     player.Play();
     for (int i = 0; i < 30; ++i)

@@ -22,9 +22,9 @@ TEST(SimReachability, ProbesAtTheIntervalAndReportsChangesFirst) {
     double now = 0.0;
     SimReachability reachability([&] { return now; });
     std::vector<std::string> events;
-    reachability.StatusChanged().Add(
+    const auto changed = reachability.StatusChanged().Add(
         [&](ReachabilityStatus s) { events.push_back(std::string("changed ") + ToString(s)); });
-    reachability.ProbeFinished().Add(
+    const auto probed = reachability.ProbeFinished().Add(
         [&](ReachabilityStatus s) { events.push_back(std::string("probe ") + ToString(s)); });
     reachability.Configure({.interval_seconds = 10.0, .timeout_seconds = 10.0});
     reachability.SetNetwork(ReachabilityStatus::NotReachable);
@@ -64,12 +64,12 @@ TEST(SimArTracker, StatusChangesReachSubscribersWithThePreviousStatus) {
     ASSERT_TRUE(tracker.ActivateDataset(load.dataset));
     EXPECT_EQ(tracker.Targets().size(), 2u);
     std::vector<TargetStatusChange> changes;
-    const int id = tracker.SubscribeStatus(
+    auto subscription = tracker.SubscribeStatus(
         "page12", [&](const TargetStatusChange& c) { changes.push_back(c); });
     tracker.SetStatus("page12", TargetStatus::Tracked);
     tracker.SetStatus("mug", TargetStatus::Tracked);
     tracker.SetStatus("page12", TargetStatus::NoPose);
-    tracker.UnsubscribeStatus(id);
+    subscription.Reset();
     tracker.SetStatus("page12", TargetStatus::Tracked);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].previous, TargetStatus::Tracked);
@@ -83,9 +83,10 @@ TEST(SimArTracker, StatusChangesReachSubscribersWithThePreviousStatus) {
 TEST(SimPushAndSocialLogin, CallbacksArriveOnTheNextPumpNotInsideTheCall) {
     SimPush push;
     std::vector<std::string> seen;
-    push.TokenReceived().Add(
+    const auto tokens = push.TokenReceived().Add(
         [&](const std::string&, const std::string& token) { seen.push_back("token " + token); });
-    push.MessageReceived().Add([&](const PushMessage& m) { seen.push_back(m.data[0].second); });
+    const auto messages =
+        push.MessageReceived().Add([&](const PushMessage& m) { seen.push_back(m.data[0].second); });
     push.SendToken("tok123");
     push.SendMessage({.sender = "s", .notification = {}, .data = {{"datetime", "2024-05-01"}}});
     EXPECT_TRUE(seen.empty());
@@ -111,7 +112,7 @@ TEST(SimPushAndSocialLogin, ATokenGivenBeforeTheAppListensWaitsForItsFirstListen
     push.SendToken("early-token");
     push.Pump();  // the app's first frame pumps before its components start
     std::vector<std::string> seen;
-    push.TokenReceived().Add(
+    const auto tokens = push.TokenReceived().Add(
         [&](const std::string&, const std::string& token) { seen.push_back(token); });
     EXPECT_TRUE(seen.empty());
     push.Pump();
@@ -147,7 +148,7 @@ TEST(SimRecorders, RecordWhatTheAppAsked) {
 
     SimVideoPlayer video;
     int ready = 0;
-    video.Ready().Add([&] { ++ready; });
+    const auto listener = video.Ready().Add([&] { ++ready; });
     video.Load("https://c/Video/a.mp4");
     video.RaiseReady();
     video.Play();

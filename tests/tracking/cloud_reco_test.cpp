@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "engine/ui/text.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "tests/tracking/tracking_world.h"
 #include "tracking/cloud_reco_event_handler.h"
 #include "tracking/cloud_reco_trackable_event_handler.h"

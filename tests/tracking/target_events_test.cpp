@@ -2,8 +2,8 @@
 // pipeline as found or lost, the cylinder event order, and what a camera that is off drops.
 #include <gtest/gtest.h>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
+#include "scanner/app_manager.h"
 #include "tests/tracking/tracking_world.h"
 #include "tracking/custom_trackable_event_handler.h"
 #include "video/video_play_manager.h"

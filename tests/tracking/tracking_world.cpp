@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
+#include "scanner/app_manager.h"
 #include "tests/support/tls_test_server.h"
 
 namespace tracking_test {

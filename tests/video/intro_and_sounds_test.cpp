@@ -145,12 +145,13 @@ TEST(SimVideoPlayerScript, ReadyFirstFrameAndEndFollowTheScriptOnTheClock) {
     video.Script("a.mp4", {.ready_after = 0.8, .ends_after = 12.0});
     video.Script("broken.mp4", platform::VideoScript::NeverLoads());
     std::vector<std::string> events;
-    video.Ready().Add([&] {
+    const auto ready = video.Ready().Add([&] {
         events.push_back("ready " + std::to_string(now));
         video.Play();
     });
-    video.FirstFrame().Add([&] { events.push_back("first " + std::to_string(now)); });
-    video.Ended().Add([&] { events.push_back("end " + std::to_string(now)); });
+    const auto first =
+        video.FirstFrame().Add([&] { events.push_back("first " + std::to_string(now)); });
+    const auto ended = video.Ended().Add([&] { events.push_back("end " + std::to_string(now)); });
     const auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
             now = static_cast<double>(++frame) / 10;

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "scanner/app_manager.h"
 #include "core/web_conventions.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "tests/support/world.h"
 #include "video/cylinder_video_play_manager.h"
 #include "video/video_play_manager.h"

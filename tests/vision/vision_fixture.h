@@ -51,7 +51,7 @@ class VisionTrackerTest : public ::testing::Test {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         tracker_.InitializeRuntime();
-        tracker_.Pump();
+        scripted_.Pump();
         tracker_.EnableCamera();
     }
     void TearDown() override { fs::remove_all(folder_); }

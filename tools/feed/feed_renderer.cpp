@@ -1,10 +1,10 @@
 #include "tools/feed/feed_renderer.h"
 
 #include "platform/host/vision/target_geometry.h"
+#include "platform/host/vision_ar_tracker.h"
 
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <numbers>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -193,26 +193,6 @@ std::optional<platform::CameraFrame> RenderedCameraFeed::Read() {
     return ToCameraFrame(renderer_.Render(k).image, k, 0.0);
 }
 
-std::string PosesLine(std::int64_t frame, double time,
-                      const std::vector<platform::TargetPose>& targets) {
-    nlohmann::json line = {{"frame", frame}, {"t", time}, {"targets", nlohmann::json::array()}};
-    for (const auto& target : targets) {
-        nlohmann::json corners = nlohmann::json::array();
-        for (const auto& corner : target.corners)
-            corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
-        nlohmann::json pose = nlohmann::json::array();
-        for (const double value : target.pose)
-            pose.push_back(value);
-        nlohmann::json entry = nlohmann::json::object();
-        entry["name"] = target.name;
-        entry["status"] = platform::ToString(target.status);
-        entry["corners"] = std::move(corners);
-        entry["pose"] = std::move(pose);
-        line["targets"].push_back(std::move(entry));
-    }
-    return line.dump();
-}
-
 std::string WriteFeed(const FeedRenderer& renderer, const std::string& video,
                       const std::string& truth) {
     const FeedScript& script = renderer.Script();
@@ -231,7 +211,7 @@ std::string WriteFeed(const FeedRenderer& renderer, const std::string& video,
     for (int k = 0; k < renderer.FrameCount(); ++k) {
         RenderedFrame frame = renderer.Render(k);
         writer.write(frame.image);
-        lines << PosesLine(k, k / script.fps, frame.truth) << "\n";
+        lines << platform::ToPosesLine({k, k / script.fps, frame.truth}) << "\n";
     }
     writer.release();
     return lines ? "" : "cannot write " + truth;

@@ -118,8 +118,4 @@ class RenderedCameraFeed final : public platform::CameraFeed {
 std::string WriteFeed(const FeedRenderer& renderer, const std::string& video,
                       const std::string& truth);
 
-// One `--poses` line: {"frame":k,"t":s,"targets":[{"name","status","corners","pose"}]}.
-std::string PosesLine(std::int64_t frame, double time,
-                      const std::vector<platform::TargetPose>& targets);
-
 }  // namespace lumora::feed

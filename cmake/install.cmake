@@ -1,0 +1,82 @@
+# Install rules and Debian packages.
+#
+#   cmake --install build/release --prefix /usr           the programs, data, docs, man pages
+#   (cd build/release && cpack -G DEB)                   lumora-ar_<v>_<arch>.deb and
+#                                                        lumora-content-server_<v>_<arch>.deb
+#
+# Two components, one package each: `lumora-ar` (the app runner, the two makers, the demo tenant
+# and scenarios under share/lumora-ar, found at run time beside the program) and
+# `lumora-content-server` (the server and its systemd unit).
+
+set(LUMORA_DATADIR ${CMAKE_INSTALL_DATADIR}/lumora-ar)
+set(LUMORA_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumora-ar)
+
+install(TARGETS lumora lumora-make-bundle lumora-make-device-database
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-ar)
+install(TARGETS lumora-content-server
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-content-server)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/tenant ${PROJECT_SOURCE_DIR}/demo/scenarios
+  DESTINATION ${LUMORA_DATADIR} COMPONENT lumora-ar)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${LUMORA_DOCDIR} COMPONENT lumora-ar)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUMORA_DOCDIR}
+  COMPONENT lumora-ar PATTERN "man" EXCLUDE)
+
+# Man pages: written once in scdoc's Markdown-like form (docs/man/*.1.scd), made at build time.
+find_program(SCDOC scdoc REQUIRED)
+set(man_pages "")
+foreach(page lumora lumora-content-server lumora-make-bundle lumora-make-device-database)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1.scd)
+  set(output ${PROJECT_BINARY_DIR}/man/${page}.1)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${SCDOC} < ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND man_pages ${output})
+  if(page STREQUAL "lumora-content-server")
+    set(component lumora-content-server)
+  else()
+    set(component lumora-ar)
+  endif()
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
+
+# The content server as a system service.
+set(LUMORA_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING "Where the systemd unit is installed")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lumora-content-server.service
+  ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.service
+  DESTINATION ${LUMORA_SYSTEMD_UNITDIR} COMPONENT lumora-content-server)
+
+# Debian packages.
+set(CPACK_GENERATOR DEB)
+# The packages lay the files out where this build's prefix says (the release preset: /usr), so
+# the systemd unit's paths hold.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGE_NAME lumora-ar)
+set(CPACK_PACKAGE_VENDOR "Lumora AR")
+set(CPACK_PACKAGE_CONTACT "Lumora AR maintainers <maintainers@lumora-ar.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Augmented-reality companion to printed textbooks")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL lumora-ar lumora-content-server)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# Library dependencies from the programs themselves (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_LUMORA-AR_PACKAGE_NAME lumora-ar)
+set(CPACK_DEBIAN_LUMORA-AR_DESCRIPTION
+  "Augmented-reality companion to printed textbooks\n lumora runs the Lumora AR app through scenarios of reader actions and plays the\n demo tenant against an in-process content server over HTTPS.")
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_NAME lumora-content-server)
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS "lumora-ar (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_DESCRIPTION
+  "Lumora AR content server\n Serves a tenant's content folder, rebrand share and account service over HTTPS;\n the packaged systemd unit serves the demo tenant.")
+include(CPack)
+
+# The desktop app's launcher entry and icon (packaging/).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/desktop_app.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ namespace {
 struct Commands {
     app::RunOptions run;
     app::DemoOptions demo;
+    app::AppOptions window;
     std::string objects_scene;
     bool json = false;
     bool verbose = false;
@@ -55,6 +57,18 @@ void AddObjects(CLI::App& cli, Commands& given) {
                         "Main (the default), GroundPlane or Notification");
 }
 
+void AddApp(CLI::App& cli, Commands& given) {
+    CLI::App* window = cli.add_subcommand("app", "the reader's app in a window, at real time");
+    window->add_option("--settings", given.window.settings_file,
+                       "a settings file naming the servers; without it, the embedded demo tenant");
+    window->add_option("--camera", given.window.camera,
+                       "file:PATH, folder:PATH or v4l2:/dev/videoN; the first webcam by default");
+    window->add_option("--screenshots", given.window.screenshots_dir,
+                       "tests: each SIGUSR1 writes the screen and its controls here");
+    window->add_option("--quit-after", given.window.quit_after,
+                       "tests: quit after this many seconds");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +84,7 @@ int main(int argc, char** argv) {
     AddRun(cli, given);
     AddDemo(cli, given);
     AddObjects(cli, given);
+    AddApp(cli, given);
     cli.add_subcommand("vocabulary", "print the tables of steps and expectations");
     try {
         cli.parse(argc, argv);
@@ -97,7 +112,10 @@ int main(int argc, char** argv) {
         return app::ObjectsCommand(given.objects_scene, std::cout, std::cerr);
     if (cli.got_subcommand("vocabulary"))
         return app::VocabularyCommand(std::cout);
-    std::cerr << "lumora: give a command: run, demo, objects or vocabulary\nRun with --help for "
-                 "more information.\n";
+    if (cli.got_subcommand("app"))
+        return app::AppCommand(given.window, std::cerr);
+    std::cerr
+        << "lumora: give a command: run, demo, objects, vocabulary or app\nRun with --help for "
+           "more information.\n";
     return 2;
 }

@@ -74,3 +74,9 @@ set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS "lumora-ar (= ${PROJECT_V
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_DESCRIPTION
   "Lumora AR content server\n Serves a tenant's content folder, rebrand share and account service over HTTPS;\n the packaged systemd unit serves the demo tenant.")
 include(CPack)
+
+# The desktop app's launcher entry and icon (packaging/).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

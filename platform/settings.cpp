@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,7 @@ constexpr Key kKeys[] = {
     {"video_player", &Settings::video_player},
     {"camera", &Settings::camera},
     {"camera_calibration", &Settings::camera_calibration},
+    {"floor_height", &Settings::floor_height},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -74,6 +77,7 @@ Settings Settings::Defaults() {
     settings.app_version = build_settings::kAppVersion;
     settings.social_mail_domain = "facebook.com";
     settings.video_player = "sim";
+    settings.floor_height = "1.4";
     return settings;
 }
 
@@ -154,6 +158,16 @@ void Settings::Validate() const {
                  camera + "\"");
     if (!camera_calibration.empty() && !std::filesystem::is_regular_file(camera_calibration))
         Fail("camera_calibration", "no such file: " + camera_calibration);
+    if (FloorHeight() <= 0.0)
+        Fail("floor_height", "must be a length in metres above 0, got \"" + floor_height + "\"");
+}
+
+double Settings::FloorHeight() const {
+    double metres = 0.0;
+    const auto* end = floor_height.data() + floor_height.size();
+    const auto [at, error] = std::from_chars(floor_height.data(), end, metres);
+    return error == std::errc() && at == end && std::isfinite(metres) && metres < 100.0 ? metres
+                                                                                        : 0.0;
 }
 
 std::filesystem::path Settings::DataDir() const {

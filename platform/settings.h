@@ -28,6 +28,8 @@
 //                   (a webcam): the vision tracker on that source
 //   camera_calibration  an OpenCV calibration file for that camera; "" = a 60 degree
 //                   vertical field of view
+//   floor_height    metres from the desktop's camera down to the floor that markerless
+//                   placement uses in a window (a number above 0); default "1.4"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -57,6 +59,7 @@ struct Settings {
     std::string video_player{};
     std::string camera{};
     std::string camera_calibration{};
+    std::string floor_height{};
 
     // The compiled-in defaults.
     static Settings Defaults();
@@ -70,6 +73,8 @@ struct Settings {
     void Validate() const;
 
     bool IsAndroid() const { return platform == "Android"; }
+    // floor_height as a number (0 when it is not one).
+    double FloorHeight() const;
     // data_dir, or the user's default data folder when it is "".
     std::filesystem::path DataDir() const;
 };

@@ -85,18 +85,22 @@ void OffscreenTarget::Bind() const {
 }
 
 RgbaImage OffscreenTarget::Read() const {
-    RgbaImage bottom_up(width_, height_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return ReadBoundFramebuffer(width_, height_);
+}
+
+RgbaImage ReadBoundFramebuffer(int width, int height) {
+    RgbaImage bottom_up(width, height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
-    RgbaImage picture(width_, height_);
-    const std::size_t row = static_cast<std::size_t>(width_) * 4u;
-    for (int y = 0; y < height_; ++y) {
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
+    RgbaImage picture(width, height);
+    const std::size_t row = static_cast<std::size_t>(width) * 4u;
+    for (int y = 0; y < height; ++y) {
         const auto from = bottom_up.pixels.begin() +
                           static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row);
         std::copy(from, from + static_cast<std::ptrdiff_t>(row),
                   picture.pixels.begin() +
-                      static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height_ - 1 - y) * row));
+                      static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * row));
     }
     return picture;
 }

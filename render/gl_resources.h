@@ -56,4 +56,8 @@ class OffscreenTarget {
     unsigned depth_ = 0;
 };
 
+// The picture in the bound framebuffer (an OffscreenTarget's, or a window's default one with
+// framebuffer 0 bound), `width` x `height` from its lower-left corner, rows from the top.
+RgbaImage ReadBoundFramebuffer(int width, int height);
+
 }  // namespace render

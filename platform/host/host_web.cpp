@@ -157,21 +157,26 @@ void HostWeb::Begin(std::shared_ptr<WebRequestState> state) {
     curl_multi_add_handle(multi_, easy);
 }
 
+void ApplyTransportPolicy(CURL* easy, const std::string& ca_file) {
+    GlobalInitOnce();
+    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
+    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_file.empty())
+        SetOption(easy, CURLOPT_CAINFO, ca_file.c_str());
+    SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+}
+
 void HostWeb::Configure(Transfer& transfer) {
     CURL* easy = transfer.easy;
     const WebRequestState& request = *transfer.state;
     SetOption(easy, CURLOPT_URL, request.url.c_str());
     SetOption(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
     SetOption(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
-    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
-    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.ca_file.empty())
-        SetOption(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
-    SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    ApplyTransportPolicy(easy, options_.ca_file);
     SetOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
     SetOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);
     SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));

@@ -25,6 +25,10 @@
 
 namespace platform {
 
+// The TLS, protocol and time-out options above, for a transfer made outside HostWeb (cloud
+// recognition's worker): every request of the app goes out under the same policy.
+void ApplyTransportPolicy(CURL* easy, const std::string& ca_file);
+
 struct HostWebOptions {
     std::string ca_file;  // "" = the system's CA store
     long receive_buffer_bytes = 512 * 1024;

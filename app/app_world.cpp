@@ -31,6 +31,8 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     device.Install(runtime.services(), web);
     if (web)
         InstallRealProbe();
+    if (settings.video_player == "ffmpeg")
+        InstallRealVideoPlayer();
     // Against a real server, subscription dates are real: the calendar starts at today's date.
     if (web)
         device.calendar.SetStart(platform::WallClockLocalNow());
@@ -83,6 +85,18 @@ void AppWorld::InstallRealProbe() {
                                               [this] { return runtime.time().Now(); });
     runtime.services().Provide<platform::Reachability>(network->Probe());
     runtime.services().AddPumped(network->Probe());
+}
+
+// Videos decoded for real, on the run's virtual clock: each pump waits (real time) for the
+// decoder, so a run shows the same pictures and events every time. Sound is dropped.
+void AppWorld::InstallRealVideoPlayer() {
+    platform::HostVideoOptions options;
+    options.worker.source.ca_file = settings.ca_file;
+    options.pacing = platform::VideoPacing::WaitForDecoder;
+    real_video = std::make_unique<platform::HostVideoPlayer>(
+        [this] { return runtime.time().Now(); }, &device.audio, options);
+    runtime.services().Provide<platform::VideoPlayer>(*real_video);
+    runtime.services().AddPumped(*real_video);
 }
 
 AppWorld::~AppWorld() {

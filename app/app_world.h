@@ -14,6 +14,7 @@
 #include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
+#include "platform/host/host_video_player.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
@@ -48,6 +49,8 @@ class AppWorld {
     platform::SimDeviceSet device;
     // The real probe, when a real web client is given (else null: device.reachability serves).
     std::unique_ptr<ProbedNetwork> network;
+    // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
+    std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
     // The vision tracker, when used (else null: device.tracker alone serves).
     std::unique_ptr<platform::VisionArTracker> vision;
@@ -55,6 +58,7 @@ class AppWorld {
 
   private:
     void InstallRealProbe();
+    void InstallRealVideoPlayer();
     void AttachSettingsCamera();
 };
 

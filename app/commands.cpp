@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
+#include <map>
 
-#include "app/scenario_session.h"
-#include "server/content_server.h"
+#include "app/object_lookup.h"
+#include "app/vocabulary.h"
+#include "engine/scene.h"
 
 namespace app {
 namespace {
@@ -25,48 +26,29 @@ fs::path ExecutableFolder() {
     return self.empty() ? fs::path() : self.parent_path();
 }
 
-struct CommonFlags {
-    bool json = false;
-    std::string settings_file{};
-    std::string scenarios_dir{};
-    std::string poses_file{};
-    std::vector<std::string> positional{};
-};
-
-std::optional<CommonFlags> ParseFlags(const std::vector<std::string>& args, bool allow_settings,
-                                      bool allow_scenarios) {
-    CommonFlags flags;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (arg == "--json") {
-            flags.json = true;
-        } else if (arg == "--settings" && allow_settings && has_value) {
-            flags.settings_file = args[++i];
-        } else if (arg == "--poses" && allow_settings && has_value) {
-            flags.poses_file = args[++i];
-        } else if (arg == "--scenarios" && allow_scenarios && has_value) {
-            flags.scenarios_dir = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return std::nullopt;
-        } else {
-            flags.positional.push_back(arg);
-        }
-    }
-    return flags;
+fs::path DemoFolderOrThrow() {
+    fs::path demo = FindDemoFolder();
+    if (demo.empty())
+        throw std::runtime_error(
+            "cannot find the demo folder (demo/tenant); set LUMORA_SOURCE_DIR to the source "
+            "tree");
+    return demo;
 }
 
-TranscriptFormat FormatOf(const CommonFlags& flags) {
-    return flags.json ? TranscriptFormat::Json : TranscriptFormat::Text;
+std::vector<fs::path> ScenarioFiles(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw std::runtime_error("no scenario folder " + folder.string());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace
-
-int Usage(std::ostream& err) {
-    err << "usage: lumora run SCENARIO [--settings FILE] [--json] [--poses FILE]\n"
-           "       lumora demo [--json] [--scenarios DIR]\n";
-    return 2;
-}
 
 fs::path FindDemoFolder() {
     std::vector<fs::path> candidates;
@@ -97,76 +79,139 @@ platform::Settings SettingsFor(const server::ContentServer& content) {
     return settings;
 }
 
+EmbeddedDemoServer::EmbeddedDemoServer() : demo_(DemoFolderOrThrow()) {
+    content_ = std::make_unique<server::ContentServer>(
+        server::ContentServer::Options{.content_dir = demo_ / "tenant", .data_dir = data_.Path()});
+    content_->Start();
+    settings_ = SettingsFor(*content_);
+}
+
+std::string EmbeddedDemoServer::Describe() const {
+    return "content server " + content_->ContentServerUrl() + ", share " + content_->ShareHost() +
+           ", CA file " + content_->CaFile().string();
+}
+
 SuiteResult PlayFolder(const fs::path& folder, const platform::Settings& settings,
-                       Transcript& transcript, std::ostream& err, RunnerOptions options) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+                       Transcript& transcript, RunnerOptions options) {
     SuiteResult suite;
-    for (const auto& file : files) {
+    for (const auto& file : ScenarioFiles(folder)) {
         ++suite.scenarios;
+        ScenarioOutcome outcome{file.stem().string(), false, ""};
         try {
             const Scenario scenario = LoadScenario(file);
-            if (PlayScenario(scenario, settings, transcript, options).Passed())
-                ++suite.passed;
+            const RunResult result = PlayScenario(scenario, settings, transcript, options);
+            outcome.passed = result.Passed();
+            outcome.problem = result.first_problem;
         } catch (const std::exception& error) {
-            err << "lumora: " << error.what() << "\n";
+            outcome.problem = error.what();
         }
+        suite.passed += outcome.passed ? 1 : 0;
+        suite.outcomes.push_back(std::move(outcome));
     }
     return suite;
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const auto flags = ParseFlags(args, true, false);
-    if (!flags || flags->positional.size() != 1)
-        return Usage(err);
+std::string OutcomeLine(const ScenarioOutcome& outcome) {
+    if (outcome.passed)
+        return "passed  " + outcome.name;
+    return "FAILED  " + outcome.name + (outcome.problem.empty() ? "" : ": " + outcome.problem);
+}
+
+int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        const Scenario scenario = LoadScenario(flags->positional.front());
-        platform::Settings settings = flags->settings_file.empty()
-                                          ? platform::Settings::Defaults()
-                                          : platform::Settings::FromFile(flags->settings_file);
-        Transcript transcript(&out, FormatOf(*flags));
-        RunnerOptions options;
-        options.poses_file = flags->poses_file;
-        return PlayScenario(scenario, settings, transcript, options).Passed() ? 0 : 1;
+        const Scenario scenario = LoadScenario(options.scenario);
+        std::optional<EmbeddedDemoServer> demo;
+        platform::Settings settings;
+        if (options.settings_file.empty()) {
+            demo.emplace();
+            err << "lumora run: the embedded demo tenant: " << demo->Describe() << "\n";
+            settings = demo->Settings();
+        } else {
+            settings = platform::Settings::FromFile(options.settings_file);
+        }
+        Transcript transcript(&out, options.format, KeepEvents::No);
+        RunnerOptions runner;
+        runner.poses_file = options.poses_file;
+        const RunResult result = PlayScenario(scenario, settings, transcript, runner);
+        return result.Passed() ? 0 : 1;
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";
         return 2;
     }
 }
 
-int DemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const auto flags = ParseFlags(args, false, true);
-    if (!flags || !flags->positional.empty())
-        return Usage(err);
-    const fs::path demo = FindDemoFolder();
-    if (demo.empty()) {
-        err << "lumora: cannot find the demo folder (demo/tenant); set LUMORA_SOURCE_DIR to the "
-               "source tree\n";
-        return 2;
-    }
-    const fs::path scenarios =
-        flags->scenarios_dir.empty() ? demo / "scenarios" : fs::path(flags->scenarios_dir);
+int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        ScratchDir server_data("server");
-        server::ContentServer content(
-            {.content_dir = demo / "tenant", .data_dir = server_data.Path()});
-        content.Start();
-        err << "lumora demo: content server " << content.ContentServerUrl() << ", share "
-            << content.ShareHost() << ", CA file " << content.CaFile().string() << "\n";
-        const platform::Settings settings = SettingsFor(content);
-        Transcript transcript(&out, FormatOf(*flags));
-        const SuiteResult suite = PlayFolder(scenarios, settings, transcript, err);
-        err << "lumora demo: " << suite.passed << " of " << suite.scenarios
-            << " scenarios passed\n";
+        EmbeddedDemoServer demo;
+        err << "lumora demo: " << demo.Describe() << "\n";
+        const fs::path scenarios =
+            options.scenarios.empty() ? demo.DemoFolder() / "scenarios" : options.scenarios;
+        const bool transcripts = options.report == DemoReport::Transcripts;
+        Transcript transcript(transcripts ? &out : nullptr, options.format, KeepEvents::No);
+        const SuiteResult suite = PlayFolder(scenarios, demo.Settings(), transcript);
+        // With the transcripts on stdout, the summary goes beside the other notes.
+        std::ostream& summary = transcripts ? err : out;
+        for (const ScenarioOutcome& outcome : suite.outcomes)
+            summary << OutcomeLine(outcome) << "\n";
+        summary << suite.passed << " of " << suite.scenarios << " scenarios passed\n";
         return suite.Passed() && suite.scenarios > 0 ? 0 : 1;
     } catch (const std::exception& error) {
         err << "lumora: " << error.what() << "\n";
         return 2;
     }
+}
+
+int ObjectsCommand(const std::string& scene, std::ostream& out, std::ostream& err) {
+    try {
+        ScratchDir data("objects");
+        platform::Settings settings = platform::Settings::Defaults();
+        settings.data_dir = data.Path().string();
+        AppWorld world(settings);
+        world.Start();
+        auto& scenes = world.runtime.scenes();
+        if (!scene.empty() && !scenes.IsLoaded(scene)) {
+            if (!scenes.IsRegistered(scene)) {
+                err << "lumora: no scene '" << scene << "' (Main, GroundPlane, Notification)\n";
+                return 2;
+            }
+            scenes.LoadScene(scene);
+            world.runtime.Frame();
+        }
+        // The "Class.field" names of each object, as the fields hold them now.
+        std::map<const engine::GameObject*, std::vector<std::string>> fields;
+        std::vector<std::string> empty;
+        for (const std::string& name : scenes.fields().Names()) {
+            const auto reading = scenes.fields().Read(name);
+            if (reading && reading->object)
+                fields[reading->object].push_back(name);
+            else if (reading && reading->state != engine::FieldState::OwnerGone)
+                empty.push_back(name);
+        }
+        for (engine::Scene* loaded : scenes.LoadedScenes()) {
+            out << "scene " << loaded->name() << "\n";
+            for (engine::GameObject* object : loaded->AllObjects()) {
+                out << "  " << object->name();
+                for (const std::string& name : fields[object])
+                    out << "  " << name;
+                out << (object->activeInHierarchy() ? "" : "  (hidden)") << "\n";
+            }
+        }
+        out << "fields holding nothing yet\n";
+        for (const std::string& name : empty)
+            out << "  " << name << "\n";
+        out << "operations\n";
+        for (const std::string& name : OperationNames(scenes))
+            out << "  " << name << "\n";
+        return 0;
+    } catch (const std::exception& error) {
+        err << "lumora: " << error.what() << "\n";
+        return 2;
+    }
+}
+
+int VocabularyCommand(std::ostream& out) {
+    out << "## Steps\n\n" << StepTable() << "\n## Expectations\n\n" << ExpectationTable();
+    return 0;
 }
 
 }  // namespace app

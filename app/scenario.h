@@ -2,7 +2,7 @@
 // A scenario: what a reader does to the phone, step by step, and what they expect to see.
 // Read from a JSON file: {"settings": {...overrides...}, "steps": [{...}, ...]}. Each step is
 // one object whose keys name its kind ({"wait": 2}, {"target": "page1", "status": "TRACKED"},
-// {"expect": {"active": "panel_Loading"}}); docs/scenarios.md lists the whole vocabulary.
+// {"expect": {"active": "panel_Loading"}}); the vocabulary is app/vocabulary.h.
 //
 // Parsing checks every step's shape before anything runs, so a typo never runs half a
 // scenario: an unknown step, an unknown key or a value of the wrong type is a ScenarioError
@@ -26,9 +26,11 @@ class ScenarioError : public std::runtime_error {
 };
 
 struct ScenarioStep {
-    int index = 0;          // 1-based position in "steps"
+    int index = 0;          // 1-based position in "steps" (of the outermost step)
+    std::string number{};   // "3", or "3.2" for the second step inside step 3 (a repeat)
     std::string kind{};     // "wait", "target", "expect", ... (the step's leading key)
-    nlohmann::json body{};  // the whole step object, already checked
+    nlohmann::json body{};  // the whole step object, already checked (without inner steps)
+    std::vector<ScenarioStep> steps{};  // the steps a "repeat" plays
 };
 
 struct Scenario {
@@ -41,9 +43,7 @@ struct Scenario {
 Scenario ParseScenario(std::string_view text, std::string name = "scenario");
 Scenario LoadScenario(const std::filesystem::path& file);
 
-// The step kinds in the order docs/scenarios.md lists them.
-const std::vector<std::string>& StepKinds();
-// The forms of {"expect": {...}}: "active", "inactive", "text", "pref", ...
-const std::vector<std::string>& ExpectationKinds();
+// A scenario file as text; a folder, a missing or unreadable file is a ScenarioError saying so.
+std::string ReadScenarioFile(const std::filesystem::path& file);
 
 }  // namespace app

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <set>
 
+#include "app/vocabulary.h"
 #include "core/web_conventions.h"
 #include "engine/input.h"
 
@@ -16,10 +16,8 @@ constexpr double kWaitSlice = 0.05;  // real seconds per WaitForActivity
 
 // Steps that set up the phone before the app runs; any other step starts the app.
 bool IsSetUp(const std::string& kind) {
-    static const std::set<std::string> set_up = {"comment",     "launch",      "network",
-                                                 "location",    "orientation", "video",
-                                                 "never_loads", "push_token"};
-    return set_up.count(kind) != 0;
+    const StepKind* found = FindStep(kind);
+    return found && found->role == StepRole::DeviceSetUp;
 }
 
 // "{{content_server}}" and the other settings' names in a step's strings read as their values,
@@ -47,6 +45,13 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
     value = text;
 }
 
+// A camera step anywhere, inside repeats too: the run needs the vision tracker from the start.
+bool UsesCamera(const std::vector<ScenarioStep>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const ScenarioStep& step) {
+        return step.kind == "camera" || UsesCamera(step.steps);
+    });
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
@@ -70,19 +75,13 @@ ScenarioRunner::~ScenarioRunner() {
 RunResult ScenarioRunner::Run(const Scenario& scenario) {
     RunResult result;
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
-    const bool camera_step =
-        std::any_of(scenario.steps.begin(), scenario.steps.end(),
-                    [](const ScenarioStep& step) { return step.kind == "camera"; });
-    if (camera_step)
+    result_ = &result;
+    if (UsesCamera(scenario.steps))
         world_.UseVisionTracker();
     if (world_.vision)
         WatchPoses();
-    for (const ScenarioStep& step : scenario.steps) {
-        if (!IsSetUp(step.kind))
-            StartAppIfNeeded();
-        RunStep(step, result);
-        recorder_.Poll();
-    }
+    RunSteps(scenario.steps);
+    result_ = nullptr;
     StartAppIfNeeded();
     Settle();
     recorder_.Poll();
@@ -100,19 +99,33 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
     return result;
 }
 
+void ScenarioRunner::RunSteps(const std::vector<ScenarioStep>& steps) {
+    for (const ScenarioStep& step : steps) {
+        if (!IsSetUp(step.kind))
+            StartAppIfNeeded();
+        RunStep(step, *result_);
+        recorder_.Poll();
+    }
+}
+
+void ScenarioRunner::Repeat(const ScenarioStep& repeat, std::size_t times) {
+    for (std::size_t round = 0; round < times; ++round)
+        RunSteps(repeat.steps);
+}
+
 void ScenarioRunner::RunStep(const ScenarioStep& given, RunResult& result) {
     ++result.steps;
-    ScenarioStep step = given;
+    // Only the step's own object is copied (a repeat's inner steps are read in place).
+    ScenarioStep step{given.index, given.number, given.kind, given.body, {}};
     ExpandSettings(step.body, world_.settings);
-    StepContext context{world_, recorder_, step, result};
+    StepContext context{world_, *this, recorder_, given.steps.empty() ? step : given, result};
     try {
-        if (step.kind == "wait") {
-            AdvanceTime(step.body.at("wait").get<double>());
-        } else if (step.kind == "expect") {
-            RunExpectation(context);
-        } else {
-            RunDeviceStep(context);
+        const StepKind* kind = FindStep(step.kind);
+        if (!kind) {
+            context.Unsupported("no action for this step kind");
+            return;
         }
+        kind->run(context);
     } catch (const std::exception& error) {
         // A step the app could not take (a handler threw): reported, and the run goes on.
         context.Error(error.what());
@@ -208,6 +221,9 @@ void ScenarioRunner::Settle() {
         }
     }
     SettleProbe();
+    // A video loaded in the last frame is ready (or has failed) before the next one.
+    if (world_.real_video)
+        world_.real_video->WaitForLoad(options_.max_real_wait_seconds);
     recorder_.FlushReplies();
 }
 

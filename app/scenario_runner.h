@@ -18,8 +18,8 @@
 // on without it, which is the one place where real timing can reach the transcript.
 //
 // Steps run between frames and take no virtual time themselves, except that the app starts
-// (loads "Main" and runs its first frame) at the first step that is not device set-up
-// (comment, launch, network, location, orientation, video, never_loads, push_token).
+// (loads "Main" and runs its first frame) at the first step that is not device set-up (the
+// vocabulary's StepRole, app/vocabulary.h).
 // After the last step the runner settles once more so the last replies are written.
 //
 // Strings of a step may name the settings: "{{content_server}}", "{{share_host}}",
@@ -62,6 +62,8 @@ class ScenarioRunner {
 
     // Runs the frames of the next `seconds` of virtual time, settling before each.
     void AdvanceTime(double seconds);
+    // Plays a repeat step's inner steps `times` times (into the tally of the run going on).
+    void Repeat(const ScenarioStep& repeat, std::size_t times);
     // Lets every request in flight, and the real probe, finish (real time), then writes the
     // replies.
     void Settle();
@@ -69,6 +71,7 @@ class ScenarioRunner {
     TranscriptRecorder& recorder() { return recorder_; }
 
   private:
+    void RunSteps(const std::vector<ScenarioStep>& steps);
     void RunStep(const ScenarioStep& given, RunResult& result);
     void StartAppIfNeeded();
     void OneFrame();
@@ -79,6 +82,7 @@ class ScenarioRunner {
     platform::HostWeb* real_web_;
     RunnerOptions options_;
     TranscriptRecorder recorder_;
+    RunResult* result_ = nullptr;  // the tally of the run going on
     double target_time_ = 0.0;
     bool started_ = false;
     std::ofstream poses_;

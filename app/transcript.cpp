@@ -81,7 +81,8 @@ std::string TranscriptEvent::JsonLine() const {
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Transcript::Transcript(std::ostream* out, TranscriptFormat format) : out_(out), format_(format) {}
+Transcript::Transcript(std::ostream* out, TranscriptFormat format, KeepEvents keep)
+    : out_(out), format_(format), keep_(keep) {}
 
 void Transcript::Add(double t, std::string kind, std::string text, nlohmann::json fields) {
     TranscriptEvent event{t, std::move(kind), RedactForTranscript(text), std::move(fields)};
@@ -90,7 +91,8 @@ void Transcript::Add(double t, std::string kind, std::string text, nlohmann::jso
         *out_ << (format_ == TranscriptFormat::Json ? event.JsonLine() : event.TextLine()) << '\n';
         out_->flush();
     }
-    events_.push_back(std::move(event));
+    if (keep_ == KeepEvents::Yes)
+        events_.push_back(std::move(event));
 }
 
 std::vector<const TranscriptEvent*> Transcript::OfKind(std::string_view kind) const {

@@ -22,6 +22,9 @@
 namespace app {
 
 enum class TranscriptFormat { Text, Json };
+// Whether the transcript also keeps its events in memory (tests read them back); a long run
+// printing as it goes keeps none.
+enum class KeepEvents { Yes, No };
 
 struct TranscriptEvent {
     double t = 0.0;
@@ -38,12 +41,14 @@ class Transcript {
   public:
     // Every added event is also printed to `out` (when given) in `format`, as it comes.
     explicit Transcript(std::ostream* out = nullptr,
-                        TranscriptFormat format = TranscriptFormat::Text);
+                        TranscriptFormat format = TranscriptFormat::Text,
+                        KeepEvents keep = KeepEvents::Yes);
 
     // Adds an event; masks secrets in its text and string fields first.
     void Add(double t, std::string kind, std::string text,
              nlohmann::json fields = nlohmann::json::object());
 
+    // The events kept (none with KeepEvents::No).
     const std::vector<TranscriptEvent>& Events() const { return events_; }
     // Events of one kind, in order.
     std::vector<const TranscriptEvent*> OfKind(std::string_view kind) const;
@@ -53,6 +58,7 @@ class Transcript {
   private:
     std::ostream* out_;
     TranscriptFormat format_;
+    KeepEvents keep_;
     std::vector<TranscriptEvent> events_;
 };
 

@@ -48,7 +48,7 @@ TranscriptRecorder::TranscriptRecorder(AppWorld& world, platform::Web& web, Tran
     web_observer_ =
         web_.AddObserver([this](const platform::WebEvent& event) { OnWebEvent(event); });
     log_sink_ = engine::AddLogSink([this](const engine::LogLine& line) {
-        log_lines_.push_back(line.text);
+        log_lines_.Add(line.text);
         Add("log", line.text, {{"level", LevelName(line.level)}});
     });
     prefs_observer_ = world_.prefs.AddObserver([this](const engine::PrefsWrite& write) {
@@ -86,7 +86,7 @@ void TranscriptRecorder::OnWebEvent(const platform::WebEvent& event) {
         pending_replies_.push_back(event);
         return;
     }
-    sent_urls_.push_back(event.url);
+    requests_.Add(event.url);
     nlohmann::json fields = {{"id", event.id},
                              {"method", event.method == platform::WebMethod::Get ? "GET" : "POST"},
                              {"url", event.url}};
@@ -130,7 +130,7 @@ void TranscriptRecorder::ListenToWorld() {
         }));
     world_listeners_.push_back(
         events.OnTriggerFired([this](engine::GameObject& object, std::string_view trigger) {
-            triggers_.push_back({object.name(), std::string(trigger)});
+            triggers_[object.name()].insert(std::string(trigger));
             Add("trigger", object.name() + " " + std::string(trigger),
                 {{"object", object.name()}, {"trigger", std::string(trigger)}});
         }));
@@ -146,16 +146,63 @@ void TranscriptRecorder::ListenToWorld() {
     }));
 }
 
+std::vector<std::string> TranscriptRecorder::TriggersOn(const std::string& object) const {
+    auto found = triggers_.find(object);
+    if (found == triggers_.end())
+        return {};
+    return {found->second.begin(), found->second.end()};
+}
+
 void TranscriptRecorder::Poll() {
-    const auto& opened = world_.device.url_opener.Opened();
-    for (; opened_seen_ < opened.size(); ++opened_seen_)
-        Add("opened", opened[opened_seen_], {{"url", opened[opened_seen_]}});
-    const auto& pages = world_.device.browser.Pages();
-    for (; pages_seen_ < pages.size(); ++pages_seen_)
-        Add("browser", pages[pages_seen_].url, {{"url", pages[pages_seen_].url}});
-    const auto& calls = world_.device.video.Calls();
-    for (; video_calls_seen_ < calls.size(); ++video_calls_seen_)
-        Add("video", calls[video_calls_seen_], {{"call", calls[video_calls_seen_]}});
+    auto& opener = world_.device.url_opener;
+    for (const std::string& url : opener.Opened()) {
+        opened_.Add(url);
+        Add("opened", url, {{"url", url}});
+    }
+    opener.Forget();
+    PollBrowser();
+    auto& video = world_.device.video;
+    for (const std::string& call : video.Calls()) {
+        video_calls_.Add(call);
+        Add("video", call, {{"call", call}});
+    }
+    video.ForgetCalls();
+    PollTracker();
+    world_.device.ground_plane.ForgetCalls();
+}
+
+// What a reader sees of the page: its address, the title bar's text and colours, the back
+// button's text ("" where the browser shows its own default).
+void TranscriptRecorder::PollBrowser() {
+    auto& browser = world_.device.browser;
+    for (const auto& page : browser.Pages()) {
+        pages_.Add(page.url);
+        const auto& options = page.options;
+        std::string text = page.url + " title \"" + options.page_title + "\"";
+        if (!options.back_button_text.empty())
+            text += " back \"" + options.back_button_text + "\"";
+        if (!options.bar_color.empty())
+            text += " bar " + options.bar_color;
+        if (!options.text_color.empty())
+            text += " text " + options.text_color;
+        Add("browser", text,
+            {{"url", page.url},
+             {"title", options.page_title},
+             {"back", options.back_button_text},
+             {"bar_color", options.bar_color},
+             {"text_color", options.text_color}});
+    }
+    browser.Forget();
+}
+
+void TranscriptRecorder::PollTracker() {
+    auto& tracker = world_.device.tracker;
+    for (const std::string& call : tracker.Calls()) {
+        const auto on = call.find(" on ");
+        if (call.rfind("TrackCloudResult ", 0) == 0 && on != std::string::npos)
+            last_cloud_template_ = call.substr(on + 4);
+    }
+    tracker.ForgetCalls();
 }
 
 }  // namespace app

@@ -3,8 +3,13 @@
 // their replies (platform::Web observers), log lines (a log sink), objects shown and hidden,
 // texts set, animation triggers and scene loads (engine::WorldEvents), stored preference
 // writes (engine::Prefs observers; secret values masked), and, polled after every frame and
-// step, URLs opened, in-app browser pages and video player calls of the simulated phone.
-// It also keeps what the expectations look at ("request", "log", "trigger").
+// step, URLs opened, in-app browser pages (with the title, back button text and bar colours
+// the reader sees) and video player calls of the simulated phone.
+//
+// It keeps only what the expectations can ask, in memory that does not grow with the length
+// of a run: each distinct request URL, log line, URL opened, page shown and video call once
+// (app/seen_index.h), the triggers fired per object name, the cloud template target tracked
+// last. What it polled from the simulated phone is dropped from the phone's own records.
 //
 // Replies are held back until FlushReplies(), which writes them in sending order: the runner
 // flushes once the requests in flight have all landed, so the transcript does not depend on
@@ -13,20 +18,18 @@
 // The data folder's path (a fresh temporary folder per run) is written as "<data>".
 // Attach before the app starts; detaches in its destructor.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/app_world.h"
+#include "app/seen_index.h"
 #include "app/transcript.h"
 #include "engine/log.h"
 #include "platform/web.h"
 
 namespace app {
-
-struct TriggerRecord {
-    std::string object;
-    std::string trigger;
-};
 
 class TranscriptRecorder {
   public:
@@ -44,14 +47,22 @@ class TranscriptRecorder {
     void Add(std::string kind, std::string text, nlohmann::json fields = nlohmann::json::object());
 
     // Looked at by expectations.
-    const std::vector<std::string>& SentUrls() const { return sent_urls_; }
-    const std::vector<std::string>& LogLines() const { return log_lines_; }
-    const std::vector<TriggerRecord>& Triggers() const { return triggers_; }
+    const SeenIndex& Requests() const { return requests_; }
+    const SeenIndex& LogLines() const { return log_lines_; }
+    const SeenIndex& Opened() const { return opened_; }
+    const SeenIndex& BrowserPages() const { return pages_; }
+    const SeenIndex& VideoCalls() const { return video_calls_; }
+    // The triggers fired on objects of that name, each once.
+    std::vector<std::string> TriggersOn(const std::string& object) const;
+    // The template target of the cloud result the app tracked last ("" before any).
+    const std::string& LastCloudTemplate() const { return last_cloud_template_; }
 
   private:
     void OnWebEvent(const platform::WebEvent& event);
     void WriteReply(const platform::WebEvent& event);
     void ListenToWorld();
+    void PollBrowser();
+    void PollTracker();
     std::string WithoutDataDir(std::string text) const;
 
     AppWorld& world_;
@@ -63,12 +74,13 @@ class TranscriptRecorder {
     int prefs_observer_ = 0;
     std::vector<int> world_listeners_;
     std::vector<platform::WebEvent> pending_replies_;
-    std::vector<std::string> sent_urls_;
-    std::vector<std::string> log_lines_;
-    std::vector<TriggerRecord> triggers_;
-    size_t opened_seen_ = 0;
-    size_t pages_seen_ = 0;
-    size_t video_calls_seen_ = 0;
+    SeenIndex requests_;
+    SeenIndex log_lines_;
+    SeenIndex opened_;
+    SeenIndex pages_;
+    SeenIndex video_calls_;
+    std::map<std::string, std::set<std::string>, std::less<>> triggers_;
+    std::string last_cloud_template_;
 };
 
 }  // namespace app

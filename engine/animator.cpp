@@ -7,7 +7,10 @@
 namespace engine {
 
 void Animator::SetTrigger(std::string_view name) {
+    if (fired_.size() == kHistory)
+        fired_.erase(fired_.begin());
     fired_.emplace_back(name);
+    ++fired_count_;
     if (!IsTriggerSet(name))
         set_.emplace_back(name);
     runtime().events().ReportTriggerFired(gameObject(), name);

@@ -1,7 +1,9 @@
 #pragma once
 // Animator: the model of an animation controller. Controllers fire triggers ("Show", "Hide");
-// the model records them in order (the transcript and tests read them) and keeps the set of
-// triggers not yet reset. No animation is played.
+// the model records the most recent ones in order (tests read them; the transcript hears
+// every one through WorldEvents) and keeps the set of triggers not yet reset. The record is
+// bounded (kHistory), so a menu opened ten thousand times keeps the same memory.
+// No animation is played.
 
 #include <string>
 #include <string_view>
@@ -19,14 +21,19 @@ class Animator : public Component {
     void ResetTrigger(std::string_view name);
     bool IsTriggerSet(std::string_view name) const;
 
-    // Every trigger fired, oldest first.
+    static constexpr std::size_t kHistory = 64;
+
+    // The last kHistory triggers fired, oldest first.
     const std::vector<std::string>& Triggers() const { return fired_; }
+    // How many triggers were fired in all.
+    std::size_t FiredCount() const { return fired_count_; }
     // The most recent trigger, or "" when none was fired.
     std::string LastTrigger() const { return fired_.empty() ? std::string() : fired_.back(); }
 
   private:
     std::vector<std::string> fired_;
     std::vector<std::string> set_;
+    std::size_t fired_count_ = 0;
 };
 
 }  // namespace engine

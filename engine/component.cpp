@@ -1,6 +1,7 @@
 #include "engine/component.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/log.h"
 #include "engine/routine_scheduler.h"
@@ -66,6 +67,14 @@ void Component::StopAllCoroutines() {
 std::size_t Component::RunningCoroutineCount() const {
     return static_cast<std::size_t>(std::count_if(
         routines_.begin(), routines_.end(), [](const auto& record) { return !record->finished; }));
+}
+
+bool Component::Holds(const void* address) const {
+    const auto* first = reinterpret_cast<const unsigned char*>(this);
+    const auto* at = static_cast<const unsigned char*>(address);
+    // std::less gives a total order over unrelated addresses where < would not.
+    const std::less<const unsigned char*> before;
+    return !before(at, first) && before(at, first + footprint_);
 }
 
 }  // namespace engine

@@ -71,6 +71,10 @@ class Component : public Object {
     // Routines of this component that have not finished.
     std::size_t RunningCoroutineCount() const;
 
+    // Whether `address` lies inside this component (one of its fields): how a scene
+    // reference's declaration finds the controller that owns the field.
+    bool Holds(const void* address) const;
+
     bool enabled = true;
 
   protected:
@@ -87,6 +91,7 @@ class Component : public Object {
     friend class Runtime;
 
     GameObject* game_object_ = nullptr;
+    std::size_t footprint_ = 0;  // sizeof the most derived type, set by AddComponent
     bool started_ = false;
     bool destroy_requested_ = false;
     bool dying_ = false;

@@ -54,6 +54,7 @@ class GameObject : public Object {
         static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs a Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& added = *component;
+        added.footprint_ = sizeof(T);
         Attach(std::move(component));
         return added;
     }

@@ -96,4 +96,20 @@ std::vector<std::function<void()>> Scene::FindOperations(std::string_view name) 
     return found;
 }
 
+std::vector<std::string> Scene::AliasNames() const {
+    std::vector<std::string> names;
+    for (const auto& [alias, object] : aliases_)
+        names.push_back(alias);
+    return names;
+}
+
+std::vector<std::string> Scene::OperationNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, run] : operations_) {
+        if (names.empty() || names.back() != name)
+            names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace engine

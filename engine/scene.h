@@ -52,6 +52,9 @@ class Scene {
     // on its control would. Later additions under the same name come after earlier ones.
     void AddOperation(std::string name, std::function<void()> run);
     std::vector<std::function<void()>> FindOperations(std::string_view name) const;
+    // The names recorded with SetAlias / AddOperation, sorted, each once.
+    std::vector<std::string> AliasNames() const;
+    std::vector<std::string> OperationNames() const;
 
     SceneManager& manager() const { return *manager_; }
     Runtime& runtime() const;

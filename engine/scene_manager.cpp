@@ -143,6 +143,18 @@ std::vector<GameObject*> SceneManager::AllObjects() const {
     return all;
 }
 
+Component* SceneManager::ComponentHolding(const void* address) const {
+    for (const auto& object : objects_) {
+        if (!object->lifetime()->alive)
+            continue;
+        for (const auto& component : object->components()) {
+            if (component->lifetime()->alive && component->Holds(address))
+                return component.get();
+        }
+    }
+    return nullptr;
+}
+
 std::vector<GameObject*> SceneManager::FindObjectsByName(std::string_view name) const {
     std::vector<GameObject*> found;
     for (GameObject* object : AllObjects()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/async_operation.h"
+#include "engine/field_registry.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
 
@@ -98,6 +99,12 @@ class SceneManager {
     }
     std::vector<GameObject*> AllObjects() const;
 
+    // The live component one of whose fields lies at `address`, or nullptr.
+    Component* ComponentHolding(const void* address) const;
+    // The "Class.field" names of controller fields (engine/field_registry.h).
+    FieldRegistry& fields() { return fields_; }
+    const FieldRegistry& fields() const { return fields_; }
+
     // Runtime use: applies the requested loads and unloads (end of frame).
     void ApplyPendingChanges();
     // Runtime use: unloads everything (teardown).
@@ -135,6 +142,7 @@ class SceneManager {
     Scene* active_ = nullptr;
     std::vector<Change> pending_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    FieldRegistry fields_;
 };
 
 }  // namespace engine

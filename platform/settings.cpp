@@ -26,6 +26,7 @@ constexpr Key kKeys[] = {
     {"app_version", &Settings::app_version},
     {"data_dir", &Settings::data_dir},
     {"social_mail_domain", &Settings::social_mail_domain},
+    {"video_player", &Settings::video_player},
     {"camera", &Settings::camera},
     {"camera_calibration", &Settings::camera_calibration},
 };
@@ -72,6 +73,7 @@ Settings Settings::Defaults() {
     settings.platform = "Android";
     settings.app_version = build_settings::kAppVersion;
     settings.social_mail_domain = "facebook.com";
+    settings.video_player = "sim";
     return settings;
 }
 
@@ -140,6 +142,8 @@ void Settings::Validate() const {
         Fail("app_version", "must not be empty");
     if (social_mail_domain.empty() || social_mail_domain.find_first_of("@/ ") != std::string::npos)
         Fail("social_mail_domain", "must be a bare domain, got \"" + social_mail_domain + "\"");
+    if (video_player != "sim" && video_player != "ffmpeg")
+        Fail("video_player", "must be \"sim\" or \"ffmpeg\", got \"" + video_player + "\"");
     const bool camera_ok =
         camera.empty() || ((StartsWith(camera, "file:") || StartsWith(camera, "folder:") ||
                             StartsWith(camera, "v4l2:")) &&

@@ -21,6 +21,8 @@
 //                   ~/.local/share/lumora-ar
 //   social_mail_domain  domain of the address a social sign-up falls back to when the
 //                   profile has no e-mail ("<profile id>@<domain>"); default "facebook.com"
+//   video_player    "sim" (scripted by the scenario's video steps; the default) or "ffmpeg"
+//                   (videos decoded for real from the content server)
 //   camera          "" = the scripted tracker (scenario steps say what is seen); "file:PATH"
 //                   (a video file), "folder:PATH" (numbered pictures) or "v4l2:/dev/videoN"
 //                   (a webcam): the vision tracker on that source
@@ -52,6 +54,7 @@ struct Settings {
     std::string app_version{};
     std::string data_dir{};
     std::string social_mail_domain{};
+    std::string video_player{};
     std::string camera{};
     std::string camera_calibration{};
 

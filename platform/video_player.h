@@ -4,8 +4,12 @@
 // and when it ends. Events are raised on the main thread from the implementation's Pump().
 //
 // A video that cannot be loaded raises neither ready nor first frame.
-// Not for: the intro's full-screen movie (Audio/Device), drawing.
+//
+// The picture being shown is CurrentFrame(): RGBA pixels the renderer uploads into the render
+// target's texture, with a serial that changes whenever the pixels do (upload only then).
+// Not for: drawing (render/ does that).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,9 +19,21 @@ namespace platform {
 
 enum class LoopMode { Once, Loop };
 
+enum class VideoSound { On, Muted };
+
 struct TextureSize {
     int width = 0;
     int height = 0;
+};
+
+// The picture shown now: `height` rows of `width` RGBA pixels, top row first, `stride` bytes
+// apart. Valid until the player's next Pump, Load or Unload. No picture: rgba null, serial 0.
+struct VideoFrame {
+    const std::uint8_t* rgba = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::uint64_t serial = 0;
 };
 
 class VideoPlayer {
@@ -39,6 +55,10 @@ class VideoPlayer {
     virtual std::string Url() const = 0;
     // Asks the player to size its texture to the loaded video.
     virtual void ResizeTexture() = 0;
+    // The picture due now; see VideoFrame.
+    virtual VideoFrame CurrentFrame() const = 0;
+    // The video's sound follows the video (paused with it); muted, none is handed on.
+    virtual void SetSound(VideoSound sound) = 0;
 
     Signal<>& Ready() { return ready_; }
     Signal<>& FirstFrame() { return first_frame_; }

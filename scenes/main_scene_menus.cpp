@@ -96,6 +96,9 @@ void BuildSideMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
     Bind(drawer.ParentContainer, container, "SideMenu.ParentContainer");
     Bind(drawer.BlackoutPanel, blackout, "SideMenu.BlackoutPanel");
     Bind(drawer.ARlogo, logo, "SideMenu.ARlogo");
+    // Set by the menu itself as it builds its entries from the server's list.
+    DeclareField(scene, drawer.logoutEntry, "SideMenu.logoutEntry");
+    DeclareField(scene, drawer.secondLastEntry, "SideMenu.secondLastEntry");
     BindClick(scene.CreateGameObject("btnSideMenu", canvas), "SideMenu.showMenu",
               [drawer = engine::Ref<SideMenu>(drawer)] { drawer->showMenu(); });
     const std::pair<const char*, void (SideMenu::*)()> actions[] = {

@@ -9,6 +9,7 @@
 // server serves it: the 3D marker "robot_3d" loads the object "robot_3d" from the file
 // "robot3d"; catalogue items load their cleaned name ("solarsystem2") from "2019/solarsystem2".
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -132,15 +134,28 @@ bool WriteDemo(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2) {
-        return WriteDemo(argv[1]) ? 0 : 1;
+    CLI::App cli{"Builds model bundles (.glb) from the built-in shapes.", "lumora-make-bundle"};
+    cli.set_version_flag("--version", LUMORA_VERSION);
+    std::vector<std::string> given;
+    cli.add_option("ARGS", given,
+                   "DEMO_FOLDER: the demo tenant's bundles under it (its "
+                   "assetbundle_android folder); or MODEL NAME FILE: one bundle of MODEL (box, "
+                   "sphere, cylinder, robot, solarsystem, globe) as the object NAME, into FILE")
+        ->expected(1, 3);  // checked below, so that an unknown option is named first
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
     }
-    if (argc == 4 && Models().contains(argv[1])) {
-        return Write(argv[3], Models().at(argv[1])(argv[2])) ? 0 : 1;
-    }
-    std::fprintf(stderr,
-                 "usage: lumora-make-bundle DEMO_FOLDER\n"
-                 "       lumora-make-bundle MODEL NAME FILE   "
-                 "(MODEL: box sphere cylinder robot solarsystem globe)\n");
+    if (given.size() == 1)
+        return WriteDemo(given[0]) ? 0 : 1;
+    if (given.size() == 3 && Models().contains(given[0]))
+        return Write(given[2], Models().at(given[0])(given[1])) ? 0 : 1;
+    std::fprintf(stderr, "lumora-make-bundle: %s\nRun with --help for more information.\n",
+                 given.size() == 3 ? ("no model \"" + given[0] +
+                                      "\" (box, sphere, cylinder, robot, solarsystem, globe)")
+                                         .c_str()
+                                   : "give DEMO_FOLDER, or MODEL NAME FILE");
     return 2;
 }

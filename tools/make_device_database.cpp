@@ -19,6 +19,8 @@
 // Every target with a picture gets its features (keypoints and binary descriptors) in the DAT,
 // so the tracker need not compute them at load.
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -187,14 +189,28 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: lumora-make-device-database <description.json> <output stem>\n"
-                     "writes <output stem>.xml and <output stem>.dat\n";
+    CLI::App cli{"Writes a device database pair (STEM.xml and STEM.dat) from a description.",
+                 "lumora-make-device-database"};
+    cli.set_version_flag("--version", LUMORA_VERSION);
+    std::string description;
+    std::string output;
+    // Both are checked after parsing, so that an unknown option is named first.
+    cli.add_option("DESCRIPTION", description, "the targets, as JSON (docs/device-database.md)");
+    cli.add_option("STEM", output, "where to write: STEM.xml and STEM.dat");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+    if (description.empty() || output.empty()) {
+        std::cerr << "lumora-make-device-database: give DESCRIPTION and STEM\n"
+                     "Run with --help for more information.\n";
         return 2;
     }
     try {
-        const std::vector<DeviceTarget> targets = ReadDescription(argv[1]);
-        const fs::path stem = argv[2];
+        const std::vector<DeviceTarget> targets = ReadDescription(description);
+        const fs::path stem = output;
         if (auto e = platform::sim::WriteDeviceDatabase(targets, stem); !e.empty()) {
             std::cerr << "lumora-make-device-database: " << e << "\n";
             return 1;

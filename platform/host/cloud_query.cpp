@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
-#include "platform/host/host_web.h"
+#include "platform/host/transport_policy.h"
 
 namespace platform {
 
@@ -137,13 +137,12 @@ CloudAnswer CloudQueryClient::Ask(const std::string& jpeg) const {
                                                                             &curl_slist_free_all);
     try {
         CURL* handle = easy.get();
-        ApplyTransportPolicy(handle, service_.ca_file);
+        ApplyTransportPolicy(handle, service_.ca_file, FollowRedirects::No);
         const std::string url = service_.content_server + "cloud/v1/recognize?rebrand_id=" +
                                 Escape(handle, service_.rebrand_id) +
                                 "&ud_id=" + Escape(handle, service_.device_id);
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(jpeg.size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, jpeg.data());
@@ -176,10 +175,9 @@ CloudAnswer CloudQueryClient::Fetch(const std::string& url) const {
     Body body{.bytes = {}, .limit = kMaxPictureBytes};
     try {
         CURL* handle = easy.get();
-        ApplyTransportPolicy(handle, service_.ca_file);
+        ApplyTransportPolicy(handle, service_.ca_file, FollowRedirects::No);
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, 4 * kTimeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&body));
         answer.error = Perform(handle);

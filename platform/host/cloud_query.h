@@ -4,7 +4,7 @@
 // or the fetch of a recognised page's reference picture (decoded and its features computed
 // there too), and keeps the answer for the frame loop to collect, so a slow or failing server
 // never holds up a frame. Requests
-// go out under the app's transport policy (platform/host/host_web.h) and give up after
+// go out under the app's transport policy (platform/host/transport_policy.h) and give up after
 // kTimeoutSeconds; a failure is an answer with `error` set, and the next slot asks again.
 //
 // Not for: deciding when to ask (the tracker paces queries) or raising results.

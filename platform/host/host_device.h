@@ -1,9 +1,15 @@
 #pragma once
 // The desktop standing in for the phone: platform name, device id and version from the
 // settings, a fixed portrait screen, no launch extras, the camera permission granted.
-// Moving to the background and quitting are recorded for the runner to act on.
+// Moving to the background and quitting are recorded for the runner to act on. The intro's
+// movie plays through the real decoder once a window gives its presenter (ShowMoviesOn);
+// without one, a movie returns at once, as on a device without a movie player.
 
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "platform/host/full_screen_movie.h"
 
 #include "platform/device.h"
 #include "platform/settings.h"
@@ -32,6 +38,18 @@ class HostDevice final : public Device {
     void RequestPermission(std::string_view) override {}
     void MoveTaskToBack() override { ++moved_to_back_; }
     void Quit() override { quit_requested_ = true; }
+    void PlayFullScreenMovie(std::string_view file) override {
+        if (movies_)
+            PlayFullScreenMovieFile((movie_folder_ / file).string(), *movies_, audio_);
+    }
+
+    // Movies delivered with the app live in `folder`; their pictures go to `presenter`, their
+    // sound to `audio` (may be null).
+    void ShowMoviesOn(MoviePresenter presenter, std::filesystem::path folder, Audio* audio) {
+        movies_ = std::move(presenter);
+        movie_folder_ = std::move(folder);
+        audio_ = audio;
+    }
 
     bool QuitRequested() const { return quit_requested_; }
     int MovedToBack() const { return moved_to_back_; }
@@ -45,6 +63,9 @@ class HostDevice final : public Device {
     ScreenOrientation orientation_ = ScreenOrientation::Portrait;
     int moved_to_back_ = 0;
     bool quit_requested_ = false;
+    std::optional<MoviePresenter> movies_;
+    std::filesystem::path movie_folder_;
+    Audio* audio_ = nullptr;
 };
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/host/transport_policy.h"
+
 namespace platform {
 
 struct HostWeb::Transfer {
@@ -32,27 +34,6 @@ struct HostWeb::Transfer {
 };
 
 namespace {
-
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;
-constexpr long kMaxRedirects = 5;
-
-void GlobalInitOnce() {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (result != CURLE_OK) {
-        throw std::runtime_error(std::string("libcurl could not start: ") +
-                                 curl_easy_strerror(result));
-    }
-}
-
-template <class T>
-void SetOption(CURL* easy, CURLoption option, T value) {
-    const CURLcode result = curl_easy_setopt(easy, option, value);
-    if (result != CURLE_OK) {
-        throw std::runtime_error(std::string("libcurl option rejected: ") +
-                                 curl_easy_strerror(result));
-    }
-}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -113,7 +94,7 @@ int HostWeb::OnProgress(void* user, curl_off_t download_total, curl_off_t downlo
 }
 
 HostWeb::HostWeb(HostWebOptions options) : options_(std::move(options)) {
-    GlobalInitOnce();
+    StartCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_)
         throw std::runtime_error("libcurl could not create a transfer set");
@@ -157,34 +138,23 @@ void HostWeb::Begin(std::shared_ptr<WebRequestState> state) {
     curl_multi_add_handle(multi_, easy);
 }
 
-void ApplyTransportPolicy(CURL* easy, const std::string& ca_file) {
-    GlobalInitOnce();
-    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
-    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_file.empty())
-        SetOption(easy, CURLOPT_CAINFO, ca_file.c_str());
-    SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    SetOption(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-}
-
 void HostWeb::Configure(Transfer& transfer) {
     CURL* easy = transfer.easy;
     const WebRequestState& request = *transfer.state;
-    SetOption(easy, CURLOPT_URL, request.url.c_str());
-    SetOption(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
-    SetOption(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
-    ApplyTransportPolicy(easy, options_.ca_file);
-    SetOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
-    SetOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);
-    SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    SetOption(easy, CURLOPT_HEADERFUNCTION, &HostWeb::OnHeader);
-    SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
-    SetOption(easy, CURLOPT_XFERINFOFUNCTION, &HostWeb::OnProgress);
-    SetOption(easy, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
-    SetOption(easy, CURLOPT_NOPROGRESS, 0L);
+    SetCurlOption(easy, CURLOPT_URL, request.url.c_str());
+    SetCurlOption(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
+    SetCurlOption(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
+    const FollowRedirects follow =
+        request.method == WebMethod::PostForm ? FollowRedirects::No : FollowRedirects::HttpsOnly;
+    ApplyTransportPolicy(easy, options_.ca_file, follow);
+    SetCurlOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
+    SetCurlOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);
+    SetCurlOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    SetCurlOption(easy, CURLOPT_HEADERFUNCTION, &HostWeb::OnHeader);
+    SetCurlOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    SetCurlOption(easy, CURLOPT_XFERINFOFUNCTION, &HostWeb::OnProgress);
+    SetCurlOption(easy, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    SetCurlOption(easy, CURLOPT_NOPROGRESS, 0L);
 
     for (const auto& [name, value] : request.headers) {
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -192,18 +162,13 @@ void HostWeb::Configure(Transfer& transfer) {
     }
     if (request.method == WebMethod::PostForm) {
         const std::string body = EncodeForm(request.form);
-        SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        SetOption(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        SetCurlOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        SetCurlOption(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
         // Send the body at once instead of asking the server first.
         transfer.headers = curl_slist_append(transfer.headers, "Expect:");
-        SetOption(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    } else {
-        SetOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        SetOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     }
     if (transfer.headers)
-        SetOption(easy, CURLOPT_HTTPHEADER, transfer.headers);
+        SetCurlOption(easy, CURLOPT_HTTPHEADER, transfer.headers);
 }
 
 void HostWeb::Pump() {

@@ -4,7 +4,7 @@
 // completes the finished ones, so a routine waiting on a request resumes on the main thread.
 // WaitForActivity() lets a runner with nothing else to do give in-flight transfers real time.
 //
-// Transport policy, the same for every request (no request sets its own):
+// Transport policy, the same for every request (no request sets its own; transport_policy.h):
 // - TLS peers are always verified, against the system store or the CA file of the options;
 // - connect time-out 30 s; a transfer that receives nothing for 60 s fails; no other limit;
 // - GET and downloads follow redirects to https only, at most 5; a form POST follows none
@@ -24,10 +24,6 @@
 #include "platform/web.h"
 
 namespace platform {
-
-// The TLS, protocol and time-out options above, for a transfer made outside HostWeb (cloud
-// recognition's worker): every request of the app goes out under the same policy.
-void ApplyTransportPolicy(CURL* easy, const std::string& ca_file);
 
 struct HostWebOptions {
     std::string ca_file;  // "" = the system's CA store

@@ -88,6 +88,8 @@ class SimArGroundPlane final : public ArGroundPlane, public engine::Pumpable {
     bool IsMidAirPositionerEnabled() const { return mid_air_; }
     std::optional<HitTestMode> HitMode() const { return hit_mode_; }
     const std::vector<std::string>& Calls() const { return calls_; }
+    // Drops the calls recorded so far (a long run's observer keeps what it needs itself).
+    void ForgetCalls() { calls_.clear(); }
 
   private:
     void Record(const char* call, bool& flag, bool value);

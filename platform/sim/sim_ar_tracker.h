@@ -47,6 +47,8 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     void FailNextActivate() { fail_next_activate_ = true; }
     void FailNextStart() { fail_next_start_ = true; }
     const std::vector<std::string>& Calls() const { return calls_; }
+    // Drops the calls recorded so far (a long run's observer keeps what it needs itself).
+    void ForgetCalls() { calls_.clear(); }
     int SubscriberCount(std::string_view target) const;
     // The results recognised since the last ClearCloudResults.
     const std::vector<CloudSearchResult>& RecognisedResults() const { return recognised_; }

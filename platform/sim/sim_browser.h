@@ -23,6 +23,8 @@ class SimBrowser final : public Browser {
     bool IsOpen() const override { return open_; }
     void Close() { open_ = false; }
     const std::vector<SimBrowserPage>& Pages() const { return pages_; }
+    // Drops the record so far (a long run's observer keeps what it needs itself).
+    void Forget() { pages_.clear(); }
 
   private:
     std::vector<SimBrowserPage> pages_;

@@ -45,6 +45,39 @@ void SimVideoPlayer::SetRenderTarget(std::string_view object_name) {
     calls_.push_back("SetRenderTarget " + render_target_);
 }
 
+void SimVideoPlayer::SetSound(VideoSound sound) {
+    calls_.emplace_back(sound == VideoSound::Muted ? "SetSound Muted" : "SetSound On");
+}
+
+namespace {
+
+constexpr int kPatternWidth = 64;
+constexpr int kPatternHeight = 36;
+
+// Eight vertical bars: white, yellow, cyan, green, magenta, red, blue, black.
+std::vector<std::uint8_t> ColourBars() {
+    constexpr std::uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
+                                          {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
+                                          {0, 0, 255},     {0, 0, 0}};
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(kPatternWidth * kPatternHeight * 4);
+    for (int y = 0; y < kPatternHeight; ++y) {
+        for (int x = 0; x < kPatternWidth; ++x) {
+            const auto& bar = kBars[x * 8 / kPatternWidth];
+            pixels.insert(pixels.end(), {bar[0], bar[1], bar[2], 255});
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+VideoFrame SimVideoPlayer::CurrentFrame() const {
+    if (!first_frame_raised_ || url_.empty())
+        return {};
+    return {pattern_.data(), kPatternWidth, kPatternHeight, kPatternWidth * 4, frame_serial_};
+}
+
 int SimVideoPlayer::CallCount(std::string_view call) const {
     return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
 }
@@ -81,6 +114,9 @@ void SimVideoPlayer::Pump() {
     if (!first_frame_raised_) {
         if (playing_ && pumps_ > ready_pump_) {
             first_frame_raised_ = true;
+            if (pattern_.empty())
+                pattern_ = ColourBars();
+            ++frame_serial_;
             first_frame_.Raise();
         }
         return;

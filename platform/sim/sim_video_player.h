@@ -10,6 +10,9 @@
 // the components run). Playback time only runs while playing after the first frame; at its
 // end a looping video starts over (and still raises the end event), another one stops.
 // Tests may also raise the events by hand (RaiseReady, ...).
+//
+// From the first frame on, CurrentFrame() is a test pattern (eight colour bars, 64x36), with a
+// new serial for each loaded video; before it, and after Unload, there is no frame.
 
 #include <functional>
 #include <map>
@@ -52,6 +55,8 @@ class SimVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     void SetRenderTarget(std::string_view object_name) override;
     TextureSize Texture() const override { return texture_; }
     void ResizeTexture() override { calls_.emplace_back("ResizeTexture"); }
+    VideoFrame CurrentFrame() const override;
+    void SetSound(VideoSound sound) override;
     std::string Url() const override { return url_; }
     void Pump() override;
 
@@ -61,6 +66,8 @@ class SimVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     void SetTextureSize(TextureSize size) { texture_ = size; }
 
     const std::vector<std::string>& Calls() const { return calls_; }
+    // Drops the calls recorded so far (a long run's observer keeps what it needs itself).
+    void ForgetCalls() { calls_.clear(); }
     // How many times a call was made ("Play", "Load https://...").
     int CallCount(std::string_view call) const;
     const std::string& LoadedUrl() const { return url_; }
@@ -74,6 +81,8 @@ class SimVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     void ResetProgress();
 
     std::function<double()> clock_;
+    std::vector<std::uint8_t> pattern_;  // made at the first frame
+    std::uint64_t frame_serial_ = 0;
     std::map<std::string, VideoScript, std::less<>> scripts_;
     VideoScript default_script_{};
     std::vector<std::string> calls_;

@@ -2,9 +2,13 @@
 // and bad input is refused before anything runs, with an error naming the step and the key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/scenario.h"
+#include "app/vocabulary.h"
 
 namespace app {
 namespace {
@@ -35,8 +39,27 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
         R"({"network": "walled"})",
         R"({"location": {"status": "running", "lat": 1.5, "long": -2, "after": 1}})",
         R"({"call": "VideoPlayManager.BtnUnload"})",
+        R"({"floor": {"lost": true}})",
         R"({"camera": {"source": "file:clip.mp4", "fps": 30, "loop": false}})",
         R"({"camera": {"source": ""}})",
+        R"({"browser_close": true})",
+        R"({"social_profile": {"name": "Ann Lee", "email": null}})",
+        R"({"location": {"status": "stopped"}})",
+        R"({"device": {"plane_tracking": false}})",
+        R"({"repeat": 2, "steps": [{"wait": 1}, {"expect": {"count": "row", "equals": 0}}]})",
+        R"({"expect": {"position": "a", "equals": [0, 1, -2], "within": 0.1}})",
+        R"({"expect": {"local_position": "a", "equals": [0, 1, 2]}})",
+        R"({"expect": {"rotation": "a", "equals": [90, 0, 0]}})",
+        R"({"expect": {"scale": "a", "equals": [1, 1, 1]}})",
+        R"({"expect": {"size": "a", "equals": [100, 50]}})",
+        R"({"expect": {"anchored_position": "a", "equals": [0, -120]}})",
+        R"({"expect": {"color": "a", "equals": "#FF8800FF", "part": "normal"}})",
+        R"({"expect": {"color": "a", "equals": [1, 0.5, 0, 1]}})",
+        R"({"expect": {"interactable": "a", "equals": false}})",
+        R"({"expect": {"material": "a", "shader": "ChromaKey", "property": "_CKCol", "equals": "#00FF00"}})",
+        R"({"expect": {"fill": "a", "equals": 0.5}})",
+        R"({"expect": {"vertices": "a", "equals": 42}})",
+        R"({"expect": {"count": "NotificationUnit", "equals": 0}})",
         R"({"expect": {"active": "panel_Loading"}})",
         R"({"expect": {"inactive": "panel_Loading"}})",
         R"({"expect": {"text": "Panel_Alert.description", "equals": "Hi"}})",
@@ -64,24 +87,34 @@ TEST(ScenarioParser, AcceptsEveryStepKindOfTheVocabulary) {
     EXPECT_EQ(scenario.steps[2].index, 3);
     EXPECT_EQ(scenario.steps.back().kind, "expect");
     // Every kind and expectation form the docs list is used above.
-    for (const std::string& form : ExpectationKinds()) {
+    for (const ExpectationKind& form : Expectations()) {
         bool used = false;
         for (const auto& step : scenario.steps)
-            used = used || (step.kind == "expect" && step.body.at("expect").contains(form));
-        EXPECT_TRUE(used) << form;
+            used = used || (step.kind == "expect" && step.body.at("expect").contains(form.name));
+        EXPECT_TRUE(used) << form.name;
     }
-    for (const std::string& kind : StepKinds()) {
+    for (const StepKind& kind : Steps()) {
         bool used = false;
         for (const auto& step : scenario.steps)
-            used = used || step.kind == kind;
-        EXPECT_TRUE(used) << kind;
+            used = used || step.kind == kind.name;
+        EXPECT_TRUE(used) << kind.name;
     }
+    const ScenarioStep& repeat =
+        *std::find_if(scenario.steps.begin(), scenario.steps.end(),
+                      [](const auto& step) { return step.kind == "repeat"; });
+    ASSERT_EQ(repeat.steps.size(), 2u);
+    EXPECT_EQ(repeat.steps[1].number, repeat.number + ".2");
+    EXPECT_FALSE(repeat.body.contains("steps"));
 }
 
 struct BadCase {
     const char* text;
     const char* message;  // a fragment the error must hold
 };
+
+void PrintTo(const BadCase& bad, std::ostream* out) {
+    *out << bad.text;
+}
 
 class ScenarioParserRefuses : public testing::TestWithParam<BadCase> {};
 
@@ -123,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"steps": [{"back": false}]})", "\"back\" must be true"},
         BadCase{R"({"steps": [{"push": {"data": {"k": 1}}}]})", "\"data.k\" must be a string"},
         BadCase{R"({"steps": [{"floor": {"position": [1, 2]}}]})",
-                "\"floor.position\" must be an array of three numbers"},
+                "\"position\" must be an array of three numbers"},
         BadCase{R"({"steps": [{"touches": [{"x": 1, "y": 2}]}]})", "missing key \"phase\""},
         BadCase{R"({"steps": [{"network": "wifi"}]})",
                 "\"network\" must be one of online, offline, walled"},
@@ -141,7 +174,43 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"equals\" must be a string or an integer"},
         BadCase{R"({"steps": [{"expect": {"trigger": "a"}}]})", "missing key \"name\""},
         BadCase{R"({"steps": [{"expect": {"log": "a", "equals": "b"}}]})",
-                "unknown key \"equals\" in \"expect\""}));
+                "unknown key \"equals\" in \"expect\""},
+        BadCase{R"({"steps": [{"repeat": 2, "steps": [{"wait": 1}, {"tap": 3}]}]})",
+                "step 1.2 (\"tap\"): \"tap\" must be a string"},
+        BadCase{R"({"steps": [{"repeat": -1, "steps": []}]})", "\"repeat\" must be a count"},
+        BadCase{R"({"steps": [{"expect": {"position": "a", "equals": [1, 2]}}]})",
+                "\"equals\" must be an array of three numbers"},
+        BadCase{R"({"steps": [{"expect": {"color": "a", "equals": "#12"}}]})",
+                "\"equals\" must be a colour"},
+        BadCase{R"({"steps": [{"expect": {"count": "a", "equals": -1}}]})",
+                "\"equals\" must be a count"},
+        BadCase{R"({"steps": [{"expect": {"material": "a", "equals": 1}}]})",
+                "\"equals\" needs a \"property\""},
+        BadCase{R"({"steps": [{"floor": {"lost": true, "tap": true}}]})", "\"lost\" stands alone"},
+        BadCase{R"({"steps": [{"social_profile": {"login": "maybe"}}]})",
+                "\"login\" must be one of granted, cancelled"}),
+    [](const testing::TestParamInfo<BadCase>& bad) { return "case" + std::to_string(bad.index); });
+
+// The tables of docs/scenarios.md are the vocabulary's own: a new step kind or expectation
+// shows there, word for word, or this fails with the table to paste.
+TEST(ScenarioVocabulary, DocsShowTheTablesTheParserAndRunnerUse) {
+    std::ifstream in(std::string(LUMORA_SOURCE_DIR) + "/docs/scenarios.md");
+    std::stringstream docs;
+    docs << in.rdbuf();
+    EXPECT_NE(docs.str().find(StepTable()), std::string::npos) << StepTable();
+    EXPECT_NE(docs.str().find(ExpectationTable()), std::string::npos) << ExpectationTable();
+}
+
+TEST(ScenarioParser, SaysWhenTheScenarioIsAFolderOrMissing) {
+    try {
+        LoadScenario(LUMORA_SOURCE_DIR);
+        FAIL();
+    } catch (const ScenarioError& error) {
+        EXPECT_NE(std::string(error.what()).find("is a folder, not a scenario file"),
+                  std::string::npos)
+            << error.what();
+    }
+}
 
 TEST(ScenarioParser, NamesTheFileWhenLoading) {
     try {

@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/scenario_runner.h"
 #include "app/scenario_session.h"
+#include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/ui/text.h"
 #include "platform/host/host_web.h"
@@ -41,12 +42,28 @@ class Fetcher : public engine::Component {
     engine::Ref<engine::ui::Text> result;
 };
 
+// A control that loads one video into the player and logs its ready event.
+class VideoLoader : public engine::Component {
+  public:
+    void Awake() override {
+        Service<platform::VideoPlayer>().Ready().Add([] { engine::Log("loader: video ready"); });
+    }
+    void Load() {
+        engine::Log("loader: load");
+        Service<platform::VideoPlayer>().Load(url);
+    }
+    std::string url;
+};
+
 // The app with the real web client, a fetch control added to its scanner scene.
 struct RealWorld {
-    RealWorld(const std::string& url, const std::string& ca_file) : web({.ca_file = ca_file}) {
+    RealWorld(const std::string& url, const std::string& ca_file,
+              const std::string& video_player = "sim")
+        : web({.ca_file = ca_file}) {
         platform::Settings settings = platform::Settings::Defaults();
         settings.data_dir = data.Path().string();
         settings.ca_file = ca_file;
+        settings.video_player = video_player;
         world = std::make_unique<AppWorld>(settings, &web);
         world->Start();
         engine::Scene& scene = world->runtime.scenes().ActiveScene();
@@ -58,6 +75,11 @@ struct RealWorld {
                      "Fetcher.result");
         scenes::BindClick(object, "Fetcher.Fetch",
                           [f = engine::Ref<Fetcher>(fetcher)] { f->Fetch(); });
+        engine::GameObject& load = scene.CreateGameObject("btnLoadVideo");
+        auto& loader = load.AddComponent<VideoLoader>();
+        loader.url = url;
+        scenes::BindClick(load, "VideoLoader.Load",
+                          [l = engine::Ref<VideoLoader>(loader)] { l->Load(); });
     }
     RunResult Play(const std::string& steps) {
         if (!runner)
@@ -85,11 +107,13 @@ TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     std::string first;
     for (int run = 0; run < 2; ++run) {
         Transcript transcript;
-        std::ostringstream errors;
         const SuiteResult suite =
-            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript, errors);
+            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript);
         EXPECT_GT(suite.scenarios, 0);
-        EXPECT_TRUE(suite.Passed()) << errors.str() << transcript.Render(TranscriptFormat::Text);
+        std::string failures;
+        for (const auto& outcome : suite.outcomes)
+            failures += outcome.passed ? "" : OutcomeLine(outcome) + "\n";
+        EXPECT_TRUE(suite.Passed()) << failures << transcript.Render(TranscriptFormat::Text);
         EXPECT_FALSE(transcript.OfKind("request").empty());
         const std::string rendered = transcript.Render(TranscriptFormat::Json);
         if (run == 0)
@@ -172,6 +196,42 @@ TEST(RunnerEndToEnd, RefusesAServerTheCaFileDoesNotVouchFor) {
     EXPECT_TRUE(result.Passed()) << real.transcript.Render(TranscriptFormat::Text);
 }
 
+// With the real player a load is waited for like a request: its ready event lands in the
+// frame after the load however long decoding takes, and the simulated player's video steps
+// are refused, saying why.
+TEST(RunnerEndToEnd, RealVideoPlayerIsReadyInTheFrameAfterTheLoadAndRefusesVideoSteps) {
+    test_support::TempDir server_data;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
+    content.Start();
+    const std::string video = content.ContentServerUrl() + "Video/page_video_loop.mp4";
+    for (int run = 0; run < 2; ++run) {
+        RealWorld real(video, content.CaFile().string(), "ffmpeg");
+        const RunResult result = real.Play(R"(
+            {"tap": "btnLoadVideo"},
+            {"wait": 0.05},
+            {"expect": {"log": "loader: video ready"}},
+            {"video": {"url": "https://x/Video/a.mp4"}},
+            {"never_loads": "https://x/Video/b.mp4"})");
+        EXPECT_EQ(result.errors, 2) << real.transcript.Render(TranscriptFormat::Text);
+        EXPECT_EQ(result.failed, 0) << real.transcript.Render(TranscriptFormat::Text);
+        const std::string text = real.transcript.Render(TranscriptFormat::Text);
+        EXPECT_NE(text.find("video steps script the simulated video player; this run decodes "
+                            "its videos for real (settings video_player \"ffmpeg\")"),
+                  std::string::npos)
+            << text;
+        double load_at = -1.0, ready_at = -1.0;
+        for (const auto* line : real.transcript.OfKind("log")) {
+            if (line->text == "loader: load")
+                load_at = line->t;
+            if (line->text == "loader: video ready")
+                ready_at = line->t;
+        }
+        ASSERT_GE(load_at, 0.0) << text;
+        EXPECT_NEAR(ready_at, load_at + 1.0 / 60.0, 1e-9) << text;
+    }
+}
+
 void WriteFile(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
 }
@@ -193,16 +253,16 @@ TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
                                              R"(/Shared/Rebrand/Lumora/getTimeStamp.php"}}]})");
     WriteFile(dir.Path() / "fails.json", R"({"steps": [{"expect": {"scene": "GroundPlane"}}]})");
     WriteFile(dir.Path() / "bad.json", R"({"steps": [{"wait": 1}, {"tap": 3}]})");
-    const auto run = [&dir](const std::string& scenario, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {(dir.Path() / scenario).string(), "--settings",
-                                         (dir.Path() / "settings.json").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = [&dir](const std::string& scenario,
+                            TranscriptFormat format = TranscriptFormat::Text) {
+        const RunOptions options{dir.Path() / scenario, (dir.Path() / "settings.json").string(),
+                                 format};
         std::ostringstream out;
         std::ostringstream err;
-        const int status = RunCommand(args, out, err);
+        const int status = RunCommand(options, out, err);
         return std::make_tuple(status, out.str(), err.str());
     };
-    auto [holds, holds_out, holds_err] = run("holds.json", {"--json"});
+    auto [holds, holds_out, holds_err] = run("holds.json", TranscriptFormat::Json);
     EXPECT_EQ(holds, 0) << holds_out << holds_err;
     std::istringstream lines(holds_out);
     for (std::string line; std::getline(lines, line);) {

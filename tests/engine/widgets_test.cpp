@@ -115,6 +115,12 @@ TEST_F(WidgetTest, InputFieldToggleScrollSnapAndAnimatorModels) {
     EXPECT_EQ(animator.Triggers(), (std::vector<std::string>{"Hide", "Show"}));
     EXPECT_EQ(animator.LastTrigger(), "Show");
     EXPECT_FALSE(animator.IsTriggerSet("Hide"));
+    // The record keeps the most recent triggers only; the count keeps them all.
+    for (std::size_t i = 0; i < Animator::kHistory + 10; ++i)
+        animator.SetTrigger(i % 2 ? "Show" : "Hide");
+    EXPECT_EQ(animator.Triggers().size(), Animator::kHistory);
+    EXPECT_EQ(animator.FiredCount(), Animator::kHistory + 12);
+    EXPECT_EQ(animator.LastTrigger(), "Show");
 }
 
 TEST_F(WidgetTest, RotateToAppliedEveryFrameConvergesOnTimeTheShortWay) {

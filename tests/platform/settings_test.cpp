@@ -48,6 +48,7 @@ TEST(Settings, BadInputIsAnErrorNamingTheKey) {
         {R"({"account_api": "https://accounts/"})", "\"account_api\": must end with \"/api/\""},
         {R"({"ca_file": "/no/such/ca.pem"})", "\"ca_file\": no such file"},
         {R"({"platform": ""})", "\"platform\""},
+        {R"({"video_player": "vlc"})", "\"video_player\": must be \"sim\" or \"ffmpeg\""},
         {R"([1])", "JSON object"},
         {R"({"a": )", "not valid JSON"},
     };

@@ -166,5 +166,34 @@ TEST(SimRecorders, RecordWhatTheAppAsked) {
     EXPECT_EQ(audio.Played(), std::vector<std::string>{"StartScan"});
 }
 
+// The renderer draws CurrentFrame: from the first frame on a colour-bar pattern, a new serial
+// for each video, nothing after an unload.
+TEST(SimVideoPlayer, ShowsATestPatternFromTheFirstFrame) {
+    double now = 0.0;
+    SimVideoPlayer video([&] { return now; });
+    video.Load("https://c/Video/a.mp4");
+    video.Play();
+    for (; now < 0.6; now += 0.1)
+        video.Pump();
+    EXPECT_EQ(video.CurrentFrame().rgba, nullptr);  // ready, first frame not yet shown
+    video.Pump();
+    const VideoFrame frame = video.CurrentFrame();
+    ASSERT_NE(frame.rgba, nullptr);
+    EXPECT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.stride, 64 * 4);
+    const std::uint8_t* yellow = frame.rgba + 10 * 4;  // second bar of eight
+    const std::uint8_t* blue = frame.rgba + 50 * 4;    // seventh
+    EXPECT_EQ(std::vector<int>(yellow, yellow + 4), (std::vector<int>{255, 255, 0, 255}));
+    EXPECT_EQ(std::vector<int>(blue, blue + 4), (std::vector<int>{0, 0, 255, 255}));
+    video.Load("https://c/Video/b.mp4");
+    video.Play();
+    EXPECT_EQ(video.CurrentFrame().rgba, nullptr);
+    for (int i = 0; i < 8; ++i, now += 0.1)
+        video.Pump();
+    EXPECT_GT(video.CurrentFrame().serial, frame.serial);
+    video.Unload();
+    EXPECT_EQ(video.CurrentFrame().rgba, nullptr);
+}
+
 }  // namespace
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/object_lookup.h"
 #include "engine/scene_manager.h"
 
 namespace test_support {
@@ -23,16 +24,10 @@ World::World(std::string_view settings_json)
     : app(std::make_unique<app::AppWorld>(TestSettings(settings_json, data.Path()))) {}
 
 engine::GameObject& World::Object(std::string_view alias_or_name) {
-    auto& scenes = app->runtime.scenes();
-    for (engine::Scene* scene : scenes.LoadedScenes()) {
-        if (engine::GameObject* found = scene->FindAlias(alias_or_name))
-            return *found;
-    }
-    auto named = scenes.FindObjectsByName(alias_or_name);
-    if (named.size() == 1)
-        return *named.front();
-    throw std::runtime_error("no single loaded object '" + std::string(alias_or_name) + "' (" +
-                             std::to_string(named.size()) + " by that name)");
+    const app::ObjectLookup found = app::FindObject(app->runtime.scenes(), alias_or_name);
+    if (!found.object)
+        throw std::runtime_error(found.problem);
+    return *found.object;
 }
 
 bool World::Shown(std::string_view alias_or_name) {

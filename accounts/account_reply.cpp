@@ -10,6 +10,10 @@
 namespace accounts {
 
 std::string TextForm(const nlohmann::json& value) {
+    // A string's characters as they are, nothing escaped: the session check removes the
+    // quotes and sends back exactly what the service sent.
+    if (value.is_string())
+        return '"' + value.get_ref<const std::string&>() + '"';
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -43,7 +47,7 @@ std::string AccountReply::ForLog() const {
         if (shown.contains(key))
             shown[key] = nlohmann::json(engine::Redacted(TextForm(shown[key])));
     }
-    return TextForm(shown);
+    return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<platform::CivilDate> ReadExpiryDate(std::string_view text_form) {

@@ -21,7 +21,8 @@
 
 namespace accounts {
 
-// The JSON text form of a value (nlohmann's compact dump: strings quoted and escaped).
+// The JSON text form of a value: a string's characters wrapped in double quotes with nothing
+// escaped (se"ss reads as "se"ss"); numbers, true, false and null as their JSON texts.
 std::string TextForm(const nlohmann::json& value);
 
 class AccountReply {

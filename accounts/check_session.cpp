@@ -1,5 +1,7 @@
 #include "accounts/check_session.h"
 
+#include <utility>
+
 #include "accounts/account_reply.h"
 #include "accounts/account_views.h"
 #include "accounts/component_on.h"
@@ -30,7 +32,10 @@ void CheckSession::Awake() {
 
 void CheckSession::Start() {
     ApplyStoredSessionRule();
-    OnApplicationPause(false);
+    // The phone tells the app it runs in the foreground once right after launch; this runtime
+    // sends no such notice, so the first start of the scanner after launch stands in for it.
+    if (!std::exchange(Constant::SESSION_CHECKED_AT_LAUNCH, true))
+        OnApplicationPause(false);
 }
 
 void CheckSession::OnApplicationPause(bool pause) {

@@ -1,6 +1,7 @@
 #pragma once
-// Keeps the login state in step with the account service. At launch it decides from the stored
-// session alone whether the login panel shows; at launch and on every return to the foreground
+// Keeps the login state in step with the account service. At each start of the scanner it
+// decides from the stored session alone whether the login panel shows; at launch (the first
+// start after the process began) and on every return to the foreground
 // it asks the account service whether the stored session is still valid, refreshes it, and
 // tells the reader how many subscription days are left:
 //
@@ -39,8 +40,9 @@ class CheckSession : public engine::Component {
 
   protected:
     void Awake() override;
-    // The stored-session rule once more, then the check the phone runs when the app comes to
-    // the foreground at launch (this runtime sends no pause notification at launch).
+    // The stored-session rule once more, then, at the first start after launch only, the check
+    // the phone runs when the app comes to the foreground (this runtime sends no pause
+    // notification at launch). Later starts of the scene send nothing.
     void Start() override;
     void OnApplicationPause(bool pause) override;
 

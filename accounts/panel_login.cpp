@@ -5,6 +5,7 @@
 #include "accounts/component_on.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
+#include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -64,6 +65,16 @@ engine::Routine Panel_LOGIN::doLogin() {
 
     loadingAnimation->SetActive(false);
     if (core::ReplyFailed(request)) {
+        accounts::ShowAlert(Panel_Alert, "Oops", "Something has gone wrong.");
+        co_return;
+    }
+    // A redirect (the form is not sent on) or a page that is no JSON at all, such as a
+    // maintenance page or a captive portal, is the service failing, not an answer about
+    // the account: the reader is told, as for a failed request.
+    if (request.Status() >= 300 || !core::ParseReplyJson(request.Text())) {
+        engine::Log(request.Text());
+        engine::LogError("userLogin answered " + std::to_string(request.Status()) +
+                         " without a JSON reply");
         accounts::ShowAlert(Panel_Alert, "Oops", "Something has gone wrong.");
         co_return;
     }

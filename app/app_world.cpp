@@ -36,6 +36,8 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     // Against a real server, subscription dates are real: the calendar starts at today's date.
     if (web)
         device.calendar.SetStart(platform::WallClockLocalNow());
+    if (web)
+        InstallRealImageLoader(*web);
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());
@@ -85,6 +87,17 @@ void AppWorld::InstallRealProbe() {
                                               [this] { return runtime.time().Now(); });
     runtime.services().Provide<platform::Reachability>(network->Probe());
     runtime.services().AddPumped(network->Probe());
+}
+
+// Pictures come from the real servers too; cache lifetimes run on the calendar, which goes on
+// from one run to the next as the wall clock does.
+void AppWorld::InstallRealImageLoader(platform::Web& web) {
+    images = std::make_unique<platform::HostImageLoader>(
+        web,
+        platform::HostImageLoaderOptions{.cache_folder = data_dir_ / "ImageCache",
+                                         .now = [this] { return device.calendar.LocalNow(); }});
+    runtime.services().Provide<platform::ImageLoader>(*images);
+    runtime.services().AddPumped(*images);
 }
 
 // Videos decoded for real, on the run's virtual clock: each pump waits (real time) for the

@@ -2,7 +2,9 @@
 // One running app: the runtime, the simulated phone, the stored preferences, the settings and
 // the app's scenes, assembled the same way for tests and for the scenario runner. The runner
 // passes the real web client, and with it the real connectivity probe replaces the simulated
-// one (`network`, probing the settings' probe_url); tests leave the simulated ones in place.
+// one (`network`, probing the settings' probe_url) and the real image loader the scripted one
+// (`images`, cached under the data folder's "ImageCache"); tests leave the simulated ones in
+// place.
 //
 //   app::AppWorld world(settings);          // Constant configured from the settings
 //   world.Start();                          // loads "Main" and runs its first frame
@@ -14,6 +16,7 @@
 #include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
+#include "platform/host/host_image_loader.h"
 #include "platform/host/host_video_player.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
@@ -49,6 +52,8 @@ class AppWorld {
     platform::SimDeviceSet device;
     // The real probe, when a real web client is given (else null: device.reachability serves).
     std::unique_ptr<ProbedNetwork> network;
+    // The real image loader on that web client (else null: device.images serves).
+    std::unique_ptr<platform::HostImageLoader> images;
     // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
     std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
@@ -58,6 +63,7 @@ class AppWorld {
 
   private:
     void InstallRealProbe();
+    void InstallRealImageLoader(platform::Web& web);
     void InstallRealVideoPlayer();
     void AttachSettingsCamera();
 };

@@ -34,7 +34,8 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
         {"{{content_server}}", &settings.content_server},
         {"{{share_host}}", &settings.share_host},
         {"{{account_api}}", &settings.account_api},
-        {"{{account_site}}", &settings.account_site}};
+        {"{{account_site}}", &settings.account_site},
+        {"{{device_id}}", &settings.device_id}};
     std::string text = value.get<std::string>();
     for (const auto& [name, replacement] : names) {
         const std::string placeholder(name);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/app_world.h"
+#include "platform/device_identity.h"
 #include "platform/host/host_web.h"
 
 namespace app {
@@ -32,6 +33,9 @@ RunResult PlayScenario(const Scenario& scenario, platform::Settings settings,
         scratch.emplace("app");
         settings.data_dir = scratch->Path().string();
     }
+    // The phone's id: the settings' one, else the one kept in the data folder (a fresh folder
+    // makes a new one), so a kept folder is the same phone run after run.
+    settings.device_id = platform::ResolveDeviceId(settings);
     platform::HostWeb web({.ca_file = settings.ca_file});
     RunResult result;
     {

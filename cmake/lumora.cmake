@@ -10,6 +10,17 @@ function(lumora_warnings target)
   endif()
 endfunction()
 
+if(LUMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LUMORA_FUZZ needs clang (libFuzzer): use the fuzz preset")
+  endif()
+  # clang 14 cannot emit the function and vptr checks of UBSan for coroutines that also carry
+  # coverage hooks ("Cannot represent a difference across sections"); the rest of UBSan stays.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function,vptr
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(LUMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

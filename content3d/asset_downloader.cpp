@@ -83,6 +83,7 @@ engine::Routine AssetDownloader::AssetBundleManager(std::string url, std::string
     std::error_code error;
     std::filesystem::create_directories(CacheFolder(), error);
 
+    bool timed_out = false;
     if (!std::filesystem::exists(path, error)) {
         panel_Progress->SetActive(true);
         uwr = Service<platform::Web>().Download(url, path);
@@ -97,6 +98,7 @@ engine::Routine AssetDownloader::AssetBundleManager(std::string url, std::string
             engine::Log("Current Scene : " + runtime().scenes().ActiveScene().name());
             co_await engine::EndOfFrame();
             core::LogRequestError(request.Error());
+            timed_out = request.TimedOut();
         }
     }
 
@@ -108,8 +110,9 @@ engine::Routine AssetDownloader::AssetBundleManager(std::string url, std::string
         engine::Log("<color=red> Error :</color>Failed to load AssetBundle!");
         std::filesystem::remove(path, error);
         co_await engine::WaitForSeconds(0.1f);
-        if (failedOpens + 1 >= kMaxFailedOpens) {
-            engine::LogError("giving up on " + url + " after " + std::to_string(kMaxFailedOpens) +
+        // A server that let the deadline pass would only make the reader wait that long again.
+        if (timed_out || failedOpens + 1 >= kMaxFailedOpens) {
+            engine::LogError("giving up on " + url + " after " + std::to_string(failedOpens + 1) +
                              " failed opens: " + opened.error);
             GiveUp();
             co_return;
@@ -119,9 +122,11 @@ engine::Routine AssetDownloader::AssetBundleManager(std::string url, std::string
     }
 
     if (!opened.node) {
-        // The file is a bundle, only without that model: fetching it again would not help.
+        // The file is a bundle, only without that model. Fetching it again now would not help,
+        // but the server may mend it: the file goes, so the next scan fetches it afresh.
         engine::LogError("<color=red> Error :</color>No object named " + sName +
                          " in the AssetBundle");
+        std::filesystem::remove(path, error);
         GiveUp();
         co_return;
     }

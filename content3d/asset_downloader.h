@@ -9,7 +9,10 @@
 // (content3d::CacheFileName keeps names that are not plain file names inside the folder). A
 // cached file is used without any request; a file that does not open as a bundle is deleted
 // and fetched again, up to kMaxFailedOpens opens of the same download, after which the
-// progress panel goes and the message panel says the content could not be loaded.
+// progress panel goes and the message panel says the content could not be loaded. A fetch
+// that failed by time-out gives up at once (its open counts as the last one), so a stalling
+// server shows the message after one deadline, not three. A bundle that opens but lacks the
+// named model is deleted too, so a later scan fetches the mended file.
 //
 // The model handed over is a template: an object tree held in memory (inactive, in the scene
 // that outlives scene loads), which the callback copies into its own place at once. Templates

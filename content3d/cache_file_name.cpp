@@ -1,5 +1,7 @@
 #include "content3d/cache_file_name.h"
 
+#include <openssl/sha.h>
+
 namespace content3d {
 namespace {
 
@@ -22,6 +24,31 @@ void AppendEscaped(std::string& out, unsigned char byte) {
     out.push_back(kHex[byte & 0x0F]);
 }
 
+// A prefix of `name` that does not end inside a "%XX" escape.
+std::string_view PrefixOf(std::string_view name, std::size_t length) {
+    std::size_t end = length;
+    for (std::size_t back = 1; back <= 2 && back <= end; ++back) {
+        if (name[end - back] == '%') {
+            end -= back;
+            break;
+        }
+    }
+    return name.substr(0, end);
+}
+
+std::string Shortened(std::string_view name) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest);
+    std::string out(PrefixOf(name, kMaxCacheFileNameBytes - 2 - 2 * SHA256_DIGEST_LENGTH));
+    out += "%H";
+    for (unsigned char byte : digest) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string LowerCaseName(std::string_view name) {
@@ -41,16 +68,19 @@ std::string LowerCaseName(std::string_view name) {
 
 std::string CacheFileName(std::string_view bundle_name) {
     std::string lower = LowerCaseName(bundle_name);
-    if (IsPlainFileName(lower))
-        return lower;
-    std::string safe = "%U";
-    for (char c : lower) {
-        if (c == '/' || c == '\\' || c == '\0' || c == '%' || c == '.')
-            AppendEscaped(safe, static_cast<unsigned char>(c));
-        else
-            safe.push_back(c);
+    std::string name;
+    if (IsPlainFileName(lower)) {
+        name = std::move(lower);
+    } else {
+        name = "%U";
+        for (char c : lower) {
+            if (c == '/' || c == '\\' || c == '\0' || c == '%' || c == '.')
+                AppendEscaped(name, static_cast<unsigned char>(c));
+            else
+                name.push_back(c);
+        }
     }
-    return safe;
+    return name.size() <= kMaxCacheFileNameBytes ? name : Shortened(name);
 }
 
 }  // namespace content3d

@@ -10,15 +10,23 @@
 // it never equals a plain name (those hold no upper-case letter once lower-cased), and two
 // different names never share a file.
 //
+// A name longer than kMaxCacheFileNameBytes (after that) keeps its start, cut to leave room
+// for "%H" and the 64 upper-case hex digits of the SHA-256 of the whole name: so every name
+// fits one file name with the download's ".part" after it, and still never shares a file.
+//
 //   CacheFileName("Robot")         -> "robot"
 //   CacheFileName("../prefs.json") -> "%U%2E%2E%2Fprefs%2Ejson"
 //
 // Not for: names of objects inside a bundle (those keep the letter case the server sent).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace content3d {
+
+// A file name may hold 255 bytes; a download writes to the name + ".part" first.
+inline constexpr std::size_t kMaxCacheFileNameBytes = 255 - 5;
 
 // Lower-cases ASCII letters and the Latin-1 capitals (U+00C0..U+00DE in UTF-8, "Ü" -> "ü"),
 // leaving every other byte as it is.

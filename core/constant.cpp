@@ -103,6 +103,7 @@ void Constant::Reset() {
     SHOW_MAINMENU = true;
     isSDK = false;
     PN_DATETIME_ABSENT = false;
+    SESSION_CHECKED_AT_LAUNCH = false;
     for (std::string* value :
          {&PN_TITLE, &PN_BODY, &PN_DATETIME, &MARKER_NAME, &EXPIRES, &SESSIONID, &STARTDATETIME}) {
         value->clear();

@@ -99,6 +99,9 @@ class Constant {
     // one arriving at a fresh start ("" but never taken in) is new.
     static inline bool PN_DATETIME_ABSENT = false;
     static inline std::string MARKER_NAME;
+    // True once the session check has answered the launch's foreground notice; later starts of
+    // the scanner scene (Reset, back from another scene) are no launch and check nothing.
+    static inline bool SESSION_CHECKED_AT_LAUNCH = false;
     static inline std::string EXPIRES;
 
     // 4. Shared string lists.

@@ -53,6 +53,9 @@ ReadResult<nlohmann::json> ParseReplyJson(std::string_view text) {
     } catch (const nlohmann::json::parse_error& error) {
         return Result::Failure("reply is not valid JSON (at byte " + std::to_string(error.byte) +
                                ")");
+    } catch (const nlohmann::json::exception& error) {
+        // A number past the double range ("1e999") and the like: the reader's other errors.
+        return Result::Failure(std::string("reply is not valid JSON (") + error.what() + ")");
     }
 }
 

@@ -2,7 +2,8 @@
 // ParseReplyJson: reads a server reply body as a JSON tree, safely. The server's text is outside
 // input: a reply nested deeper than kMaxReplyNesting levels is refused before it is parsed (the
 // tree's recursive operations would otherwise exhaust the stack), and invalid JSON becomes an
-// error text instead of an exception. Size is not limited: parsing is linear.
+// error text instead of an exception; so does every other error of the JSON library (a number
+// past the double range, "1e999"). Size is not limited: parsing is linear.
 
 #include <cstddef>
 #include <string_view>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -19,16 +21,123 @@ LogState& State() {
     return state;
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The byte written as `count` hex digits at text[at], or -1.
+int HexByteAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int digit = HexValue(text[at + i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+char JsonShortEscape(unsigned char byte) {
+    switch (byte) {
+        case '"':
+        case '\\':
+        case '/':
+            return static_cast<char>(byte);
+        case '\b':
+            return 'b';
+        case '\f':
+            return 'f';
+        case '\n':
+            return 'n';
+        case '\r':
+            return 'r';
+        case '\t':
+            return 't';
+        default:
+            return '\0';
+    }
+}
+
+// The lengths of the forms of `byte` that text[at...] starts with (at most four).
+std::vector<std::size_t> FormsOfByteAt(std::string_view text, std::size_t at, unsigned char byte) {
+    std::vector<std::size_t> lengths;
+    if (at >= text.size())
+        return lengths;
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (first == byte || (byte == ' ' && first == '+'))
+        lengths.push_back(1);
+    if (first == '%' && HexByteAt(text, at + 1, 2) == byte)
+        lengths.push_back(3);
+    if (first == '\\' && at + 1 < text.size()) {
+        const char escape = JsonShortEscape(byte);
+        if (escape != '\0' && text[at + 1] == escape)
+            lengths.push_back(2);
+        if (text[at + 1] == 'u' && HexByteAt(text, at + 2, 4) == byte)
+            lengths.push_back(6);
+    }
+    return lengths;
+}
+
+// Where a form of `secret` that starts at `at` ends, or npos. A secret reaches text in more
+// forms than its raw bytes: percent-encoded in a URL or a form (wholly, or only the bytes a URL
+// may not hold, "%2B" or "%2b", "+" for a space) and escaped in JSON ("\/", "\\", "\u002B").
+// Each byte may take any of these forms, so a mix is found too. The reachable ends are kept as
+// a small set, which keeps a secret full of "%" or "\" linear.
+std::size_t EndOfSecretForm(std::string_view text, std::size_t at, std::string_view secret) {
+    std::vector<std::size_t> ends{at};
+    std::vector<std::size_t> next;
+    for (char wanted : secret) {
+        next.clear();
+        for (std::size_t pos : ends) {
+            for (std::size_t length :
+                 FormsOfByteAt(text, pos, static_cast<unsigned char>(wanted))) {
+                if (std::find(next.begin(), next.end(), pos + length) == next.end())
+                    next.push_back(pos + length);
+            }
+        }
+        if (next.empty())
+            return std::string_view::npos;
+        std::swap(ends, next);
+    }
+    return *std::max_element(ends.begin(), ends.end());
+}
+
 std::string MaskLocked(std::string_view text, const std::vector<std::string>& secrets) {
     std::string out(text);
     for (const auto& secret : secrets) {
         const std::string shown = Redacted(secret);
-        for (size_t at = out.find(secret); at != std::string::npos;
-             at = out.find(secret, at + shown.size())) {
-            out.replace(at, secret.size(), shown);
+        for (std::size_t at = 0; at < out.size();) {
+            const char c = out[at];
+            const bool may_start = c == secret.front() || c == '%' || c == '\\' || c == '+';
+            const std::size_t end =
+                may_start ? EndOfSecretForm(out, at, secret) : std::string_view::npos;
+            if (end == std::string_view::npos) {
+                ++at;
+                continue;
+            }
+            out.replace(at, end - at, shown);
+            at += shown.size();
         }
     }
     return out;
+}
+
+// A line longer than kMaxLogLineBytes keeps its start and says how long it was.
+std::string CutLong(std::string text) {
+    if (text.size() <= kMaxLogLineBytes)
+        return text;
+    const std::size_t total = text.size();
+    text.resize(kMaxLogLineBytes);
+    text += "... (" + std::to_string(total) + " bytes in all)";
+    return text;
 }
 
 void Write(LogLevel level, std::string_view text) {
@@ -36,7 +145,7 @@ void Write(LogLevel level, std::string_view text) {
     LogLine line{level, {}};
     {
         std::lock_guard lock(State().mutex);
-        line.text = MaskLocked(text, State().secrets);
+        line.text = CutLong(MaskLocked(text, State().secrets));
         for (auto& [id, sink] : State().sinks)
             sinks.push_back(sink);
     }

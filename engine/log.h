@@ -8,6 +8,7 @@
 // own channel in the runner. Not thread-safe beyond the main thread plus the server's
 // own threads writing through LogError/LogInfo (guarded by a mutex).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,13 @@ int AddLogSink(LogSink sink);
 void RemoveLogSink(int id);
 void RemoveAllLogSinks();
 
-// Every later line has each occurrence of `value` replaced by Redacted(value).
+// Lines longer than this reach the sinks cut to it, followed by "... (N bytes in all)": a
+// controller that logs a reply body cannot flood a sink with a huge one.
+inline constexpr std::size_t kMaxLogLineBytes = 4096;
+
+// Every later line has each occurrence of `value` replaced by Redacted(value), in every form
+// it takes on the way out: raw, percent-encoded (wholly or in part, either letter case of the
+// hex digits, "+" for a space) and JSON-escaped ("\/", "\u002B"), or a mix of them.
 // Empty values and values shorter than 4 characters are ignored (they would mask ordinary text).
 void RegisterSecret(std::string_view value);
 void ClearSecrets();

@@ -1,17 +1,14 @@
 #include "engine/prefs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
+#include "engine/durable_file.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -27,45 +24,14 @@ void RegisterSessionSecret(std::string_view value) {
     }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
-fs::path TempFileOf(const fs::path& file) {
-    fs::path temp = file;
-    temp += ".tmp";
-    return temp;
-}
-
 }  // namespace
 
 std::string PrefsWrite::ShownValue() const {
     return secret ? Redacted(value) : value;
 }
 
-Prefs::Prefs(fs::path folder, std::string file_name)
-    : folder_(std::move(folder)), file_(folder_ / file_name) {
+Prefs::Prefs(fs::path folder, std::string file_name, FileOps& file_ops)
+    : folder_(std::move(folder)), file_(folder_ / file_name), file_ops_(file_ops) {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
@@ -144,29 +110,11 @@ bool Prefs::Save() {
         std::visit([&, &name = key](const auto& v) { document[name] = v; }, value);
     }
     const std::string text = document.dump(2) + "\n";
-    const fs::path temp = TempFileOf(file_);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
-                 std::strerror(errno));
+    const std::string failed = ReplaceFileDurably(file_, text, 0600, file_ops_);
+    if (!failed.empty()) {
+        LogError("Stored preferences could not be saved: " + failed);
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    const int write_errno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        LogError("Stored preferences could not be saved to " + temp.string() + ": " +
-                 std::strerror(write_errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    if (rename(temp.c_str(), file_.c_str()) != 0) {
-        LogError("Stored preferences could not replace " + file_.string() + ": " +
-                 std::strerror(errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(folder_);
     dirty_ = false;
     return true;
 }
@@ -179,12 +127,26 @@ void Prefs::Load() {
         return;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    nlohmann::json document = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (document.is_discarded())
-        return SetAside("not valid JSON");
-    if (!document.is_object())
-        return SetAside("not a JSON object");
     std::map<std::string, Value, std::less<>> loaded;
+    const std::string problem = ReadStoredText(buffer.str(), loaded);
+    if (!problem.empty())
+        return SetAside(problem);
+    values_ = std::move(loaded);
+    for (const auto& [key, value] : values_) {
+        if (!IsSecretKey(key))
+            continue;
+        if (const auto* text = std::get_if<std::string>(&value))
+            RegisterSessionSecret(*text);
+    }
+}
+
+std::string Prefs::ReadStoredText(std::string_view text,
+                                  std::map<std::string, Value, std::less<>>& loaded) {
+    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded())
+        return "not valid JSON";
+    if (!document.is_object())
+        return "not a JSON object";
     for (const auto& [key, value] : document.items()) {
         if (value.is_string()) {
             loaded.emplace(key, Value(value.get<std::string>()));
@@ -193,16 +155,15 @@ void Prefs::Load() {
                    value.get<long long>() <= std::numeric_limits<int>::max()) {
             loaded.emplace(key, Value(value.get<int>()));
         } else {
-            return SetAside("the value of \"" + key + "\" is neither a text nor an integer");
+            return "the value of \"" + key + "\" is neither a text nor an integer";
         }
     }
-    values_ = std::move(loaded);
-    for (const auto& [key, value] : values_) {
-        if (!IsSecretKey(key))
-            continue;
-        if (const auto* text = std::get_if<std::string>(&value))
-            RegisterSessionSecret(*text);
-    }
+    return "";
+}
+
+std::string Prefs::ProblemWithStoredText(std::string_view text) {
+    std::map<std::string, Value, std::less<>> loaded;
+    return ReadStoredText(text, loaded);
 }
 
 void Prefs::SetAside(const std::string& reason) {

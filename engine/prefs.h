@@ -5,9 +5,10 @@
 // default and write nothing back. Writes stay in memory until Save(), which the owner also
 // calls when the app is paused or exits.
 //
-// Save() is crash-safe: the new content goes to a temporary file in the same folder, is
-// flushed to disk, and replaces the old file by rename, so after a crash at any moment the
-// file holds the old or the new content, never a torn mix. The file is readable by its owner
+// Save() is crash-safe (engine/durable_file.h): the new content goes to a temporary file in
+// the same folder, is flushed to disk, replaces the old file by rename, and the folder is
+// flushed, so after a crash or a power cut at any moment the file holds the old or the new
+// content, never a torn mix. The file is readable by its owner
 // only (0600, folder 0700): it holds the login session.
 //
 // A file that cannot be read as stored preferences is reported with one log line, set aside
@@ -25,6 +26,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/durable_file.h"
+
 namespace engine {
 
 struct PrefsWrite {
@@ -41,7 +44,9 @@ struct PrefsWrite {
 class Prefs {
   public:
     // Loads folder / file_name (a missing file is an empty store); creates the folder (0700).
-    explicit Prefs(std::filesystem::path folder, std::string file_name = "prefs.json");
+    // `file_ops` carries out the saves (tests record or fail its steps).
+    explicit Prefs(std::filesystem::path folder, std::string file_name = "prefs.json",
+                   FileOps& file_ops = RealFileOps());
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
@@ -65,17 +70,23 @@ class Prefs {
     void RemoveObserver(int id);
 
     static bool IsSecretKey(std::string_view key);
+    // Why a stored file's text would be set aside, or "" when it loads (for the fuzzer).
+    static std::string ProblemWithStoredText(std::string_view text);
     const std::filesystem::path& File() const { return file_; }
 
   private:
     using Value = std::variant<std::string, int>;
 
     void Load();
+    // Fills `loaded` from a stored file's text; "" or why the text is not stored preferences.
+    static std::string ReadStoredText(std::string_view text,
+                                      std::map<std::string, Value, std::less<>>& loaded);
     void SetAside(const std::string& reason);
     void Notify(const PrefsWrite& write);
 
     std::filesystem::path folder_;
     std::filesystem::path file_;
+    FileOps& file_ops_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
     int next_observer_id_ = 1;

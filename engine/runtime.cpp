@@ -126,6 +126,7 @@ void Runtime::SetPaused(bool paused) {
         CallLifecycle(*component, "OnApplicationPause",
                       [&] { component->OnApplicationPause(paused); });
     }
+    services_.NotifyPaused(paused);
 }
 
 void Runtime::SetFocus(bool focused) {

@@ -78,7 +78,8 @@ class Runtime {
     bool RunUntil(const std::function<bool()>& done, double max_seconds);
 
     // The app going to the background and back, losing and regaining focus: every live
-    // component hears OnApplicationPause / OnApplicationFocus at once.
+    // component hears OnApplicationPause / OnApplicationFocus at once; then the services that
+    // follow the app's pause (services().AddPauseFollower) hear it.
     void SetPaused(bool paused);
     bool IsPaused() const { return paused_; }
     void SetFocus(bool focused);

@@ -21,6 +21,14 @@ class Pumpable {
     virtual void Pump() = 0;
 };
 
+// A service that follows the app to the background and back, as the phone's AR session pauses
+// with the app. The runtime tells it after the components have heard OnApplicationPause.
+class PauseFollower {
+  public:
+    virtual ~PauseFollower() = default;
+    virtual void OnAppPaused(bool paused) = 0;
+};
+
 class Services {
   public:
     template <class Interface>
@@ -51,9 +59,17 @@ class Services {
             service->Pump();
     }
 
+    // Services told of the app's pause and resume, in the order added.
+    void AddPauseFollower(PauseFollower& service) { pause_followers_.push_back(&service); }
+    void NotifyPaused(bool paused) {
+        for (auto* service : pause_followers_)
+            service->OnAppPaused(paused);
+    }
+
   private:
     std::unordered_map<std::type_index, void*> by_type_;
     std::vector<Pumpable*> pumped_;
+    std::vector<PauseFollower*> pause_followers_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "markerless/cell_markerless.h"
 
 #include "engine/failure_boundary.h"
+#include "engine/log.h"
 #include "markerless/markerless_handler.h"
 
 void CellMarkerless::Init(Markerless markerless) {
@@ -17,6 +18,11 @@ void CellMarkerless::Init(Markerless markerless) {
 }
 
 void CellMarkerless::onImageLoaded(const platform::LoadedImage& tex) {
+    // A thumbnail that could not be had leaves the cell with its title and placeholder.
+    if (tex.Failed()) {
+        engine::LogError("Thumbnail " + tex.url + ": " + tex.error);
+        return;
+    }
     thumbnail->sprite = tex.texture;
     thumbnailAnimation->SetTrigger("show");
 }

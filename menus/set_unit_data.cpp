@@ -23,11 +23,18 @@ void SetUnitData::setText(int value) {
     thisImage->color = kLoadingTint;
     engine::Log("URL " + url);
     // The row may be gone (the list left) by the time its picture arrives.
-    Service<platform::ImageLoader>().Load(url, platform::ImageCachePolicy{},
-                                          [image = thisImage](const platform::LoadedImage& loaded) {
-                                              if (!image)
-                                                  return;
-                                              image->color = kShownTint;
-                                              image->sprite = loaded.texture;
-                                          });
+    Service<platform::ImageLoader>().Load(
+        url, platform::ImageCachePolicy{},
+        [image = thisImage](const platform::LoadedImage& loaded) {
+            if (!image)
+                return;
+            // White all the same; a failed picture leaves
+            // the placeholder in place.
+            image->color = kShownTint;
+            if (loaded.Failed()) {
+                engine::LogError("Picture " + loaded.url + ": " + loaded.error);
+                return;
+            }
+            image->sprite = loaded.texture;
+        });
 }

@@ -53,9 +53,11 @@ engine::Routine LoadNotifications::GetNotifications(std::string udid) {
     Processjson(request.Text());
 }
 
-void LoadNotifications::Processjson(std::string jsonString) {
+namespace notifications {
+
+bool FillNotificationLists(std::string_view body) {
     ClearNotificationLists();
-    auto parsed = core::ParseReplyJson(jsonString);
+    auto parsed = core::ParseReplyJson(body);
     if (!parsed) {
         engine::LogError(parsed.Error());
     } else if (!parsed->is_object()) {
@@ -63,13 +65,9 @@ void LoadNotifications::Processjson(std::string jsonString) {
                          ", not an object");
     }
     // A reply that cannot be read has no "group1" either: the reader sees the empty list.
-    if (!parsed || !parsed->is_object() || !parsed->contains("group1")) {
-        NotificationText->SetActive(true);
-        engine::Log("No");
-        return;
-    }
+    if (!parsed || !parsed->is_object() || !parsed->contains("group1"))
+        return false;
     const nlohmann::json& root = *parsed;
-    NotificationText->SetActive(false);
     std::set<std::string> read;
     for (std::size_t i = 1; i <= root.size(); ++i) {
         const std::string key = "group" + std::to_string(i);
@@ -86,5 +84,17 @@ void LoadNotifications::Processjson(std::string jsonString) {
         if (!read.contains(key))
             engine::Log("Notification reply: skipped \"" + key + "\" (not a notification group)");
     }
+    return true;
+}
+
+}  // namespace notifications
+
+void LoadNotifications::Processjson(std::string jsonString) {
+    if (!notifications::FillNotificationLists(jsonString)) {
+        NotificationText->SetActive(true);
+        engine::Log("No");
+        return;
+    }
+    NotificationText->SetActive(false);
     InstantCreate->createMenu();
 }

@@ -10,11 +10,20 @@
 // Touches its scene references, the four lists, the web client and the log.
 
 #include <string>
+#include <string_view>
 
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "notifications/create_unit.h"
+
+namespace notifications {
+
+// Clears the four lists and fills them from a reply body, group by group (skips logged);
+// false when the reply has no "group1" (then the lists stay empty).
+bool FillNotificationLists(std::string_view body);
+
+}  // namespace notifications
 
 class LoadNotifications : public engine::Component {
   public:

@@ -96,8 +96,11 @@ class ArTracker {
     virtual bool IsCameraEnabled() const = 0;
     // False when the camera does not support the mode.
     virtual bool SetFocusMode(FocusMode mode) = 0;
-    // Raised once the tracker has started after InitializeRuntime.
+    // Raised once the tracker has started after InitializeRuntime. A runtime that is already
+    // running raises it no more: a new listener asks HasStarted() first.
     Signal<>& Started() { return started_; }
+    // The runtime is initialised and its Started notice has been raised.
+    virtual bool HasStarted() const = 0;
 
     // Targets and their status changes.
     virtual std::vector<ArTarget> Targets() const = 0;
@@ -110,8 +113,13 @@ class ArTracker {
     virtual std::vector<TargetPose> Poses() const { return {}; }
 
     // Device database: an XML file with its DAT file beside it (same stem).
+    // Reads the pair as LoadDataset would, loading nothing: "" when it would load, else why
+    // not. Lets a downloaded pair be judged before it replaces the stored one.
+    virtual std::string CheckDataset(const std::filesystem::path& xml_file) const = 0;
     virtual DatasetLoad LoadDataset(const std::filesystem::path& xml_file) = 0;
     virtual bool ActivateDataset(int dataset) = 0;
+    // Deactivates a dataset and forgets its targets (call with the object tracker stopped).
+    virtual void DestroyDataset(int dataset) = 0;
     virtual void StopObjectTracker() = 0;
     virtual bool StartObjectTracker() = 0;
 

@@ -2,6 +2,9 @@
 // The in-app browser: a web view over the app that shows one page with a title bar and a back
 // button, until the reader closes it. Controllers open a page and poll IsOpen() each frame to
 // notice the close. Defaults of the options are the browser's own.
+//
+// Open() refuses links whose scheme is not a web, mail or phone one (platform/link_schemes.h)
+// with one log line and shows nothing; implementations only show what passed.
 
 #include <string>
 #include <string_view>
@@ -18,8 +21,12 @@ struct BrowserOptions {
 class Browser {
   public:
     virtual ~Browser() = default;
-    virtual void Open(std::string_view url, const BrowserOptions& options) = 0;
+    // Shows the page when its scheme is allowed; otherwise one warning line.
+    void Open(std::string_view url, const BrowserOptions& options);
     virtual bool IsOpen() const = 0;
+
+  protected:
+    virtual void Show(std::string_view url, const BrowserOptions& options) = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,13 @@
 #pragma once
-// Loads a picture from a URL (catalogue thumbnails), optionally through a cache kept for a
-// given lifetime. The callback runs on the main thread once the picture is there; a picture
-// that cannot be loaded never calls it.
+// Loads a picture from a URL (catalogue thumbnails, notification pictures), optionally through
+// a cache kept for a given lifetime. The callback runs exactly once per load, on the main
+// thread and never inside Load itself: with the picture, or with the reason it could not be
+// had (an HTTP or network error, a body that is not a PNG or JPEG picture, one too large).
+// A caller that gets a failure keeps what it showed before and writes the reason as one log
+// line; nothing is retried.
+//
+// Implementations: platform/host/host_image_loader.h (GET through the web client, decoded,
+// cached on disk) and platform/sim/sim_image_loader.h (scripted).
 
 #include <functional>
 #include <string>
@@ -19,13 +25,15 @@ struct LoadedImage {
     std::string texture{};  // name under which the picture is available to image widgets
     int width = 0;
     int height = 0;
+    std::string error{};  // why the picture could not be had; "" when it was loaded
+    bool Failed() const { return !error.empty(); }
 };
 
 class ImageLoader {
   public:
     virtual ~ImageLoader() = default;
     virtual void Load(std::string_view url, ImageCachePolicy cache,
-                      std::function<void(const LoadedImage&)> on_loaded) = 0;
+                      std::function<void(const LoadedImage&)> on_done) = 0;
 };
 
 }  // namespace platform

@@ -93,11 +93,12 @@ std::string WebEvent::Describe() const {
     return engine::MaskSecrets(line);
 }
 
-WebRequest Web::Get(std::string_view url, NameValues headers) {
+WebRequest Web::Get(std::string_view url, NameValues headers, std::size_t max_bytes) {
     auto state = std::make_shared<WebRequestState>();
     state->method = WebMethod::Get;
     state->url = std::string(url);
     state->headers = std::move(headers);
+    state->max_body_bytes = max_bytes;
     return Send(std::move(state));
 }
 
@@ -109,12 +110,14 @@ WebRequest Web::PostForm(std::string_view url, NameValues fields) {
     return Send(std::move(state));
 }
 
-WebRequest Web::Download(std::string_view url, std::filesystem::path file, NameValues headers) {
+WebRequest Web::Download(std::string_view url, std::filesystem::path file, NameValues headers,
+                         std::size_t max_bytes) {
     auto state = std::make_shared<WebRequestState>();
     state->method = WebMethod::Get;
     state->url = std::string(url);
     state->headers = std::move(headers);
     state->download_to = std::move(file);
+    state->max_body_bytes = max_bytes;
     return Send(std::move(state));
 }
 
@@ -168,6 +171,10 @@ std::string Web::EncodeForm(const NameValues& fields) {
         out += PercentEncode(value);
     }
     return out;
+}
+
+std::string Web::TooLargeError(std::size_t max_bytes) {
+    return "reply too large (more than " + std::to_string(max_bytes) + " bytes)";
 }
 
 std::string Web::StatusLine(int status) {

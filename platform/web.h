@@ -13,7 +13,8 @@
 // - form fields are sent in the given order as application/x-www-form-urlencoded, names and
 //   values percent-encoded by us;
 // - observers never receive the value of a form field named "password" (it reads
-//   kRedactedValue), and WebEvent::Describe() masks registered secrets.
+//   kRedactedValue), and WebEvent::Describe() masks registered secrets;
+// - a reply body over the request's size limit fails the request (TooLargeError).
 
 #include <filesystem>
 #include <functional>
@@ -58,16 +59,19 @@ class Web {
     Web(const Web&) = delete;
     Web& operator=(const Web&) = delete;
 
-    // GET url with optional headers (in order); the reply body is kept as text/bytes.
-    WebRequest Get(std::string_view url, NameValues headers = {});
-    // POST of form fields (in order, application/x-www-form-urlencoded).
+    // GET url with optional headers (in order); the reply body is kept as text/bytes, at
+    // most `max_bytes` of it (kMaxPictureBytes for a picture).
+    WebRequest Get(std::string_view url, NameValues headers = {},
+                   std::size_t max_bytes = kMaxReplyBytes);
+    // POST of form fields (in order, application/x-www-form-urlencoded); reply as for Get.
     WebRequest PostForm(std::string_view url, NameValues fields);
     // GET whose body streams straight into `file` (the folder must exist). The body is
     // written to `file` + ".part" and renamed over `file` only on success, so a failed or
     // interrupted download never leaves a partial file where a later reader (a cache that
     // trusts any file it finds) would take it for a whole one; an earlier `file` stays
-    // untouched until the new one is complete.
-    WebRequest Download(std::string_view url, std::filesystem::path file, NameValues headers = {});
+    // untouched until the new one is complete. A body over `max_bytes` fails the download.
+    WebRequest Download(std::string_view url, std::filesystem::path file, NameValues headers = {},
+                        std::size_t max_bytes = kMaxBundleBytes);
 
     // Observers are called on the main thread, in the order added. The id removes one.
     int AddObserver(WebObserver observer);
@@ -77,6 +81,8 @@ class Web {
     static std::string EncodeForm(const NameValues& fields);
     // "HTTP/1.1 404 Not Found": the error text for a status without a status line of its own.
     static std::string StatusLine(int status);
+    // "reply too large (more than 1048576 bytes)": the error text of a body over its limit.
+    static std::string TooLargeError(std::size_t max_bytes);
 
   protected:
     // Starts the exchange described by `state` (url already normalised). Must not complete

@@ -21,6 +21,13 @@ using NameValues = std::vector<std::pair<std::string, std::string>>;
 
 enum class WebMethod { Get, PostForm };
 
+// The most a reply body may hold, by what it is for. A larger one fails the request (one error
+// text, nothing kept): a server cannot make the app hold or log more than the kind allows.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{1} << 20;          // JSON and text
+inline constexpr std::size_t kMaxBundleBytes = std::size_t{256} << 20;       // 3D bundles
+inline constexpr std::size_t kMaxDatabaseFileBytes = std::size_t{64} << 20;  // DAT or XML
+inline constexpr std::size_t kMaxPictureBytes = std::size_t{16} << 20;       // thumbnails
+
 // The state a client fills in; shared by every copy of a WebRequest. Only the web client
 // that created it writes it.
 struct WebRequestState {
@@ -30,9 +37,11 @@ struct WebRequestState {
     NameValues headers{};
     NameValues form{};                    // PostForm only
     std::filesystem::path download_to{};  // Download only; empty otherwise
+    std::size_t max_body_bytes = kMaxReplyBytes;
 
     bool done = false;
     bool transport_failed = false;
+    bool timed_out = false;  // a transport failure because a deadline passed
     bool disposed = false;
     int status = 0;  // 0 until a reply, and for transport failures
     std::string error{};
@@ -52,6 +61,8 @@ class WebRequest {
         return state_ && state_->done && (state_->transport_failed || state_->status >= 400);
     }
     bool TransportFailed() const { return state_ && state_->transport_failed; }
+    // A transport failure because the exchange took too long (connect, total or rate floor).
+    bool TimedOut() const { return state_ && state_->timed_out; }
     // HTTP status of the final reply; 0 for transport failures and while in flight.
     int Status() const { return state_ ? state_->status : 0; }
     // Readable reason of a failure: libcurl's message for transport failures, the status

@@ -13,12 +13,6 @@ namespace server {
 
 namespace {
 
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 Account AccountFrom(const nlohmann::json& entry) {
     Account account;
     account.email = entry.at("email").get<std::string>();
@@ -34,6 +28,12 @@ Account AccountFrom(const nlohmann::json& entry) {
 }
 
 }  // namespace
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 AccountBook AccountBook::Load(const std::filesystem::path& file) {
     AccountBook book;

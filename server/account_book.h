@@ -40,6 +40,9 @@ class AccountBook {
     std::vector<Account> accounts_;
 };
 
+// ASCII letters lower-cased: e-mail addresses compare this way.
+std::string Lowered(std::string text);
+
 // "YYYYMMDD" of the local date `days_from_today` days from now: the "expires" text.
 std::string ExpiryDateText(int days_from_today);
 

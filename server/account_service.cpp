@@ -85,7 +85,11 @@ void AccountService::Login(const httplib::Request& request, httplib::Response& r
         return;
     }
     const std::string email = values->Get("email");
+    const std::string account_key = "email " + Lowered(email);
+    if (!MayTry(account_key, request, response))
+        return;
     const auto account = accounts_.Verify(email, values->Get("password"));
+    Judged(account_key, request, account.has_value());
     if (!account) {
         records_.Record(RecordKind::Login, {{"email", email}, {"outcome", "rejected"}});
         ReplyJson(response, kInvalidReply);
@@ -103,12 +107,37 @@ void AccountService::CheckSession(const httplib::Request& request, httplib::Resp
         return;
     }
     const std::string session_id = values->Get("sessionID");
+    const std::string account_key = "user " + values->Get("userID");
+    if (!MayTry(account_key, request, response))
+        return;
     const auto user_id = ParseUserId(values->Get("userID"));
     const auto account = user_id ? accounts_.FindByUserId(*user_id) : std::nullopt;
     const bool valid = account && sessions_.Renew(session_id, *user_id);
+    Judged(account_key, request, valid);
     records_.Record(RecordKind::SessionCheck,
                     {{"userID", values->Get("userID")}, {"outcome", valid ? "valid" : "invalid"}});
     ReplyJson(response, valid ? ValidReply(*account, session_id) : kInvalidReply);
+}
+
+bool AccountService::MayTry(const std::string& account, const httplib::Request& request,
+                            httplib::Response& response) {
+    const int wait = attempts_.SecondsToWait(account, request.remote_addr);
+    if (wait == 0)
+        return true;
+    response.set_header("Retry-After", std::to_string(wait));
+    ReplyJson(response,
+              {{"isValid", false},
+               {"error", "too many wrong attempts; try again in " + std::to_string(wait) + " s"}},
+              429);
+    return false;
+}
+
+void AccountService::Judged(const std::string& account, const httplib::Request& request,
+                            bool accepted) {
+    if (accepted)
+        attempts_.RecordSuccess(account, request.remote_addr);
+    else
+        attempts_.RecordFailure(account, request.remote_addr);
 }
 
 void AccountService::ServePage(const char* name, httplib::Response& response) {

@@ -9,7 +9,9 @@
 // boolean, "expires" a JSON string whose first eight characters are the subscription's last
 // day. An expired subscription still logs in (the app then tells the reader it has expired).
 // A session check renews the session it names and answers with the same id.
-// Logins and checks are recorded without passwords or session ids.
+// Logins and checks are recorded without passwords or session ids. Wrong guesses are limited
+// per account and per client address (server/attempt_limiter.h): a refused attempt gets 429
+// with {"isValid": false, "error": "..."} and a Retry-After header.
 
 #include <httplib.h>
 
@@ -19,6 +21,8 @@
 #include "server/content_folder.h"
 #include "server/record_store.h"
 #include "server/session_book.h"
+
+#include "server/attempt_limiter.h"
 
 namespace server {
 
@@ -34,8 +38,14 @@ class AccountService {
     void CheckSession(const httplib::Request& request, httplib::Response& response);
     void ServePage(const char* name, httplib::Response& response);
 
+    // False (and a 429 reply) while `account` or the client must wait after wrong guesses.
+    bool MayTry(const std::string& account, const httplib::Request& request,
+                httplib::Response& response);
+    void Judged(const std::string& account, const httplib::Request& request, bool accepted);
+
     const ContentFolder& content_;
     const AccountBook& accounts_;
+    AttemptLimiter attempts_;
     SessionBook& sessions_;
     RecordStore& records_;
     std::string prefix_;

@@ -13,6 +13,7 @@
 #include "server/content_folder.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/database.h"
+#include "server/guarded_tls_server.h"
 #include "server/push_command.h"
 #include "server/push_hub.h"
 #include "server/rebrand_share.h"
@@ -80,6 +81,20 @@ void RequirePort(int port) {
     }
 }
 
+// The library checks kMaxBodyBytes only against a Content-Length: a chunked body would be
+// read whole before any limit applies. No client of ours sends one, so it is refused before
+// a byte of it is read, and the connection closes (the rest of it is never parsed).
+httplib::Server::HandlerResponse RefuseUnboundedBody(const httplib::Request& request,
+                                                     httplib::Response& response) {
+    if (!request.has_header("Transfer-Encoding"))
+        return httplib::Server::HandlerResponse::Unhandled;
+    response.set_header("Connection", "close");
+    ReplyBadRequest(response, 413,
+                    "request bodies need a Content-Length of at most " +
+                        std::to_string(ContentServer::kMaxBodyBytes) + " bytes");
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 }  // namespace
 
 ContentServer::ContentServer(Options options) : options_(std::move(options)) {}
@@ -93,15 +108,15 @@ std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
     if (options_.scheme == Scheme::PlainHttp) {
         http = std::make_unique<httplib::Server>();
     } else {
-        http = std::make_unique<httplib::SSLServer>(certificates_.server_certificate.c_str(),
-                                                    certificates_.server_key.c_str());
+        http = std::make_unique<GuardedTlsServer>(certificates_.server_certificate.c_str(),
+                                                  certificates_.server_key.c_str());
     }
     if (!http->is_valid()) {
         throw std::runtime_error("cannot load the server certificate");
     }
     http->set_payload_max_length(kMaxBodyBytes);
     ApplyServingLimits(*http);
-    log_->Install(*http);
+    log_->Install(*http, RefuseUnboundedBody);
     InstallErrorReplies(*http);
     AnswerProbe(*http);
     return http;
@@ -129,6 +144,9 @@ void ContentServer::Start() {
     RequirePort(options_.share_port);
     RequirePublicUrls(options_);
     std::filesystem::create_directories(options_.data_dir);
+    // It holds the records and the CA's key: the owner's alone.
+    std::filesystem::permissions(options_.data_dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     log_ = std::make_unique<RequestLog>(
         RequestLog::Files{.access_file = options_.access_log, .error_file = options_.error_log},
         kAccountPrefix);

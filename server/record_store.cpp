@@ -52,7 +52,9 @@ void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
                            std::chrono::system_clock::time_point at) {
     const std::string at_text = UtcText(at);
     const CountedEvent counted = CountedEventOf(kind, values);
-    const std::string row = values.dump();
+    // A value that is not valid UTF-8 is kept with U+FFFD in place of the bad bytes,
+    // instead of the whole request failing.
+    const std::string row = values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     database_.InOneTransaction([&](SqlRunner& runner) {
         runner.Query(
             std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",

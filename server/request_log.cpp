@@ -134,11 +134,12 @@ RequestLog::~RequestLog() {
     CloseLog(error_);
 }
 
-void RequestLog::Install(httplib::Server& http) {
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        routed_at = Clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+void RequestLog::Install(httplib::Server& http, httplib::Server::HandlerWithResponse before) {
+    http.set_pre_routing_handler(
+        [before = std::move(before)](const httplib::Request& request, httplib::Response& response) {
+            routed_at = Clock::now();
+            return before ? before(request, response) : httplib::Server::HandlerResponse::Unhandled;
+        });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         Access(request, response);
     });

@@ -44,7 +44,9 @@ class RequestLog {
     RequestLog& operator=(const RequestLog&) = delete;
 
     // Logs every request of `http`; exceptions of its handlers become a 500 and an error line.
-    void Install(httplib::Server& http);
+    // `before` (optional) runs first for every request, as the library's pre-routing handler
+    // (which the log itself needs and a server has only one of).
+    void Install(httplib::Server& http, httplib::Server::HandlerWithResponse before = nullptr);
 
     // One line on the error log.
     void Error(std::string_view message);

@@ -13,8 +13,8 @@
 //   server::ApplyServingLimits(http);
 //   http.bind_to_port(address, port);
 //
-// Not for: deadlines against slow or hostile clients (read and write time-outs stay the
-// library's).
+// Not for: deadlines against slow or hostile clients: GuardedTlsServer (server/
+// guarded_tls_server.h) gives those to every HTTPS host.
 
 #include <httplib.h>
 
@@ -25,8 +25,9 @@ namespace server {
 
 struct ServingLimits {
     static constexpr std::size_t kConcurrentReaders = 64;
-    // Readers plus room for connections that linger in their idle time.
-    static constexpr std::size_t kWorkers = kConcurrentReaders + 32;
+    // Readers plus room for connections that linger in their idle time, and for the few
+    // connections each hostile host may hold (GuardedTlsServer's cap per address).
+    static constexpr std::size_t kWorkers = 256;
     static constexpr std::size_t kRequestsPerConnection = 10000;
     static constexpr std::time_t kIdleSeconds = 5;
 };

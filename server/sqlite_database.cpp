@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -53,6 +57,12 @@ SqlValue Column(sqlite3_stmt* statement, int index) {
 class SqliteDatabase final : public Database {
   public:
     explicit SqliteDatabase(const std::string& file) {
+        // Push tokens, e-mail addresses and phone numbers: readable by the server's owner
+        // only, also a file an earlier version left readable by all.
+        const int created = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (created >= 0)
+            close(created);
+        chmod(file.c_str(), 0600);
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -2,28 +2,29 @@
 
 #include <vector>
 
-#include "scanner/app_manager.h"
 #include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
+#include "scanner/app_manager.h"
 #include "tracking/cloud_recognition.h"
 
-namespace {
+namespace tracking {
 
-std::vector<std::string> SplitFields(const std::string& text, char separator) {
+std::vector<std::string> SplitMetadata(std::string_view metadata) {
     std::vector<std::string> fields;
     std::size_t begin = 0;
     while (true) {
-        const std::size_t end = text.find(separator, begin);
-        fields.push_back(text.substr(begin, end - begin));
-        if (end == std::string::npos)
+        const std::size_t end = metadata.find('|', begin);
+        fields.emplace_back(
+            metadata.substr(begin, end == std::string_view::npos ? end : end - begin));
+        if (end == std::string_view::npos)
             return fields;
         begin = end + 1;
     }
 }
 
-}  // namespace
+}  // namespace tracking
 
 void CloudRecoEventHandler::Start() {
     if (!ImageTargetTemplate)
@@ -66,7 +67,7 @@ void CloudRecoEventHandler::OnNewSearchResult(
     engine::Log("TargetName\t" + targetSearchResult.target_name);
 
     sBundleUrl = metadata;
-    const std::vector<std::string> fields = SplitFields(metadata, '|');
+    const std::vector<std::string> fields = tracking::SplitMetadata(metadata);
     sAssetsType = fields[0];
     if (fields.size() < 2) {
         engine::LogError("Cloud metadata without an asset field: " + metadata);

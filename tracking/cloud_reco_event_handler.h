@@ -10,11 +10,20 @@
 // CallInOptInController through their Instance, and the finder it was handed.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "tracking/ar_target_behaviour.h"
 #include "tracking/cloud_reco_events.h"
+
+namespace tracking {
+
+// The metadata's fields, split at every "|" (empty fields kept; never an empty list).
+std::vector<std::string> SplitMetadata(std::string_view metadata);
+
+}  // namespace tracking
 
 class CloudRecoEventHandler : public engine::Component, public ICloudRecoEventHandler {
   public:

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "scanner/app_manager.h"
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "core/web_conventions.h"
@@ -12,7 +11,9 @@
 #include "platform/ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/web.h"
+#include "scanner/app_manager.h"
 #include "tracking/custom_trackable_event_handler.h"
+#include "tracking/device_pair_install.h"
 #include "tracking/hide_target_preview.h"
 #include "tracking/target_objects.h"
 #include "video/cylinder_video_play_manager.h"
@@ -28,16 +29,6 @@ platform::NameValues ShareHeaders() {
     return {{"Content-Type", "application/json"}};
 }
 
-// Where a download waits until its partner has arrived too.
-fs::path Incoming(const std::string& file) {
-    return fs::path(file + ".incoming");
-}
-
-void RemoveQuietly(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-}
-
 }  // namespace
 
 void DynamicDataSetLoader::Awake() {
@@ -47,16 +38,33 @@ void DynamicDataSetLoader::Awake() {
     fs::create_directories(localPath, error);
     if (error)
         engine::LogError("Cannot create " + localPath + ": " + error.message());
+    tracking::FinishInterruptedInstall(localPath + "/DeviceData");
 }
 
 void DynamicDataSetLoader::Start() {
-    started_listener_ =
-        Service<platform::ArTracker>().Started().Add([this] { OnTrackerStarted(); });
+    auto& tracker = Service<platform::ArTracker>();
+    started_listener_ = tracker.Started().Add([this] { OnTrackerStarted(); });
+    // A scene started again (Reset, back from markerless mode or the notification list) finds
+    // the tracker running since an earlier start: it will not report its start once more.
+    if (tracker.HasStarted())
+        OnTrackerStarted();
     StartCoroutine(CheckTimeStamp());
 }
 
 void DynamicDataSetLoader::OnDestroy() {
     Service<platform::ArTracker>().Started().Remove(started_listener_);
+    DestroyLoadedDatasets();
+}
+
+// The scene's target objects are gone with it; their datasets go too.
+void DynamicDataSetLoader::DestroyLoadedDatasets() {
+    if (loaded_datasets_.empty())
+        return;
+    auto& tracker = Service<platform::ArTracker>();
+    tracker.StopObjectTracker();
+    for (int dataset : std::exchange(loaded_datasets_, {}))
+        tracker.DestroyDataset(dataset);
+    tracker.StartObjectTracker();
 }
 
 engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
@@ -77,48 +85,50 @@ void DynamicDataSetLoader::BtnDownloadDataSet() {
 
 engine::Routine DynamicDataSetLoader::SaveMarkerCo(std::string savePath) {
     const std::string timestamp = std::exchange(timestamp_to_store_, "");
-    const std::string dat = savePath + ".dat";
-    const std::string xml = savePath + ".xml";
+    const tracking::IncomingPair incoming(savePath);
     auto& web = Service<platform::Web>();
 
-    auto dat_request = web.Download(Constant::CYLINDER_DAT, Incoming(dat), ShareHeaders());
+    auto dat_request = web.Download(Constant::CYLINDER_DAT, incoming.Dat(), ShareHeaders(),
+                                    platform::kMaxDatabaseFileBytes);
     co_await dat_request;
     if (core::ReplyFailed(dat_request))
         co_return;
 
-    auto xml_request = web.Download(Constant::CYLINDER_XML, Incoming(xml), ShareHeaders());
+    auto xml_request = web.Download(Constant::CYLINDER_XML, incoming.Xml(), ShareHeaders(),
+                                    platform::kMaxDatabaseFileBytes);
     co_await xml_request;
     if (core::ReplyFailed(xml_request)) {
-        RemoveQuietly(Incoming(dat));
+        incoming.Discard();
         co_return;
     }
 
-    if (!InstallPair(savePath))
+    // A maintenance page or a cut-off file must not replace a pair that works.
+    const std::string unreadable = Service<platform::ArTracker>().CheckDataset(incoming.Xml());
+    if (!unreadable.empty()) {
+        engine::LogError("Downloaded device database not used, the stored one is kept: " +
+                         unreadable);
+        incoming.Discard();
         co_return;
+    }
+    if (const std::string failed = incoming.Install(); !failed.empty()) {
+        engine::LogError(failed);
+        co_return;
+    }
     if (!timestamp.empty()) {
         auto& prefs = Service<engine::Prefs>();
         prefs.SetString(pref_keys::kTimeStamp, timestamp);
         prefs.Save();
     }
-    LoadDataSet(xml);
-}
-
-bool DynamicDataSetLoader::InstallPair(const std::string& savePath) {
-    for (const char* extension : {".dat", ".xml"}) {
-        const std::string file = savePath + extension;
-        std::error_code error;
-        fs::rename(Incoming(file), file, error);
-        if (error) {
-            engine::LogError("Cannot store " + file + ": " + error.message());
-            RemoveQuietly(Incoming(savePath + ".dat"));
-            RemoveQuietly(Incoming(savePath + ".xml"));
-            return false;
-        }
-    }
-    return true;
+    LoadDataSet(savePath + ".xml");
 }
 
 void DynamicDataSetLoader::OnTrackerStarted() {
+    LoadStoredPairOnce();
+}
+
+void DynamicDataSetLoader::LoadStoredPairOnce() {
+    if (std::exchange(stored_pair_tried_, true))
+        return;
     const std::string dat = localPath + "/DeviceData.dat";
     const std::string xml = localPath + "/DeviceData.xml";
     std::error_code ignored;
@@ -136,6 +146,7 @@ void DynamicDataSetLoader::LoadDataSet(std::string savePath) {
         return;
     }
     engine::Log("LoadDataSet loaded");
+    loaded_datasets_.push_back(load.dataset);
     tracker.StopObjectTracker();
     if (!tracker.ActivateDataset(load.dataset))
         engine::LogError("<color=yellow>Failed to Activate DataSet:</color>");

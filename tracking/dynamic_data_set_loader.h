@@ -5,19 +5,24 @@
 // its name, a CustomTrackableEventHandler and the handler's three listeners (AppManager's
 // device-database found and lost calls, CylinderVideoPlayManager's cylinder found call).
 // Targets of a database loaded earlier keep theirs; that dataset stays active beside the new.
+// The datasets a start loaded go with the scene (the loader's end destroys them), so the next
+// start's load does not stack on them and report every page twice.
 //
-// Per start of the scanner scene: when the tracker reports it started, the stored pair is
-// loaded if both files exist; independently the timestamp is checked and, on a change, the
+// Per start of the scanner scene: once the tracker runs (at once when an earlier start left it
+// running, else when it reports it started), the stored pair is loaded if both files exist,
+// exactly once for this start; independently the timestamp is checked and, on a change, the
 // DAT then the XML are downloaded and loaded. Both downloads go to temporary files and
-// replace the stored pair only once both have arrived; the "TimeStamp" preference is stored
-// only then, so a failed download leaves the stored pair and timestamp as they were and is
-// tried again at the next start.
+// replace the stored pair only once both have arrived and the tracker reads them as a
+// database (tracking/device_pair_install.h); the "TimeStamp" preference is stored only then,
+// so a failed download, or a reply that is no database (a maintenance page, a cut-off file),
+// leaves the stored pair and timestamp as they were and is tried again at the next start.
 //
 // Touches the web client, the stored preferences, the tracker, the "Database" folder and the
 // objects of the targets it loads.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/ref.h"
@@ -44,12 +49,17 @@ class DynamicDataSetLoader : public engine::Component {
 
   private:
     void OnTrackerStarted();
+    // The stored pair, once per start of the scene however often the tracker reports.
+    void LoadStoredPairOnce();
     void LoadDataSet(std::string savePath);
     // Renames the targets the last load brought and wires their handlers.
     void AttachHandlersToNewTargets();
-    bool InstallPair(const std::string& savePath);
 
     // The timestamp the running download was started for; stored once the pair is in place.
     std::string timestamp_to_store_;
+    void DestroyLoadedDatasets();
+
     int started_listener_ = 0;
+    std::vector<int> loaded_datasets_;
+    bool stored_pair_tried_ = false;
 };

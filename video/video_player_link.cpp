@@ -19,6 +19,10 @@ void VideoPlayerLink::Connect(platform::VideoPlayer& player, std::string owner, 
 void VideoPlayerLink::Disconnect() {
     if (!player_)
         return;
+    if (holds_ && holds_()) {
+        player_->Stop();
+        player_->Unload();
+    }
     player_->Ready().Remove(ready_id_);
     player_->FirstFrame().Remove(first_frame_id_);
     player_->Ended().Remove(end_id_);

@@ -5,7 +5,9 @@
 // It also keeps the controller's end action: the loop flag and what the end of the video
 // does follow the video being played, so an action set for an earlier video never lingers.
 //
-// Made in the controller's Awake (Connect) and dropped in its OnDestroy (Disconnect).
+// Made in the controller's Awake (Connect) and dropped in its OnDestroy (Disconnect). The
+// player outlives scenes, a controller does not: its end stops and unloads the video it
+// loaded, so nothing plays on (sound included) for a scene that is gone.
 
 #include <functional>
 #include <string>
@@ -24,6 +26,7 @@ class VideoPlayerLink {
 
     // Listens to the player's ready and first-frame events for `owner` ("VideoPlayManager").
     void Connect(platform::VideoPlayer& player, std::string owner, Handlers handlers);
+    // Stops listening; a video of this controller still in the player is stopped and unloaded.
     void Disconnect();
 
     // is_loop exactly 1: the player loops and its end does nothing; any other value: no loop,

@@ -32,7 +32,8 @@ class Event {
     // `object` and `member` name the event in error lines.
     void Invoke(std::string_view object, std::string_view member, Args... args) const {
         const auto listeners = listeners_;
-        for (const auto& [id, listener] : listeners) {
+        for (const auto& entry : listeners) {
+            const Listener& listener = entry.second;
             Guarded(object, member, [&] { listener(args...); });
         }
     }

@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "engine/log.h"
+#include "platform/link_schemes.h"
 
 extern char** environ;
 
@@ -20,17 +20,7 @@ HostUrlOpener::~HostUrlOpener() {
 }
 
 bool HostUrlOpener::IsAllowedScheme(std::string_view url) {
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    std::string scheme(url.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* allowed : {"http", "https", "mailto", "tel", "sms"}) {
-        if (scheme == allowed)
-            return true;
-    }
-    return false;
+    return IsAllowedLinkScheme(url);
 }
 
 void HostUrlOpener::Open(std::string_view url) {

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/durable_file.h"
 #include "platform/host/transport_policy.h"
 
 namespace platform {
@@ -21,6 +23,7 @@ struct HostWeb::Transfer {
     std::filesystem::path part_path;
     std::string status_line;  // of the last reply (after redirects)
     std::string write_error;
+    std::size_t received = 0;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -56,11 +59,26 @@ std::string TrimLineEnd(std::string line) {
     return line;
 }
 
+// The body size the reply announced, or -1.
+curl_off_t AnnouncedLength(CURL* easy) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
 }  // namespace
 
 size_t HostWeb::OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    const std::size_t limit = transfer->state->max_body_bytes;
+    const curl_off_t announced = transfer->received == 0 ? AnnouncedLength(transfer->easy) : -1;
+    if (bytes > limit - std::min(limit, transfer->received) ||
+        (announced >= 0 && static_cast<std::uintmax_t>(announced) > limit)) {
+        transfer->write_error = TooLargeError(limit);
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->received += bytes;
     if (transfer->fd >= 0) {
         if (!WriteAll(transfer->fd, data, bytes)) {
             transfer->write_error =
@@ -147,6 +165,14 @@ void HostWeb::Configure(Transfer& transfer) {
     const FollowRedirects follow =
         request.method == WebMethod::PostForm ? FollowRedirects::No : FollowRedirects::HttpsOnly;
     ApplyTransportPolicy(easy, options_.ca_file, follow);
+    // The deadlines by kind, over the policy's stall rule: a reply must be whole in time, a
+    // download must keep a floor rate.
+    if (request.download_to.empty()) {
+        SetCurlOption(easy, CURLOPT_TIMEOUT, options_.reply_deadline_seconds);
+    } else {
+        SetCurlOption(easy, CURLOPT_LOW_SPEED_LIMIT, options_.download_floor_bytes_per_second);
+        SetCurlOption(easy, CURLOPT_LOW_SPEED_TIME, options_.download_floor_seconds);
+    }
     SetCurlOption(easy, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
     SetCurlOption(easy, CURLOPT_WRITEFUNCTION, &HostWeb::OnBody);
     SetCurlOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
@@ -230,7 +256,13 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
         return;
     Transfer& transfer = *it->second;
     std::shared_ptr<WebRequestState> state = transfer.state;
-    if (result == CURLE_OK) {
+    const curl_off_t announced = AnnouncedLength(easy);
+    if (result == CURLE_OK && announced >= 0 &&
+        static_cast<std::uintmax_t>(announced) != transfer.received) {
+        state->transport_failed = true;
+        state->error = "reply body of " + std::to_string(transfer.received) + " bytes where " +
+                       std::to_string(announced) + " were announced";
+    } else if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         state->status = static_cast<int>(status);
@@ -240,6 +272,7 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
         }
     } else {
         state->transport_failed = true;
+        state->timed_out = result == CURLE_OPERATION_TIMEDOUT;
         state->status = 0;
         if (!transfer.write_error.empty()) {
             state->error = transfer.write_error;
@@ -251,7 +284,8 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
     }
     const bool succeeded = !state->transport_failed && state->status < 400;
     if (transfer.fd >= 0) {
-        const bool closed = close(transfer.fd) == 0;
+        const bool synced = !succeeded || engine::RealFileOps().Sync(transfer.fd);
+        const bool closed = close(transfer.fd) == 0 && synced;
         transfer.fd = -1;
         std::error_code error;
         if (succeeded && closed) {
@@ -262,6 +296,7 @@ void HostWeb::Complete(CURL* easy, CURLcode result) {
                     "cannot save " + state->download_to.string() + ": " + error.message();
             } else {
                 transfer.part_path.clear();
+                engine::RealFileOps().SyncFolder(state->download_to.parent_path());
             }
         } else if (succeeded) {
             state->transport_failed = true;

@@ -6,7 +6,13 @@
 //
 // Transport policy, the same for every request (no request sets its own; transport_policy.h):
 // - TLS peers are always verified, against the system store or the CA file of the options;
-// - connect time-out 30 s; a transfer that receives nothing for 60 s fails; no other limit;
+// - connect time-out 30 s; a reply (GET or form POST into memory) must be complete within
+//   60 s; a download fails when it moves less than 1 KiB/s for 30 s (a server that drips
+//   cannot hold a request for ever); either sets WebRequest::TimedOut();
+// - a body over the request's limit fails as soon as it is announced or passes the limit; a
+//   body shorter or longer than its Content-Length fails;
+// - a download's ".part" file is flushed to disk before it is renamed over the file, and the
+//   folder after, so a power cut leaves the old or the new file;
 // - GET and downloads follow redirects to https only, at most 5; a form POST follows none
 //   (its reply, a 3xx, is returned as it is), so a form body never travels to another host;
 // - no cookie engine: nothing a server sets is stored or sent back.
@@ -28,6 +34,10 @@ namespace platform {
 struct HostWebOptions {
     std::string ca_file;  // "" = the system's CA store
     long receive_buffer_bytes = 512 * 1024;
+    // The deadlines above; tests of a stalling server shorten them.
+    long reply_deadline_seconds = 60;
+    long download_floor_bytes_per_second = 1024;
+    long download_floor_seconds = 30;
 };
 
 class HostWeb final : public Web, public engine::Pumpable {

@@ -13,8 +13,8 @@
 //   frame), at the point of the floor under the centre of the screen.
 // What the scenario does: ShowFloor/HideFloor, TapFloor (a tap's interactive hit, or a tap
 // that finds no floor), PlaceInMidAir (a mid-air pose, only while the positioner is enabled),
-// SetPoseStatus, Pause. A device without plane tracking: has_plane_tracker = false.
-// Every call the app makes is recorded (Calls()).
+// SetPoseStatus, Pause (the app's own pause and resume also reach it). A device without plane
+// tracking: has_plane_tracker = false. Every call the app makes is recorded (Calls()).
 
 #include <functional>
 #include <map>
@@ -27,7 +27,9 @@
 
 namespace platform {
 
-class SimArGroundPlane final : public ArGroundPlane, public engine::Pumpable {
+class SimArGroundPlane final : public ArGroundPlane,
+                               public engine::Pumpable,
+                               public engine::PauseFollower {
   public:
     explicit SimArGroundPlane(std::function<double()> clock = [] { return 0.0; })
         : clock_(std::move(clock)) {}
@@ -62,6 +64,8 @@ class SimArGroundPlane final : public ArGroundPlane, public engine::Pumpable {
     std::optional<Pose> DevicePose() const override;
 
     void Pump() override;
+    // The AR session pauses and resumes with the app (reported at the next pump).
+    void OnAppPaused(bool paused) override { Pause(paused); }
 
     // --- the scenario's side (raised at the next pump) ---
     // The floor point under the centre of the screen; automatic hits follow it.

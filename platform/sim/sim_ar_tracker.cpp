@@ -179,6 +179,12 @@ std::vector<ArTarget> SimArTracker::ReadDatasetTargets(const std::filesystem::pa
     return targets;
 }
 
+std::string SimArTracker::CheckDataset(const std::filesystem::path& xml_file) const {
+    std::string error;
+    ReadDatasetTargets(xml_file, error);
+    return error;
+}
+
 DatasetLoad SimArTracker::LoadDataset(const std::filesystem::path& xml_file) {
     calls_.push_back("LoadDataset " + xml_file.string());
     if (!next_load_error_.empty()) {
@@ -208,6 +214,13 @@ bool SimArTracker::ActivateDataset(int dataset) {
         return false;
     active_.insert(dataset);
     return true;
+}
+
+void SimArTracker::DestroyDataset(int dataset) {
+    calls_.push_back("DestroyDataset " + std::to_string(dataset));
+    active_.erase(dataset);
+    std::erase_if(targets_,
+                  [dataset](const ArTarget& target) { return target.dataset == dataset; });
 }
 
 void SimArTracker::StopObjectTracker() {

@@ -61,6 +61,7 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     void InitializeRuntime() override;
     void DeinitializeRuntime() override;
     bool IsRuntimeInitialized() const override { return runtime_initialized_; }
+    bool HasStarted() const override { return runtime_initialized_ && !start_pending_; }
     void EnableCamera() override;
     void DisableCamera() override;
     bool IsCameraEnabled() const override { return camera_enabled_; }
@@ -70,8 +71,10 @@ class SimArTracker final : public ArTracker, public engine::Pumpable {
     int SubscribeStatus(std::string_view target,
                         std::function<void(const TargetStatusChange&)> handler) override;
     void UnsubscribeStatus(int subscription) override;
+    std::string CheckDataset(const std::filesystem::path& xml_file) const override;
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
     bool ActivateDataset(int dataset) override;
+    void DestroyDataset(int dataset) override;
     void StopObjectTracker() override;
     bool StartObjectTracker() override;
     void StartCloudRecognition() override;

@@ -16,15 +16,17 @@ struct SimBrowserPage {
 
 class SimBrowser final : public Browser {
   public:
-    void Open(std::string_view url, const BrowserOptions& options) override {
-        pages_.push_back({std::string(url), options});
-        open_ = true;
-    }
     bool IsOpen() const override { return open_; }
     void Close() { open_ = false; }
     const std::vector<SimBrowserPage>& Pages() const { return pages_; }
     // Drops the record so far (a long run's observer keeps what it needs itself).
     void Forget() { pages_.clear(); }
+
+  protected:
+    void Show(std::string_view url, const BrowserOptions& options) override {
+        pages_.push_back({std::string(url), options});
+        open_ = true;
+    }
 
   private:
     std::vector<SimBrowserPage> pages_;

@@ -34,6 +34,7 @@ void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
     services.AddPumped(reachability);
     services.AddPumped(social_login);
     services.AddPumped(ground_plane);
+    services.AddPauseFollower(ground_plane);
 }
 
 }  // namespace platform

@@ -105,7 +105,11 @@ void SimWeb::Deliver(Pending& pending) {
     const SimReply& reply = pending.reply;
     if (!reply.transport_error.empty()) {
         state.transport_failed = true;
+        state.timed_out = reply.timed_out;
         state.error = reply.transport_error;
+    } else if (reply.body.size() > state.max_body_bytes) {
+        state.transport_failed = true;
+        state.error = TooLargeError(state.max_body_bytes);
     } else {
         state.status = reply.status;
         if (state.download_to.empty()) {

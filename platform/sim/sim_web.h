@@ -35,6 +35,7 @@ struct SimReply {
     double delay_seconds = 0.0;     // virtual seconds after sending
     int delay_frames = 1;           // pumps after sending (at least 1)
     std::string transport_error{};  // non-empty: no reply, the request fails with this text
+    bool timed_out = false;         // with transport_error: the failure was a deadline
 };
 
 struct SimWebRecord {

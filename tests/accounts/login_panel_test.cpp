@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"old-session-01\"", true, false, "hideLogout ==="},
         LoginCase{"HttpError", 500, "oops", "Oops", "Something has gone wrong.",
                   "\"old-session-01\"", true, false, ""},
-        LoginCase{"NotJson", 200, "<html>", "", "", "\"old-session-01\"", true, false, ""},
+        // A page that is no JSON, or a redirect, is the service failing: told as such.
+        LoginCase{"NotJson", 200, "<html>", "Oops", "Something has gone wrong.",
+                  "\"old-session-01\"", true, false, ""},
+        LoginCase{"Redirect", 302, R"({"isValid":true})", "Oops", "Something has gone wrong.",
+                  "\"old-session-01\"", true, false, ""},
+        LoginCase{"JsonButNoObject", 200, "[1]", "", "", "\"old-session-01\"", true, false, ""},
         LoginCase{"NoIsValid", 200, R"({"userID":1})", "", "", "\"old-session-01\"", true, false,
                   ""},
         LoginCase{"NoSessionId", 200, R"({"isValid":true,"userID":1001,"expires":"20240615"})", "",

@@ -181,5 +181,63 @@ TEST(DaysLeft, ReadsOnlyEightDigitsOfARealDateAfterTheQuote) {
     }
 }
 
+// A string's text form is its characters in quotes, nothing escaped: the login stores what the
+// service sent, and the check sends it back with only the quotes removed.
+TEST(SessionCheck, ASessionIdHoldingAQuoteAndABackslashGoesBackAsTheServiceSentIt) {
+    AccountWorld world;
+    world.web().Route(AccountWorld::LoginUrl(),
+                      {.body = R"({"isValid":true,"userID":"u\\7","sessionID":"se\"ss\\x",)"
+                               R"("expires":"20240630"})"});
+    world.web().Route(AccountWorld::SessionUrl(), {.body = ValidReply("20240630")});
+    world.Launch();
+    world.Call("Panel_LOGIN.Login");
+    world.Advance(0.1);
+    EXPECT_EQ(world.prefs().GetString(pref_keys::kSessionId), "\"se\"ss\\x\"");  // 9 characters
+    EXPECT_EQ(world.prefs().GetString(pref_keys::kSid), "\"se\"ss\\x\"");
+    EXPECT_EQ(world.prefs().GetString(pref_keys::kUserId), "\"u\\7\"");
+
+    world.runtime().SetPaused(true);
+    world.runtime().SetPaused(false);
+    world.Advance(0.1);
+    auto sent = world.web().RequestsTo(AccountWorld::SessionUrl());
+    ASSERT_EQ(sent.size(), 1u);  // the launch had no session to check
+    const platform::NameValues expected{{"sessionID", "sess\\x"}, {"userID", "u\\7"}};
+    EXPECT_EQ(sent[0].form, expected);
+}
+
+// Only the launch and a return from the background check the session: starting the scanner
+// scene again (Reset, back from the notification list or markerless mode) sends nothing and
+// leaves the alert on screen to what the scene change showed.
+TEST(SessionCheck, StartingTheScannerAgainChecksNothingAndAResumeStillDoes) {
+    AccountWorld world;
+    StoreSession(world, "\"stored-session\"", "1001");
+    world.web().Route(AccountWorld::SessionUrl(), {.body = ValidReply("20240610")});  // expired
+    world.Launch();
+    world.Advance(0.1);
+    ASSERT_EQ(world.web().RequestsTo(AccountWorld::SessionUrl()).size(), 1u);
+    EXPECT_EQ(world.AlertTitle(), "Account Expired");
+    StoreSession(world, "\"stored-session\"", "1001");  // as if renewed meanwhile
+
+    for (const char* step :
+         {"NotificationScripts.GotoNotificationScene", "NotificationScripts.BackToMain",
+          "AppManager.GoToMarkerless", "MarkerlessHandler.BtnBack"}) {
+        world.Call(step);
+        world.Advance(2.0);
+    }
+    world.Call("AppManager.OnRestartButtonClick");
+    world.Advance(0.5);
+    EXPECT_EQ(world.AlertTitle(), "Reset Complete");
+    world.Advance(2.0);
+    ASSERT_TRUE(world.runtime().scenes().IsLoaded("Main"));
+    EXPECT_EQ(world.web().RequestsTo(AccountWorld::SessionUrl()).size(), 1u);
+    EXPECT_NE(world.AlertTitle(), "Account Expired");
+    EXPECT_FALSE(world.Shown("panel_Login"));  // the stored session still hides the login panel
+
+    world.runtime().SetPaused(true);
+    world.runtime().SetPaused(false);
+    world.Advance(0.1);
+    EXPECT_EQ(world.web().RequestsTo(AccountWorld::SessionUrl()).size(), 2u);
+}
+
 }  // namespace
 }  // namespace test_support

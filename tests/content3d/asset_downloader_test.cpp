@@ -109,6 +109,52 @@ TEST_F(AssetDownloaderTest, A404RestartsWithTheProgressPanelUpAndGivesUpAfterThr
     EXPECT_EQ(RequestsContaining(kUrl).size(), 3u);
 }
 
+// A server that stalls past the deadline is not asked twice more: the message comes after one.
+TEST_F(AssetDownloaderTest, ATimedOutFetchGivesUpAfterItsFirstOpen) {
+    world.web().Route(kUrl, {.transport_error = "Operation too slow", .timed_out = true});
+    Download(kUrl, "Robot");
+    world.Advance(1.0);
+    EXPECT_EQ(RequestsContaining(kUrl).size(), 1u);
+    EXPECT_EQ(world.log.Count("Failed to load AssetBundle!"), 1);
+    EXPECT_TRUE(world.log.Contains("giving up on " + kUrl + " after 1 failed opens"));
+    EXPECT_TRUE(world.Shown("AssetDownloader.panel_Alert"));
+    EXPECT_EQ(Text("AssetDownloader.txtTitle"), AssetDownloader::kFailedTitle);
+}
+
+// A bundle without the named model is not kept: once the server mends it, the next scan
+// fetches the mended file and delivers.
+TEST_F(AssetDownloaderTest, ABundleWithoutTheModelIsRemovedSoAMendedOneIsFetched) {
+    world.web().Route(kUrl, {.status = 200, .body = BundleBody({Model("Other")})});
+    Download(kUrl, "Robot");
+    world.Advance(1.0);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_FALSE(std::filesystem::exists(CacheFolder() / "robot"));
+    EXPECT_TRUE(world.Shown("AssetDownloader.panel_Alert"));
+
+    world.web().Route(kUrl, {.status = 200, .body = BundleBody({Model("Robot")})});
+    Download(kUrl, "Robot");
+    world.Advance(1.0);
+    EXPECT_EQ(RequestsContaining(kUrl).size(), 2u);
+    EXPECT_EQ(delivered, std::vector<std::string>{"Robot"});
+}
+
+// Names of 251 to 255 bytes (and longer) are cached under a shortened name and reused.
+TEST_F(AssetDownloaderTest, LongNamesAreCachedAndReused) {
+    for (std::size_t length : {251u, 255u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'r');
+        const std::string url = kUrl + std::to_string(length);
+        world.web().Route(url, {.status = 200, .body = BundleBody({Model(name)})});
+        delivered.clear();
+        Download(url, name);
+        world.Advance(0.5);
+        Download(url, name);
+        world.Advance(0.5);
+        EXPECT_EQ(delivered, (std::vector<std::string>{name, name}));
+        EXPECT_EQ(RequestsContaining(url).size(), 1u);
+    }
+}
+
 TEST_F(AssetDownloaderTest, ARestartStopsTheOtherDownloadsAndContinuesOnlyTheFailedOne) {
     world.web().Route(kUrl, {.status = 404});
     world.web().Route("https://cdn.example/slow",
@@ -193,15 +239,16 @@ TEST_F(AssetDownloaderTest, HostileNamesStayInsideTheCacheFolder) {
         world.Advance(0.5);
         const auto file = CacheFolder() / content3d::CacheFileName(name);
         EXPECT_EQ(file.parent_path(), CacheFolder());
-        EXPECT_TRUE(std::filesystem::is_regular_file(file));
         EXPECT_FALSE(std::filesystem::exists(outside));
+        // No model can be named "": that bundle is not kept.
+        EXPECT_EQ(std::filesystem::is_regular_file(file), !name.empty());
         if (!name.empty()) {
             EXPECT_EQ(delivered, std::vector<std::string>{name});
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheFolder()),
                             std::filesystem::directory_iterator()),
-              6);
+              5);
 }
 
 }  // namespace

@@ -53,5 +53,28 @@ TEST(CacheFileName, DifferentNamesNeverShareAFile) {
     }
 }
 
+// Every name, however long, fits one file name with ".part" after it; long names that share
+// their start still get files of their own, and names that fit are used as they stand.
+TEST(CacheFileName, LongNamesAreShortenedWithADigest) {
+    std::set<std::string> files;
+    for (std::size_t length : {249u, 250u, 251u, 252u, 255u, 256u, 1000u}) {
+        for (const std::string& start : {std::string("m"), std::string("../")}) {
+            const std::string name = start + std::string(length - start.size(), 'x');
+            const std::string file = CacheFileName(name);
+            EXPECT_LE(file.size() + std::string(".part").size(), 255u) << length;
+            EXPECT_TRUE(files.insert(file).second) << length;
+            if (start == "m" && length <= kMaxCacheFileNameBytes) {
+                EXPECT_EQ(file, name);
+            } else if (start == "m") {
+                EXPECT_EQ(file.substr(0, 10), name.substr(0, 10));
+            }
+        }
+    }
+    // Cut inside an escape: the start keeps whole escapes only.
+    const std::string escaped = CacheFileName(std::string(300, '/'));
+    EXPECT_EQ(escaped.find("%H"), escaped.size() - 66);
+    EXPECT_EQ((escaped.find("%H") - 2) % 3, 0u);
+}
+
 }  // namespace
 }  // namespace content3d

@@ -185,4 +185,13 @@ TEST(HostileReplies, DeepNestingAndHugeTextsEndCleanly) {
     EXPECT_FALSE(ReadMarkerInfo(huge.substr(0, huge.size() - 2)));
 }
 
+// Every error of the JSON library is a reply that is not valid JSON, not an exception.
+TEST(HostileReplies, NumbersPastTheRangeReadAsNotValidJson) {
+    for (const char* reply : {"1e999", R"({"active": -1e999})", R"([1E400])"}) {
+        auto info = ReadMarkerInfo(reply);
+        EXPECT_FALSE(info) << reply;
+        EXPECT_THAT(info.Error(), HasSubstr("not valid JSON")) << reply;
+    }
+}
+
 }  // namespace

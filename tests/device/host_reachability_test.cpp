@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tls_test_server.h"
@@ -22,6 +23,13 @@ class HostProbe : public ::testing::Test {
         server_->Http().Get("/generate_204", [](const httplib::Request&, httplib::Response& res) {
             res.status = 204;
         });
+        // Empty, but not "no content": a portal or proxy that answers every request alike.
+        for (const auto& [path, status] :
+             {std::pair{"/empty-200", 200}, std::pair{"/empty-202", 202}}) {
+            server_->Http().Get(path, [status](const httplib::Request&, httplib::Response& res) {
+                res.status = status;
+            });
+        }
         server_->Http().Get("/portal", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>Please log in</html>", "text/html");
         });
@@ -73,7 +81,7 @@ TEST_F(HostProbe, AnEmptyNoContentReplyIsConnected) {
 }
 
 TEST_F(HostProbe, APortalPageOrRedirectIsAWalledGarden) {
-    for (const char* path : {"/portal", "/redirect", "/missing"}) {
+    for (const char* path : {"/portal", "/redirect", "/missing", "/empty-200", "/empty-202"}) {
         SCOPED_TRACE(path);
         auto probe = Probe(server_->Url(path));
         EXPECT_EQ(ProbeOnce(probe),

@@ -99,16 +99,58 @@ double TimeOf(const Transcript& transcript, const std::string& kind) {
     return events.empty() ? -1.0 : events.front()->t;
 }
 
+// Without a device_id setting the phone's id is made once and kept in the data folder: a kept
+// folder sends the same id run after run, a fresh one a new id. The server sees it in the push
+// registration, and the scenario's {{device_id}} reads it.
+TEST(RunnerEndToEnd, ThePhonesIdIsMadeOnceAndKeptInTheDataFolder) {
+    test_support::TempDir server_data;
+    server::ContentServer content(
+        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
+    content.Start();
+    const Scenario scenario = ParseScenario(R"({"name": "id", "steps": [
+        {"push_token": "tok-1"}, {"wait": 1.0},
+        {"expect": {"request": "{{content_server}}AppAPIV6.17/set-device-token.php?device_uid={{device_id}}&device_token=tok-1"}}]})");
+    // The id the server was sent in the one run of `settings`.
+    auto sent_id = [&](platform::Settings settings) {
+        Transcript transcript;
+        EXPECT_TRUE(PlayScenario(scenario, std::move(settings), transcript).Passed())
+            << transcript.Render(TranscriptFormat::Text);
+        for (const auto* request : transcript.OfKind("request")) {
+            const std::string url = request->fields.at("url");
+            const std::string key = "device_uid=";
+            if (const auto at = url.find(key); at != std::string::npos)
+                return url.substr(at + key.size(), url.find('&', at) - at - key.size());
+        }
+        return std::string();
+    };
+    test_support::TempDir kept;
+    platform::Settings settings = SettingsFor(content);
+    settings.data_dir = kept.Path().string();
+    const std::string id = sent_id(settings);
+    EXPECT_EQ(id.size(), 32u) << id;
+    EXPECT_NE(id, "sim-device-0001");
+    EXPECT_EQ(sent_id(settings), id);
+    std::ifstream stored(kept.Path() / "device_id");
+    std::string stored_id;
+    std::getline(stored, stored_id);
+    EXPECT_EQ(stored_id, id);
+    const std::string fresh = sent_id(SettingsFor(content));  // a temporary folder
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_NE(fresh, id);
+}
+
 TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     test_support::TempDir server_data;
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
+    // The same phone both times: a fresh data folder alone would make a new id per run.
+    platform::Settings settings = SettingsFor(content);
+    settings.device_id = "e2e-phone-0001";
     std::string first;
     for (int run = 0; run < 2; ++run) {
         Transcript transcript;
-        const SuiteResult suite =
-            PlayFolder(DemoFolder() / "scenarios", SettingsFor(content), transcript);
+        const SuiteResult suite = PlayFolder(DemoFolder() / "scenarios", settings, transcript);
         EXPECT_GT(suite.scenarios, 0);
         std::string failures;
         for (const auto& outcome : suite.outcomes)

@@ -48,6 +48,14 @@ TEST(MarkerlessCatalogue, RequestedWithoutRandomValueAndShownAsCells) {
     EXPECT_EQ(cells[1]->thumbnail->sprite, "https://img.example/u.png");
     EXPECT_EQ(cells[1]->thumbnailAnimation->LastTrigger(), "show");
     EXPECT_EQ(cells[0]->thumbnail->sprite, "");
+    // A thumbnail that fails keeps the cell's placeholder and says why in one line.
+    const int errors_before = world.log.Count("Thumbnail ");
+    cells[0]->thumbnail->sprite = "placeholder";
+    world.device().images.Fail(loads[0].url, "not a PNG or JPEG picture");
+    EXPECT_EQ(cells[0]->thumbnail->sprite, "placeholder");
+    EXPECT_EQ(cells[0]->thumbnailAnimation->LastTrigger(), "");
+    EXPECT_EQ(world.log.Count("Thumbnail "), errors_before + 1);
+    EXPECT_TRUE(world.log.Contains("Thumbnail " + loads[0].url + ": not a PNG or JPEG picture"));
 }
 
 TEST(MarkerlessCatalogue, FailedRequestLeavesTheOverlayUp) {

@@ -225,21 +225,30 @@ TEST_F(Placement, LockedPlacementIgnoresTapsAndGestures) {
     EXPECT_TRUE(w.Shown("MarkerlessHandler.btnUnlock"));
 }
 
-TEST_F(Placement, PausingTheSessionResetsThePlacement) {
+// The app going to the background pauses the AR session with it, as on the phone.
+TEST_F(Placement, PausingTheAppPausesTheSessionAndResetsThePlacement) {
     PickAndDeliver();
     Tap(kFloorPoint);
+    ASSERT_TRUE(ProductPlacement::Instance->IsPlaced);
     auto& toggle =
         *scene.world.Object("GroundPlaneUI.m_PlacementToggle").GetComponent<engine::ui::Toggle>();
     toggle.SetIsOnWithoutNotify(false);
     scene.ground().HideFloor();  // else the preview follows the floor again at once
-    scene.ground().Pause(true);
+    scene.world.runtime().SetPaused(true);
     scene.world.Frame();
+    EXPECT_TRUE(scene.world.log.Contains("PlaneManager.OnARPaused(True)"));
     EXPECT_FALSE(ContentShown());
     EXPECT_FALSE(scene.ground().AnyAnchorActive());
     EXPECT_FALSE(ProductPlacement::Instance->IsPlaced);
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(scene.Content().position(), glm::vec3(0.0f));
     EXPECT_TRUE(scene.world.log.Contains("ResetScene() called."));
+    // Back in the foreground the session resumes; nothing more is reset.
+    scene.world.log.Clear();
+    scene.world.runtime().SetPaused(false);
+    scene.world.Frame();
+    EXPECT_TRUE(scene.world.log.Contains("PlaneManager.OnARPaused(False)"));
+    EXPECT_FALSE(scene.world.log.Contains("ResetScene() called."));
 }
 
 TEST_F(Placement, BackFadesAtOnceAndLoadsMainAfterSixTenthsAndAFrame) {

@@ -193,20 +193,27 @@ TEST(MainMenu, IntroIsShownAtOnceWithTheTrackerOff) {
     EXPECT_EQ(CameraCalls(world, "DisableCamera"), off_before + 1);
 }
 
+// A link that is not one of the app's actions opens in the in-app browser when it is a web,
+// mail or phone link; near-misses of an action and other schemes are refused with a log line.
 TEST(MainMenu, OtherLinksOpenTheInAppBrowserWithTheMenuBar) {
     MainMenuWorld world({Entry("Near", "###Scan", "#fff000"), Entry("Near2", "###scan ", "#fff000"),
-                         Entry("Web", "https://example.test/page", "#fff000")});
-    for (std::size_t i = 0; i < 3; ++i)
+                         Entry("Web", "https://example.test/page", "#fff000"),
+                         Entry("File", "file:///etc/passwd", "#fff000"),
+                         Entry("Script", "JavaScript:alert(1)", "#fff000"),
+                         Entry("Data", "data:text/html,<b>x</b>", "#fff000"),
+                         Entry("Mail", "mailto:help@example.test", "#fff000")});
+    for (std::size_t i = 0; i < 7; ++i)
         world.Tap(i);
     const auto& pages = world.device().browser.Pages();
-    ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(pages[0].url, "###Scan");
-    EXPECT_EQ(pages[1].url, "###scan ");
-    EXPECT_EQ(pages[2].url, "https://example.test/page");
-    EXPECT_EQ(pages[2].options.back_button_text, "Back");
-    EXPECT_EQ(pages[2].options.bar_color, "#EAEAEA");
-    EXPECT_EQ(pages[2].options.text_color, "#000000");
-    EXPECT_EQ(pages[2].options.page_title, "");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].url, "https://example.test/page");
+    EXPECT_EQ(pages[0].options.back_button_text, "Back");
+    EXPECT_EQ(pages[0].options.bar_color, "#EAEAEA");
+    EXPECT_EQ(pages[0].options.text_color, "#000000");
+    EXPECT_EQ(pages[0].options.page_title, "");
+    EXPECT_EQ(pages[1].url, "mailto:help@example.test");
+    EXPECT_EQ(world.log.Count("in the browser: only web, mail and phone links are opened"), 5);
+    EXPECT_TRUE(world.log.Contains("Not opening \"file:///etc/passwd\""));
     world.Advance(1.0);
     EXPECT_EQ(CameraCalls(world, "EnableCamera"), 0);
 }

@@ -74,6 +74,14 @@ TEST(NotificationList, TwoGroupsGiveTwoRows190Apart) {
     world.device().images.Deliver(Constant::BASE_URL + "img/b.png");
     EXPECT_EQ(second->thisImage->color, glm::vec4(1.0f));
     EXPECT_EQ(second->thisImage->sprite, Constant::BASE_URL + "img/b.png");
+    // A picture that fails turns white all the same, keeps the placeholder, one log line.
+    auto* first = rows[0]->GetComponent<SetUnitData>();
+    const std::string placeholder = first->thisImage->sprite;
+    world.device().images.Fail(Constant::BASE_URL + "img/a.png");
+    EXPECT_EQ(first->thisImage->color, glm::vec4(1.0f));
+    EXPECT_EQ(first->thisImage->sprite, placeholder);
+    EXPECT_EQ(
+        world.log.Count("Picture " + Constant::BASE_URL + "img/a.png: HTTP/1.1 404 Not Found"), 1);
 }
 
 TEST(NotificationList, ARepliesWithoutGroupOneShowsTheEmptyText) {

@@ -9,13 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "engine/durable_file.h"
 #include "engine/log.h"
 #include "tests/support/tls_test_server.h"
 
@@ -127,50 +131,127 @@ TEST(Prefs, CorruptFileIsReportedOnceKeptAsideAndStartsEmpty) {
     }
 }
 
-// A child saves in a loop and is killed at random moments: the file must always parse and
-// hold one complete generation (the payload matches the counter saved with it).
+// A child saves in a loop and is killed at a random moment after its first save: each round
+// the file parses and holds one complete generation (the payload matches the counter saved
+// with it), later than the round before, so the stored value never goes backwards and the
+// seeded generation (whose payload fits no counter) can never pass for a saved one.
 TEST(Prefs, KillDuringSaveLeavesTheOldOrTheNewContent) {
     TempDir dir;
     std::mt19937 random(12345);
     {
-        // A first generation on disk, so every round has an old content to keep even when a
-        // loaded machine kills the writer before its first save completes.
         Prefs first(dir.Path());
         first.SetInt("n", 1);
-        first.SetString("payload", std::string(1001, 'b'));
+        first.SetString("payload", "seed");
         ASSERT_TRUE(first.Save());
     }
-    int generations_seen = 0;
+    int last_n = 1;
     for (int round = 0; round < 25; ++round) {
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(saved[0]);
             Prefs prefs(dir.Path());
             for (int n = prefs.GetInt("n", 0) + 1;; ++n) {
                 prefs.SetInt("n", n);
                 prefs.SetString("payload", std::string(static_cast<std::size_t>(1000 + n % 7919),
                                                        static_cast<char>('a' + n % 26)));
                 prefs.Save();
+                if (saved[1] >= 0) {
+                    (void)!write(saved[1], "s", 1);
+                    close(saved[1]);
+                    saved[1] = -1;
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 20000));
+        close(saved[1]);
+        char signal_byte = 0;
+        ASSERT_EQ(read(saved[0], &signal_byte, 1), 1) << "the writer died before saving";
+        close(saved[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(std::filesystem::exists(dir.Path() / "prefs.json"));
         const auto document = nlohmann::json::parse(ReadFile(dir.Path() / "prefs.json"));
         const int n = document.at("n").get<int>();
         const auto payload = document.at("payload").get<std::string>();
-        EXPECT_EQ(payload.size(), static_cast<std::size_t>(1000 + n % 7919));
+        EXPECT_GT(n, last_n) << "round " << round;
+        ASSERT_EQ(payload.size(), static_cast<std::size_t>(1000 + n % 7919));
         EXPECT_EQ(payload.front(), static_cast<char>('a' + n % 26));
         EXPECT_EQ(payload.back(), static_cast<char>('a' + n % 26));
-        generations_seen = n;
+        last_n = n;
     }
-    EXPECT_GT(generations_seen, 0);
     LogCapture capture;
     Prefs reloaded(dir.Path());
     EXPECT_TRUE(capture.Lines().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json.tmp"));
+}
+
+// What a kill cannot show, a power cut needs: the content is on disk before the rename makes
+// it the file, and the rename is on disk before Save() reports success.
+class RecordingFileOps : public FileOps {
+  public:
+    std::vector<std::string> steps;
+    std::string fail_step;
+
+    int OpenForWriting(const std::filesystem::path& file, mode_t mode) override {
+        const int fd = FileOps::OpenForWriting(file, mode);
+        names_[fd] = file.filename().string();
+        steps.push_back("open " + names_[fd]);
+        return fd;
+    }
+    bool WriteAll(int fd, std::string_view data) override {
+        return Step("write " + names_[fd]) && FileOps::WriteAll(fd, data);
+    }
+    bool Sync(int fd) override { return Step("fsync " + names_[fd]) && FileOps::Sync(fd); }
+    bool Close(int fd) override {
+        Step("close " + names_[fd]);
+        return FileOps::Close(fd);
+    }
+    bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return Step("rename " + from.filename().string() + " " + to.filename().string()) &&
+               FileOps::Rename(from, to);
+    }
+    bool SyncFolder(const std::filesystem::path& folder) override {
+        return Step("fsync folder") && FileOps::SyncFolder(folder);
+    }
+
+  private:
+    bool Step(std::string step) {
+        steps.push_back(step);
+        if (step != fail_step)
+            return true;
+        errno = EIO;
+        return false;
+    }
+    std::map<int, std::string> names_;
+};
+
+TEST(Prefs, SaveWritesFlushesRenamesThenFlushesTheFolder) {
+    TempDir dir;
+    RecordingFileOps ops;
+    Prefs prefs(dir.Path(), "prefs.json", ops);
+    prefs.SetInt("n", 1);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ops.steps,
+              (std::vector<std::string>{"open prefs.json.tmp", "write prefs.json.tmp",
+                                        "fsync prefs.json.tmp", "close prefs.json.tmp",
+                                        "rename prefs.json.tmp prefs.json", "fsync folder"}));
+
+    // A step that fails leaves the saved content and no temporary file.
+    for (const char* failing :
+         {"write prefs.json.tmp", "fsync prefs.json.tmp", "rename prefs.json.tmp prefs.json"}) {
+        SCOPED_TRACE(failing);
+        ops.fail_step = failing;
+        LogCapture capture;
+        prefs.SetInt("n", 2);
+        EXPECT_FALSE(prefs.Save());
+        EXPECT_EQ(capture.Count("Stored preferences could not be saved"), 1);
+        EXPECT_TRUE(prefs.HasUnsavedChanges());
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.Path() / "prefs.json")).at("n"), 1);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json.tmp"));
+    }
 }
 
 }  // namespace

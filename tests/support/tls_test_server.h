@@ -73,4 +73,8 @@ class TlsTestServer {
 // A loopback port that nothing listens on (bound, then released).
 int ClosedLoopbackPort();
 
+// A TCP connection to 127.0.0.1:`port` from the loopback address `source` ("127.0.0.3"), as
+// a second host would open it; -1 when it cannot connect. The caller closes it.
+int ConnectFrom(const char* source, int port);
+
 }  // namespace test_support

@@ -2,14 +2,23 @@
 // and what every target a load brings carries afterwards.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "engine/scene_manager.h"
+#include "tests/support/tls_test_server.h"
 #include "tests/tracking/tracking_world.h"
 #include "tracking/ar_target_behaviour.h"
 #include "tracking/custom_trackable_event_handler.h"
+#include "tracking/device_pair_install.h"
 #include "tracking/hide_target_preview.h"
 
 namespace tracking_test {
@@ -125,6 +134,103 @@ TEST_F(DataSetLoader, AFailedXmlAfterTheDatLeavesThePairAndTimeStampForTheNextSt
             << entry.path();
 }
 
+// A 200 that is no device database (a maintenance page, a file cut short) never replaces a
+// pair that works: the stored pair and timestamp stay, one line says why, nothing is left over.
+TEST_F(DataSetLoader, ADownloadThatIsNoDatabaseKeepsTheStoredPairAndTimeStamp) {
+    const Pair old_pair = MakePair({Image("page1")});
+    const Pair new_pair = MakePair({Image("page1"), Image("page3")});
+    const std::string html = "<html><body>Down for maintenance</body></html>";
+    const Pair cases[] = {
+        {html, html},
+        {new_pair.xml, html},
+        {html, new_pair.dat},
+        {new_pair.xml, new_pair.dat.substr(0, new_pair.dat.size() - 40)},
+        {new_pair.xml, old_pair.dat},
+    };
+    for (const Pair& served : cases) {
+        SCOPED_TRACE(served.xml.substr(0, 20) + " / " + std::to_string(served.dat.size()));
+        test_support::World fresh;
+        fs::create_directories(fresh.app->DataDir() / "Database");
+        std::ofstream(fresh.app->DataDir() / "Database/DeviceData.xml", std::ios::binary)
+            << old_pair.xml;
+        std::ofstream(fresh.app->DataDir() / "Database/DeviceData.dat", std::ios::binary)
+            << old_pair.dat;
+        fresh.prefs().SetString(pref_keys::kTimeStamp, "t1");
+        fresh.web().Route(Constant::CYLINDER_TIMESTAMP, {.body = "t2"});
+        fresh.web().Route(Constant::CYLINDER_DAT, {.body = served.dat});
+        fresh.web().Route(Constant::CYLINDER_XML, {.body = served.xml});
+        fresh.Start();
+        fresh.Advance(0.5);
+        const fs::path folder = fresh.app->DataDir() / "Database";
+        EXPECT_EQ(ReadFile(folder / "DeviceData.dat"), old_pair.dat);
+        EXPECT_EQ(ReadFile(folder / "DeviceData.xml"), old_pair.xml);
+        EXPECT_EQ(fresh.prefs().GetString(pref_keys::kTimeStamp), "t1");
+        EXPECT_EQ(fresh.log.Count("Downloaded device database not used, the stored one is kept"),
+                  1);
+        EXPECT_EQ(fresh.log.Count("LoadDataSet loaded"), 1);  // the stored pair, at start-up
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+}
+
+// A kill while the pair is being replaced, at any moment, leaves the old pair or the new one
+// once the loader has started again, never a DAT of one beside the XML of the other.
+TEST(DevicePairInstall, AKillAtAnyMomentLeavesTheOldOrTheNewPair) {
+    test_support::TempDir dir;
+    const std::string stem = (dir.Path() / "DeviceData").string();
+    const auto generation = [](int n, const char* extension) {
+        return std::string(static_cast<std::size_t>(3000 + n % 97),
+                           static_cast<char>('a' + n % 26)) +
+               extension + std::to_string(n);
+    };
+    std::ofstream(stem + ".dat") << generation(0, "dat");
+    std::ofstream(stem + ".xml") << generation(0, "xml");
+    std::mt19937 random(7);
+    int last = 0;
+    for (int round = 0; round < 20; ++round) {
+        int installed[2];
+        ASSERT_EQ(pipe(installed), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(installed[0]);
+            const tracking::IncomingPair incoming(stem);
+            for (int n = last + 1;; ++n) {
+                // As the web client writes downloads: a ".part" file renamed once whole.
+                for (const auto& [file, kind] :
+                     {std::pair{incoming.Dat(), "dat"}, std::pair{incoming.Xml(), "xml"}}) {
+                    fs::path part = file;
+                    part += ".part";
+                    std::ofstream(part, std::ios::binary) << generation(n, kind);
+                    fs::rename(part, file);
+                }
+                incoming.Install();
+                if (installed[1] >= 0) {
+                    (void)!write(installed[1], "i", 1);
+                    close(installed[1]);
+                    installed[1] = -1;
+                }
+            }
+        }
+        close(installed[1]);
+        char byte = 0;
+        ASSERT_EQ(read(installed[0], &byte, 1), 1);
+        close(installed[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        tracking::FinishInterruptedInstall(stem);
+        const std::string dat = ReadFile(stem + ".dat");
+        const std::string xml = ReadFile(stem + ".xml");
+        const int n = std::stoi(dat.substr(dat.rfind("dat") + 3));
+        EXPECT_EQ(dat, generation(n, "dat")) << "round " << round;
+        EXPECT_EQ(xml, generation(n, "xml")) << "round " << round;
+        EXPECT_GT(n, last) << "round " << round;
+        last = n;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+    }
+}
+
 TEST_F(DataSetLoader, AFailedDatAsksForNoXml) {
     ServeShare("t2", MakePair(SampleTargets()));
     world.web().Route(Constant::CYLINDER_DAT, {.transport_error = "Connection reset by peer"});
@@ -160,6 +266,41 @@ TEST_F(DataSetLoader, EveryNewTargetIsNamedWithOneHandlerAndOneListenerPerEvent)
         EXPECT_TRUE(world.log.Contains(std::string(name) + " (CustomTrackableEventHandler)"));
     }
     EXPECT_TRUE(world.runtime().scenes().FindObjectsByName("New Game Object").empty());
+}
+
+// The tracker reports its start once per process; every start of the scanner scene still loads
+// the stored pair, once, and its pages are recognised again.
+TEST_F(DataSetLoader, EveryStartOfTheScannerLoadsTheStoredPairOnceAndItsPagesAreFound) {
+    struct Leave {
+        const char* how;
+        std::vector<const char*> steps;  // operations, each followed by two seconds
+    };
+    const Leave leaves[] = {
+        {"notification list and back",
+         {"NotificationScripts.GotoNotificationScene", "NotificationScripts.BackToMain"}},
+        {"markerless and back", {"AppManager.GoToMarkerless", "MarkerlessHandler.BtnBack"}},
+        {"Reset", {"AppManager.OnRestartButtonClick"}},
+    };
+    StartWithLoadedTargets();
+    ASSERT_EQ(Loads(), 1);
+    int starts = 1;
+    for (const Leave& leave : leaves) {
+        SCOPED_TRACE(leave.how);
+        for (const char* step : leave.steps) {
+            world.Call(step);
+            world.Advance(2.0);
+        }
+        ASSERT_TRUE(world.runtime().scenes().IsLoaded("Main"));
+        ++starts;
+        EXPECT_EQ(Loads(), starts);  // once for this start, not again for the earlier ones
+        EXPECT_EQ(ShareRequests().size(), static_cast<std::size_t>(starts));  // timestamps only
+        CameraOn();
+        const int found_before = FoundCalls("page1");
+        See("page1", TargetStatus::Tracked);
+        EXPECT_EQ(FoundCalls("page1"), found_before + 1);
+        See("page1", TargetStatus::NoPose);
+        Settle();
+    }
 }
 
 TEST_F(DataSetLoader, TheDemoTenantsPublishedPairLoadsAndItsPagesCanBeSeen) {

@@ -199,5 +199,45 @@ TEST_F(FlatVideo, MarkerModeAttachesToTheFoundPage) {
     }
 }
 
+// The player outlives scenes; a video does not outlive the scene whose controller loaded it.
+TEST_F(FlatVideo, AVideoStopsWithTheSceneThatPlaysItOnResetOrLeavingTheScanner) {
+    struct Case {
+        const char* name;
+        bool cylinder;
+        const char* leave;
+        const char* next_scene;
+    };
+    for (const Case& c :
+         {Case{"flat, Reset", false, "AppManager.OnRestartButtonClick", "Main"},
+          Case{"cylinder, markerless", true, "AppManager.GoToMarkerless", "GroundPlane"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string url = c.cylinder ? "https://content.test/Video/can.mp4" : kVideoUrl;
+        auto info = Record(url);
+        if (c.cylinder) {
+            info->isCylinder = true;
+            cylinder().SetMarkerInfo(info);
+        } else {
+            video().SetMarkerInfo(info);
+        }
+        world.Advance(1.0);
+        ASSERT_TRUE(player().IsPlaying());
+        world.Call(c.leave);
+        world.Advance(0.5);
+        ASSERT_TRUE(world.runtime().scenes().IsLoaded(c.next_scene));
+        EXPECT_FALSE(player().IsPlaying());
+        EXPECT_EQ(player().Url(), "");
+        if (c.next_scene == std::string("Main")) {
+            EXPECT_FALSE(video().isVideoPlaying);
+            // The page found again in the new scanner loads its video anew.
+            video()._ImageRecoTarget =
+                world.runtime().scenes().ActiveScene().CreateGameObject("page1");
+            video().SetMarkerInfo(Record(url));
+            world.Advance(1.0);
+            EXPECT_EQ(player().CallCount("Load " + url), 2);
+            EXPECT_TRUE(player().IsPlaying());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace video_test

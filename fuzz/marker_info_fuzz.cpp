@@ -1,0 +1,17 @@
+// libFuzzer target: the marker-info reply reader. Any input must be read or refused with an error,
+// never crash, read out of bounds or run away with memory. Built by the "fuzz" preset; see
+// fuzz/README.md.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto info = ReadMarkerInfo(text);
+    if (info)
+        (void)(*info)->assets_url.size();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Limits wrong guesses at logins and session checks, so a password or a session id cannot be
+// found by trying fast. Failures are counted in a sliding minute under three keys:
+//   - the client address:             at most kPerAddress failures;
+//   - the account and the address:    at most kPerAccountAndAddress;
+//   - the account from anywhere:      at most kPerAccount (a guesser spread over many hosts).
+// While any of them is full, the next attempt is refused before its password is checked
+// (the caller answers 429 with the seconds to wait). Nothing locks for longer than the
+// minute after the last failure, and a guesser on one address cannot lock a reader on
+// another out: the per-address limits stop it long before the account's limit fills.
+// A success clears the account-and-address count.
+//
+// Thread-safe: the server's handlers run on many threads.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace server {
+
+class AttemptLimiter {
+  public:
+    static constexpr int kPerAddress = 20;
+    static constexpr int kPerAccountAndAddress = 5;
+    static constexpr int kPerAccount = 50;
+    static constexpr double kWindowSeconds = 60;
+
+    using Clock = std::function<double()>;  // seconds, monotonic
+    explicit AttemptLimiter(Clock clock = SteadySeconds);
+
+    // 0 when an attempt for `account` from `address` may go ahead, else the whole seconds
+    // until it may (at least 1).
+    int SecondsToWait(const std::string& account, const std::string& address);
+    void RecordFailure(const std::string& account, const std::string& address);
+    void RecordSuccess(const std::string& account, const std::string& address);
+
+    static double SteadySeconds();
+
+  private:
+    using Times = std::deque<double>;
+    // Seconds until `times` holds fewer than `limit` failures of the last window.
+    double WaitFor(Times& times, int limit, double now) const;
+    void Forget(std::map<std::string, Times>& counts, double now);
+
+    Clock clock_;
+    std::mutex mutex_;
+    std::map<std::string, Times> by_address_;
+    std::map<std::string, Times> by_account_and_address_;
+    std::map<std::string, Times> by_account_;
+    double next_forget_ = 0;
+};
+
+}  // namespace server

@@ -427,6 +427,16 @@ bool VisionArTracker::ActivateDataset(int dataset) {
     return true;
 }
 
+void VisionArTracker::DestroyDataset(int dataset) {
+    scripted_.DestroyDataset(dataset);
+    loaded_.erase(dataset);
+    const auto active = std::find(active_.begin(), active_.end(), dataset);
+    if (active != active_.end()) {
+        active_.erase(active);
+        RebuildIndex();
+    }
+}
+
 void VisionArTracker::RebuildIndex() {
     worker_.WaitIdle();
     worker_.TakeResult();  // made against the old page list

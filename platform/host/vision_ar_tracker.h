@@ -100,6 +100,7 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void DisableCamera() override;
     bool IsCameraEnabled() const override { return scripted_.IsCameraEnabled(); }
     bool SetFocusMode(FocusMode mode) override { return scripted_.SetFocusMode(mode); }
+    bool HasStarted() const override { return scripted_.HasStarted(); }
     std::vector<ArTarget> Targets() const override { return scripted_.Targets(); }
     std::optional<ArTarget> FindTarget(std::string_view name) const override {
         return scripted_.FindTarget(name);
@@ -110,7 +111,11 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     }
     void UnsubscribeStatus(int subscription) override { scripted_.UnsubscribeStatus(subscription); }
     std::vector<TargetPose> Poses() const override;
+    std::string CheckDataset(const std::filesystem::path& xml_file) const override {
+        return scripted_.CheckDataset(xml_file);
+    }
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
+    void DestroyDataset(int dataset) override;
     bool ActivateDataset(int dataset) override;
     void StopObjectTracker() override { scripted_.StopObjectTracker(); }
     bool StartObjectTracker() override { return scripted_.StartObjectTracker(); }

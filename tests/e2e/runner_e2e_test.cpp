@@ -298,7 +298,7 @@ TEST(RunnerEndToEnd, RunCommandExitsByTheExpectationsAndRefusesBadFiles) {
     const auto run = [&dir](const std::string& scenario,
                             TranscriptFormat format = TranscriptFormat::Text) {
         const RunOptions options{dir.Path() / scenario, (dir.Path() / "settings.json").string(),
-                                 format};
+                                 format, ""};
         std::ostringstream out;
         std::ostringstream err;
         const int status = RunCommand(options, out, err);

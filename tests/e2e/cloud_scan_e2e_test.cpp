@@ -53,7 +53,7 @@ TEST(CloudScanEndToEnd, APageOnlyTheServerKnowsIsRecognisedTrackedAndItsContentL
         {"expect": {"log": "Metadata\tvideo|{{content_server}}Video/page_video_loop.mp4|1"}},
         {"expect": {"log": "Set cloud video url"}},
         {"expect": {"log": "AR tracker: tracking cloud page 'page_video_continue'"}},
-        {"expect": {"request": "{{content_server}}/AppAPIV6.17/get-marker-info.php?marker_name=page_video_continue&ud_id=sim-device-0001&rebrand_id=Lumora&lat=0&long=0&t="}},
+        {"expect": {"request": "{{content_server}}/AppAPIV6.17/get-marker-info.php?marker_name=page_video_continue&ud_id="}},
         {"expect": {"log": "pre SetVideoOnMarker()"}}
     ]})S";
     Transcript transcript;

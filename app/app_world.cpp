@@ -52,6 +52,12 @@ platform::VisionArTracker& AppWorld::UseVisionTracker() {
             device.tracker, [this] { return runtime.time().Now(); });
         runtime.services().Provide<platform::ArTracker>(*vision);
         runtime.services().AddPumped(*vision);
+        // Against a real content server the cloud finder asks it; else results stay scripted.
+        if (network && !settings.content_server.empty())
+            vision->SetCloudService({.content_server = settings.content_server,
+                                     .ca_file = settings.ca_file,
+                                     .rebrand_id = Constant::REBRAND_ID,
+                                     .device_id = device.device.unique_id});
     }
     return *vision;
 }

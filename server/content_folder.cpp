@@ -93,16 +93,19 @@ std::optional<nlohmann::json> ContentFolder::ReadJson(std::string_view folder,
     return document;
 }
 
+std::string ContentFolder::ExpandPlaceholders(std::string text) const {
+    for (const auto& [placeholder, replacement] : placeholders_) {
+        for (size_t at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + replacement.size())) {
+            text.replace(at, placeholder.size(), replacement);
+        }
+    }
+    return text;
+}
+
 void ContentFolder::Expand(nlohmann::json& value) const {
     if (value.is_string()) {
-        auto text = value.get<std::string>();
-        for (const auto& [placeholder, replacement] : placeholders_) {
-            for (size_t at = text.find(placeholder); at != std::string::npos;
-                 at = text.find(placeholder, at + replacement.size())) {
-                text.replace(at, placeholder.size(), replacement);
-            }
-        }
-        value = text;
+        value = ExpandPlaceholders(value.get<std::string>());
     } else if (value.is_structured()) {
         for (auto& child : value) {
             Expand(child);

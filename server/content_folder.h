@@ -40,6 +40,9 @@ class ContentFolder {
     // file is missing. A file that is not JSON throws std::runtime_error.
     std::optional<nlohmann::json> ReadJson(std::string_view folder, std::string_view name) const;
 
+    // `text` with its placeholders replaced.
+    std::string ExpandPlaceholders(std::string text) const;
+
     const std::filesystem::path& Root() const { return root_; }
 
   private:

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "server/account_service.h"
+#include "server/cloud_api.h"
+#include "server/cloud_collection.h"
 #include "server/content_api.h"
 #include "server/content_folder.h"
 #include "server/dashboard/dashboard_server.h"
@@ -174,6 +176,16 @@ void ContentServer::Start() {
     account_service_ = std::make_unique<AccountService>(*content_, accounts_, *sessions_, *records_,
                                                         kAccountPrefix);
     api_->Install(*content_http_);
+    CloudLoadReport cloud_load;
+    cloud_ = CloudCollection::Load(
+        options_.content_dir / "cloud", options_.data_dir / "cloud-features",
+        [this](std::string text) { return content_->ExpandPlaceholders(std::move(text)); },
+        &cloud_load);
+    cloud_pages_ = cloud_load.pages;
+    cloud_computed_ = cloud_load.computed;
+    cloud_api_ =
+        std::make_unique<CloudApi>(*cloud_, *content_, options_.rebrand_id, ContentServerUrl());
+    cloud_api_->Install(*content_http_);
     push_ = std::make_unique<PushHub>(options_.data_dir);
     push_->Install(*content_http_);
     share_->Install(*share_http_);

@@ -20,7 +20,8 @@
 // Every request goes to the access log and every fault, with its cause, to the error log
 // (server/request_log.h); connections are tuned for many readers at once
 // (server/serving_limits.h) and files are streamed from disk with byte ranges
-// (server/file_reply.h).
+// (server/file_reply.h). Pages of the content folder's cloud collection are indexed at start
+// (features cached in the data folder) and recognised in camera frames (server/cloud_api.h).
 //
 // Not for: a public server on its own; it trusts its content folder, and belongs behind a
 // front proxy when readers reach it from outside (docs/deployment.md).
@@ -52,6 +53,8 @@ class SessionBook;
 class PushHub;
 class DashboardServer;
 class RequestLog;
+class CloudCollection;
+class CloudApi;
 
 enum class Scheme { Https, PlainHttp };
 
@@ -117,6 +120,11 @@ class ContentServer {
     // above and "ca_file".
     nlohmann::json AppSettings() const;
 
+    // The cloud collection indexed at Start: pages, and how many had their features computed
+    // (the others came from the data folder's cache).
+    int CloudPages() const { return cloud_pages_; }
+    int CloudPagesComputed() const { return cloud_computed_; }
+
     // What was recorded, for tests.
     std::vector<RecordedRow> Recorded(RecordKind kind) const;
 
@@ -138,6 +146,10 @@ class ContentServer {
     AccountBook accounts_;
     std::unique_ptr<ContentFolder> content_;
     std::unique_ptr<ContentApi> api_;
+    std::unique_ptr<CloudCollection> cloud_;
+    std::unique_ptr<CloudApi> cloud_api_;
+    int cloud_pages_ = 0;
+    int cloud_computed_ = 0;
     std::unique_ptr<RebrandShare> share_;
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;

@@ -13,6 +13,7 @@ constexpr int kTrackedInliers = 12;
 constexpr double kInFrame = 0.5;          // visible fraction below which a page is leaving
 constexpr double kLimitedSeconds = 0.5;   // a limited spell without recovery ends in NO_POSE
 constexpr double kExtendedSeconds = 1.0;  // so does an extended one
+constexpr std::size_t kKeptCloudAnswers = 32;
 
 const char* DetailOf(TargetStatus status) {
     return status == TargetStatus::Limited ? "INSUFFICIENT_FEATURES" : "NORMAL";
@@ -62,10 +63,116 @@ std::string ToPosesLine(const FrameReport& report) {
 }
 
 VisionArTracker::VisionArTracker(SimArTracker& scripted, std::function<double()> clock)
-    : scripted_(scripted), clock_(std::move(clock)) {}
+    : scripted_(scripted), clock_(std::move(clock)) {
+    // The app listens to this tracker; the scripted one keeps the state and raises.
+    forwarded_ = {
+        scripted_.Started().Add([this] { started_.Raise(); }),
+        scripted_.CloudInitialized().Add([this] { cloud_initialized_.Raise(); }),
+        scripted_.CloudScanningChanged().Add(
+            [this](bool scanning) { cloud_scanning_changed_.Raise(scanning); }),
+        scripted_.CloudResult().Add(
+            [this](const CloudSearchResult& result) { cloud_result_.Raise(result); }),
+    };
+}
 
 VisionArTracker::~VisionArTracker() {
+    scripted_.Started().Remove(forwarded_[0]);
+    scripted_.CloudInitialized().Remove(forwarded_[1]);
+    scripted_.CloudScanningChanged().Remove(forwarded_[2]);
+    scripted_.CloudResult().Remove(forwarded_[3]);
     worker_.WaitIdle();
+}
+
+void VisionArTracker::SetCloudService(CloudService service) {
+    cloud_ = std::make_unique<CloudQueryClient>(std::move(service));
+}
+
+void VisionArTracker::ClearCloudResults() {
+    // The app clears the results just before it tracks one: the service's answers are kept
+    // (only the once-per-page reporting starts again).
+    scripted_.ClearCloudResults();
+}
+
+void VisionArTracker::TrackCloudResult(const CloudSearchResult& result,
+                                       std::string_view template_target) {
+    scripted_.TrackCloudResult(result, template_target);
+    const auto answer = cloud_answers_.find(result.target_name);
+    if (!cloud_ || answer == cloud_answers_.end())
+        return;  // a scripted result: nothing to see in the frames
+    cloud_wanted_ = CloudPageWanted{.template_target = std::string(template_target),
+                                    .page = result.target_name,
+                                    .picture = answer->second.picture,
+                                    .width = answer->second.width};
+}
+
+void VisionArTracker::PumpCloud(const cv::Mat& grey, double time, bool wait) {
+    if (!cloud_)
+        return;
+    if (wait)
+        cloud_->WaitIdle();
+    if (auto answer = cloud_->TakeAnswer())
+        TakeCloudAnswer(std::move(*answer));
+    if (cloud_->Busy())
+        return;
+    if (cloud_wanted_ && !cloud_wanted_->requested) {
+        cloud_wanted_->requested =
+            cloud_->Submit({.kind = CloudJob::Kind::Picture, .payload = cloud_wanted_->picture});
+        return;
+    }
+    if (!scripted_.IsCloudScanning() || time + 1e-9 < next_cloud_query_)
+        return;
+    if (cloud_->Submit({.kind = CloudJob::Kind::Query, .payload = EncodeCloudQuery(grey)}))
+        next_cloud_query_ = time + kCloudQuerySeconds;
+}
+
+void VisionArTracker::TakeCloudAnswer(CloudAnswer answer) {
+    if (answer.kind == CloudJob::Kind::Picture) {
+        if (!cloud_wanted_)
+            return;
+        if (!answer.error.empty()) {
+            engine::LogWarning("AR tracker: cannot fetch the picture of '" + cloud_wanted_->page +
+                               "': " + answer.error);
+            cloud_wanted_->requested = false;  // asked again on the next frame
+            return;
+        }
+        auto page = std::make_shared<VisionPage>();
+        page->name = cloud_wanted_->template_target;
+        page->dataset = 0;
+        page->model.picture = answer.grey.size();
+        page->model.width = static_cast<float>(cloud_wanted_->width);
+        page->model.height = page->model.width * static_cast<float>(answer.grey.rows) /
+                             static_cast<float>(std::max(1, answer.grey.cols));
+        page->picture = std::move(answer.grey);
+        page->features = std::move(answer.features);
+        engine::Log("AR tracker: tracking cloud page '" + cloud_wanted_->page + "' on " +
+                    cloud_wanted_->template_target);
+        cloud_page_ = std::move(page);
+        cloud_tracked_ = cloud_wanted_->page;
+        cloud_wanted_.reset();
+        RebuildIndex();
+        return;
+    }
+    if (!answer.error.empty()) {
+        engine::LogWarning("AR tracker: cloud recognition failed: " + answer.error);
+        return;
+    }
+    if (!answer.target)
+        return;
+    const std::string target = *answer.target;
+    if (target == cloud_tracked_)
+        return;  // already followed on the template target
+    for (const auto& known : scripted_.RecognisedResults()) {
+        if (known.target_name == target)
+            return;  // reported once until the results are cleared
+    }
+    if (cloud_answers_.size() >= kKeptCloudAnswers)
+        cloud_answers_.clear();
+    CloudSearchResult result;
+    result.target_name = target;
+    if (!answer.metadata.empty())
+        result.metadata = answer.metadata;
+    cloud_answers_[target] = std::move(answer);
+    scripted_.RaiseCloudResult(result);
 }
 
 void VisionArTracker::AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming timing) {
@@ -158,6 +265,7 @@ void VisionArTracker::ProcessFrame(const CameraFrame& frame, bool wait_for_detec
     FollowPages(grey, frame.timestamp);
     AdoptDetections(grey, frame.timestamp);
     OfferToDetector(grey, frame.number);
+    PumpCloud(grey, frame.timestamp, wait_for_detection);
     previous_grey_ = grey;
     last_frame_ = frame.number;
 
@@ -341,6 +449,8 @@ void VisionArTracker::RebuildIndex() {
                 pages.push_back(page);
         }
     }
+    if (cloud_page_ && names.insert(cloud_page_->name).second)
+        pages.push_back(cloud_page_);
     std::map<int, Followed> followed;
     for (auto& [old_index, f] : followed_) {
         const VisionPage* page = pages_[static_cast<std::size_t>(old_index)].get();

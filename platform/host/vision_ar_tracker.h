@@ -1,7 +1,7 @@
 #pragma once
 // The AR tracker on camera frames. It keeps the bookkeeping of a scripted tracker (targets,
-// datasets, subscriptions, the AR camera switch, cloud recognition, which stays scripted) and
-// drives its target statuses from what a camera feed shows:
+// datasets, subscriptions, the AR camera switch, the cloud finder's state) and drives its
+// target statuses and cloud results from what a camera feed shows:
 //
 // - detection of the active datasets' pages runs on a worker thread (page_detector.h); a
 //   detection made on frame k is handed over in the Pump that processes the next frame, and
@@ -18,7 +18,7 @@
 // those frames pass unseen). With WaitForWork a scripted run waits for detection, so a run
 // repeats exactly; a live run never waits.
 //
-// Not for: drawing, or cloud recognition (scripted, as by the inner tracker).
+// Not for: drawing. Without a service, cloud results stay scripted (the inner tracker's).
 
 #include <functional>
 #include <map>
@@ -30,6 +30,7 @@
 #include "engine/services.h"
 #include "platform/ar_tracker.h"
 #include "platform/camera_feed.h"
+#include "platform/host/cloud_query.h"
 #include "platform/host/vision/detection_worker.h"
 #include "platform/host/vision/one_euro_filter.h"
 #include "platform/host/vision/page_index.h"
@@ -74,6 +75,9 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     // none, a vertical field of view (degrees).
     void SetCalibration(std::optional<CameraIntrinsics> calibration) { calibration_ = calibration; }
     void SetVerticalFov(double degrees) { vertical_fov_ = degrees; }
+    // Cloud recognition against the content server; none = scripted results only.
+    void SetCloudService(CloudService service);
+    static constexpr double kCloudQuerySeconds = 0.5;
     // Raised after each processed frame.
     Signal<const FrameReport&>& FrameProcessed() { return frame_processed_; }
     // Blocks until detection has answered the last frame offered (scripted runs).
@@ -96,11 +100,11 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void DisableCamera() override;
     bool IsCameraEnabled() const override { return scripted_.IsCameraEnabled(); }
     bool SetFocusMode(FocusMode mode) override { return scripted_.SetFocusMode(mode); }
+    bool HasStarted() const override { return scripted_.HasStarted(); }
     std::vector<ArTarget> Targets() const override { return scripted_.Targets(); }
     std::optional<ArTarget> FindTarget(std::string_view name) const override {
         return scripted_.FindTarget(name);
     }
-    bool HasStarted() const override { return scripted_.HasStarted(); }
     engine::Subscription SubscribeStatus(
         std::string_view target, std::function<void(const TargetStatusChange&)> handler) override {
         return scripted_.SubscribeStatus(target, std::move(handler));
@@ -117,11 +121,9 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void StartCloudRecognition() override { scripted_.StartCloudRecognition(); }
     void StopCloudRecognition() override { scripted_.StopCloudRecognition(); }
     bool IsCloudScanning() const override { return scripted_.IsCloudScanning(); }
-    void ClearCloudResults() override { scripted_.ClearCloudResults(); }
+    void ClearCloudResults() override;
     void TrackCloudResult(const CloudSearchResult& result,
-                          std::string_view template_target) override {
-        scripted_.TrackCloudResult(result, template_target);
-    }
+                          std::string_view template_target) override;
 
   private:
     struct Followed {
@@ -149,9 +151,20 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void Publish(Followed& followed, const vision::Corners& raw, double time, int page);
     void DropAll();
     vision::Camera CameraFor(cv::Size frame);
+    void PumpCloud(const cv::Mat& grey, double time, bool wait);
+    void TakeCloudAnswer(CloudAnswer answer);
+
+    struct CloudPageWanted {
+        std::string template_target;
+        std::string page;
+        std::string picture;  // URL
+        double width = 0;
+        bool requested = false;
+    };
 
     SimArTracker& scripted_;
     std::function<double()> clock_;
+    std::array<int, 4> forwarded_{};  // listeners on the scripted tracker's signals
     std::unique_ptr<CameraFeed> feed_;
     FeedTiming timing_;
     std::int64_t next_frame_ = 0;
@@ -166,6 +179,13 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     std::vector<vision::DetectorPage> detector_pages_;
     vision::PageIndex index_;
     vision::DetectionWorker worker_;
+
+    std::unique_ptr<CloudQueryClient> cloud_;
+    double next_cloud_query_ = 0;
+    std::map<std::string, CloudAnswer> cloud_answers_;  // recognised pages, by target name
+    std::optional<CloudPageWanted> cloud_wanted_;
+    std::shared_ptr<const VisionPage> cloud_page_;  // named as the template target
+    std::string cloud_tracked_;                     // the recognised page it shows
 
     std::map<int, Followed> followed_;  // by index into pages_
     cv::Mat previous_grey_;

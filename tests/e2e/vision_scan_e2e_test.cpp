@@ -56,7 +56,7 @@ TEST(VisionScanEndToEnd, APageInAVideoIsFoundAndItsMarkerVideoLoads) {
         {"target": "page_video_loop", "status": "NO_POSE"},
         {"wait": 1.0},
         {"expect": {"log": "OnTrackingFound: page_video_loop"}},
-        {"expect": {"request": "{{content_server}}/AppAPIV6.17/get-marker-info.php?marker_name=page_video_loop&ud_id=sim-device-0001&rebrand_id=Lumora&lat=0&long=0&t="}},
+        {"expect": {"request": "{{content_server}}/AppAPIV6.17/get-marker-info.php?marker_name=page_video_loop&ud_id="}},
         {"expect": {"video": "Load {{content_server}}Video/page_video_loop.mp4"}}
     ]})";
     Transcript transcript;

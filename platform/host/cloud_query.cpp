@@ -1,0 +1,199 @@
+#include "platform/host/cloud_query.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+#include "platform/host/transport_policy.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kJpegQuality = 80;
+constexpr std::size_t kMaxReplyBytes = 16 * 1024;
+
+struct Body {
+    std::string bytes;
+    std::size_t limit = 0;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    auto& body = *static_cast<Body*>(user);
+    if (body.bytes.size() + size * count > body.limit)
+        return 0;  // no answer is this long: stop reading
+    body.bytes.append(data, size * count);
+    return size * count;
+}
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// Runs a prepared transfer; "" on a 200 reply, else why not.
+std::string Perform(CURL* easy) {
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+    const CURLcode result = curl_easy_perform(easy);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    if (result != CURLE_OK)
+        return error_text[0] ? error_text : curl_easy_strerror(result);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status == 200 ? "" : "the server answered " + std::to_string(status);
+}
+
+std::string Escape(CURL* easy, const std::string& text) {
+    std::unique_ptr<char, decltype(&curl_free)> escaped(
+        curl_easy_escape(easy, text.c_str(), static_cast<int>(text.size())), &curl_free);
+    return escaped ? std::string(escaped.get()) : std::string();
+}
+
+}  // namespace
+
+std::string EncodeCloudQuery(const cv::Mat& grey) {
+    cv::Mat small = grey;
+    const int side = std::max(grey.cols, grey.rows);
+    if (side > kQuerySide) {
+        const double scale = static_cast<double>(kQuerySide) / side;
+        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    }
+    std::vector<unsigned char> bytes;
+    cv::imencode(".jpg", small, bytes, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
+    return {bytes.begin(), bytes.end()};
+}
+
+CloudQueryClient::CloudQueryClient(CloudService service)
+    : service_(std::move(service)), thread_([this] { Run(); }) {}
+
+CloudQueryClient::~CloudQueryClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool CloudQueryClient::Submit(CloudJob job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ || pending_ || answer_)
+            return false;
+        pending_ = std::move(job);
+        running_ = true;
+    }
+    wake_.notify_all();
+    return true;
+}
+
+std::optional<CloudAnswer> CloudQueryClient::TakeAnswer() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(answer_, std::nullopt);
+}
+
+bool CloudQueryClient::Busy() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void CloudQueryClient::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !running_; });
+}
+
+void CloudQueryClient::Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+        if (stop_)
+            return;
+        const CloudJob job = std::move(*pending_);
+        pending_.reset();
+        lock.unlock();
+        CloudAnswer answer =
+            job.kind == CloudJob::Kind::Query ? Ask(job.payload) : Fetch(job.payload);
+        answer.kind = job.kind;
+        lock.lock();
+        answer_ = std::move(answer);
+        running_ = false;
+        idle_.notify_all();
+    }
+}
+
+CloudAnswer CloudQueryClient::Ask(const std::string& jpeg) const {
+    CloudAnswer answer;
+    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) {
+        answer.error = "libcurl could not start a transfer";
+        return answer;
+    }
+    Body body{.bytes = {}, .limit = kMaxReplyBytes};
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: image/jpeg");
+    headers = curl_slist_append(headers, "Expect:");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
+                                                                            &curl_slist_free_all);
+    try {
+        CURL* handle = easy.get();
+        ApplyTransportPolicy(handle, service_.ca_file, FollowRedirects::No);
+        const std::string url = service_.content_server + "cloud/v1/recognize?rebrand_id=" +
+                                Escape(handle, service_.rebrand_id) +
+                                "&ud_id=" + Escape(handle, service_.device_id);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(jpeg.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, jpeg.data());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+        answer.error = Perform(handle);
+        if (!answer.error.empty())
+            return answer;
+        const auto reply = nlohmann::json::parse(body.bytes);
+        if (reply.at("target").is_string()) {
+            answer.target = reply["target"].get<std::string>();
+            answer.metadata = reply.value("metadata", std::string());
+            answer.width = reply.value("width", 0.0);
+            answer.picture = reply.value("picture", std::string());
+        }
+    } catch (const std::exception& error) {
+        answer = CloudAnswer{};
+        answer.error = std::string("unreadable answer: ") + error.what();
+    }
+    return answer;
+}
+
+CloudAnswer CloudQueryClient::Fetch(const std::string& url) const {
+    CloudAnswer answer;
+    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) {
+        answer.error = "libcurl could not start a transfer";
+        return answer;
+    }
+    Body body{.bytes = {}, .limit = kMaxPictureBytes};
+    try {
+        CURL* handle = easy.get();
+        ApplyTransportPolicy(handle, service_.ca_file, FollowRedirects::No);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, 4 * kTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+        answer.error = Perform(handle);
+    } catch (const std::exception& error) {
+        answer.error = error.what();
+    }
+    if (!answer.error.empty())
+        return answer;
+    const std::vector<unsigned char> bytes(body.bytes.begin(), body.bytes.end());
+    answer.grey = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+    if (answer.grey.empty()) {
+        answer.error = "the page's picture is not a picture";
+        return answer;
+    }
+    answer.features = vision::ExtractPageFeatures(answer.grey);
+    return answer;
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// Cloud recognition on the demo tenant's content server, over TLS: pages of its cloud
+// collection named in camera frames, anything else answered with nothing, and the limits a
+// device's queries meet.
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/host/cloud_query.h"
+#include "tests/server/server_fixture.h"
+#include "tools/feed/feed_renderer.h"
+#include "tools/feed/page_art.h"
+
+namespace server_test {
+namespace {
+
+using nlohmann::json;
+
+cv::Mat CloudPicture(const std::string& file) {
+    return cv::imread((DemoTenant() / "cloud" / file).string(), cv::IMREAD_COLOR);
+}
+
+// A 640 x 480 camera view of `picture`, a page 20 units wide at `distance`, tilted a little.
+cv::Mat ViewOf(const cv::Mat& picture, double distance) {
+    lumora::feed::FeedScript script;
+    script.seconds = 0.1;
+    lumora::feed::FeedPage page;
+    page.name = "page";
+    page.picture = picture;
+    page.height = 20.0 * picture.rows / picture.cols;
+    page.keys = {{.t = 0, .x = 1, .y = -1, .z = distance, .yaw = 12, .pitch = -8, .roll = 4},
+                 {.t = 1, .x = 1, .y = -1, .z = distance, .yaw = 12, .pitch = -8, .roll = 4}};
+    script.pages = {page};
+    cv::Mat grey;
+    cv::cvtColor(lumora::feed::FeedRenderer(script).Render(0).image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+class CloudRecognitionTest : public ServerTest {
+  protected:
+    static httplib::Result Ask(const std::string& body, const std::string& device,
+                               const std::string& tenant = "Lumora") {
+        return Content()->Post("/cloud/v1/recognize?rebrand_id=" + tenant + "&ud_id=" + device,
+                               body, "image/jpeg");
+    }
+    static std::string Jpeg(const cv::Mat& grey) { return platform::EncodeCloudQuery(grey); }
+};
+
+TEST_F(CloudRecognitionTest, NamesTheCollectionsPageWithItsMetadataAndPicture) {
+    ASSERT_EQ(Server().CloudPages(), 3);
+    const auto result = Ask(Jpeg(ViewOf(CloudPicture("page_video_continue.jpg"), 45)), "dev-a");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    const json reply = json::parse(result->body);
+    EXPECT_EQ(reply["target"], "page_video_continue");
+    EXPECT_EQ(reply["metadata"],
+              "video|" + Server().ContentServerUrl() + "Video/page_video_loop.mp4|1");
+    EXPECT_DOUBLE_EQ(reply["width"].get<double>(), 0.21);
+    const std::string picture = reply["picture"];
+    ASSERT_EQ(picture, Server().ContentServerUrl() + "cloud/v1/pictures/page_video_continue.jpg");
+
+    const auto fetched = Content()->Get("/cloud/v1/pictures/page_video_continue.jpg");
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->status, 200);
+    EXPECT_EQ(fetched->body, FileBytes(DemoTenant() / "cloud" / "page_video_continue.jpg"));
+    // Descriptions stay private, and nothing outside the collection is reachable.
+    EXPECT_EQ(Content()->Get("/cloud/v1/pictures/page_video_continue.json")->status, 404);
+    EXPECT_EQ(Content()->Get("/cloud/v1/pictures/..%2Faccounts.json")->status, 404);
+}
+
+TEST_F(CloudRecognitionTest, AnswersNothingForAPageOutsideTheCollection) {
+    const cv::Mat stranger = lumora::feed::MakePageArt("a page nobody registered", 600, 848);
+    const auto page_view = Ask(Jpeg(ViewOf(stranger, 45)), "dev-b");
+    ASSERT_TRUE(page_view);
+    EXPECT_EQ(page_view->status, 200);
+    EXPECT_EQ(json::parse(page_view->body), json({{"target", nullptr}}));
+
+    const cv::Mat blank(480, 640, CV_8U, cv::Scalar(128));
+    const auto empty_view = Ask(Jpeg(blank), "dev-b");
+    ASSERT_TRUE(empty_view);
+    EXPECT_EQ(json::parse(empty_view->body), json({{"target", nullptr}}));
+}
+
+TEST_F(CloudRecognitionTest, RefusesOtherTenantsAndBadFrames) {
+    const std::string small = Jpeg(cv::Mat(120, 160, CV_8U, cv::Scalar(90)));
+    std::vector<unsigned char> wide;
+    cv::imencode(".jpg", cv::Mat(480, 700, CV_8U, cv::Scalar(90)), wide);
+    std::string huge(70 * 1024, '\xff');
+    huge[1] = '\xd8';
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"another tenant", "?rebrand_id=Other&ud_id=dev-c", small, 404},
+        {"no device", "?rebrand_id=Lumora", small, 400},
+        {"not a JPEG", "?rebrand_id=Lumora&ud_id=dev-c", "GIF89a....", 400},
+        {"wider than allowed", "?rebrand_id=Lumora&ud_id=dev-d",
+         std::string(wide.begin(), wide.end()), 400},
+        {"larger than allowed", "?rebrand_id=Lumora&ud_id=dev-e", huge, 413},
+    };
+    for (const auto& c : cases) {
+        const auto result = Content()->Post("/cloud/v1/recognize" + c.path, c.body, "image/jpeg");
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_EQ(result->status, c.status) << c.what << ": " << result->body;
+    }
+}
+
+TEST_F(CloudRecognitionTest, ADeviceAskingTooFastIsToldToWait) {
+    const std::string frame = Jpeg(cv::Mat(120, 160, CV_8U, cv::Scalar(60)));
+    std::vector<int> statuses;
+    for (int i = 0; i < 6; ++i)
+        statuses.push_back(Ask(frame, "dev-hasty")->status);
+    // A burst of four passes; the bucket refills at two a second, far slower than this loop.
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 4);
+    const auto refused = Ask(frame, "dev-hasty");
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(Ask(frame, "dev-patient")->status, 200);
+}
+
+TEST(CloudCollectionCache, ARestartReusesTheFeaturesAndARenewedPictureIsRecomputed) {
+    const auto content = FreshDataDir("cloud-content");
+    const auto data = FreshDataDir("cloud-data");
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(DemoTenant(), content, std::filesystem::copy_options::recursive);
+    const auto start = [&] {
+        server::ContentServer server({.content_dir = content, .data_dir = data});
+        server.Start();
+        return std::pair{server.CloudPages(), server.CloudPagesComputed()};
+    };
+    EXPECT_EQ(start(), (std::pair{3, 3}));
+    EXPECT_EQ(start(), (std::pair{3, 0}));
+    cv::imwrite((content / "cloud" / "Globe.jpg").string(),
+                lumora::feed::MakePageArt("a new globe page", 300, 424));
+    EXPECT_EQ(start(), (std::pair{3, 1}));
+    std::filesystem::remove_all(content);
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace server_test

@@ -65,12 +65,19 @@ std::filesystem::path ScreenCapture::Picture(const std::string& step, const std:
     // The leading number padded to three digits, so the pictures sort in step order.
     const std::size_t digits = step.find_first_not_of("0123456789");
     const std::string lead = step.substr(0, digits);
-    std::string number = "step" + std::string(lead.size() < 3 ? 3 - lead.size() : 0, '0') + lead;
-    if (digits != std::string::npos)
-        number +=
-            FileWord(step.substr(digits)) == "step" ? "" : "." + FileWord(step.substr(digits));
-    const std::filesystem::path file =
-        options_.frames_dir / (scenario_ + "-" + number + "-" + FileWord(label) + ".png");
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    std::string name = scenario_;
+    name += "-step";
+    name.append(lead.size() < 3 ? 3 - lead.size() : 0, '0');
+    name += lead;
+    if (digits != std::string::npos && FileWord(step.substr(digits)) != "step") {
+        name += '.';
+        name += FileWord(step.substr(digits));
+    }
+    name += '-';
+    name += FileWord(label);
+    name += ".png";
+    const std::filesystem::path file = options_.frames_dir / name;
     render::WritePng(renderer_.Render(world_->runtime.scenes(), screen_.Inputs()), file);
     return file;
 }

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (values) {
         (void)values->Get("email");
         // As the record store keeps them.
-        (void)values->ToJson({"password"}).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+        (void)values->ToJson({"password"})
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     return 0;
 }

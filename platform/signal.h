@@ -48,8 +48,11 @@ class Signal {
 
     void Raise(Args... args) const {
         const auto listeners = *listeners_;
-        for (const auto& [id, entry] : listeners)
+        // (Not a structured binding: clang 14 cannot capture one in the lambda.)
+        for (const auto& item : listeners) {
+            const Entry& entry = item.second;
             engine::Guarded(entry.who, "", [&] { entry.listener(args...); });
+        }
     }
 
   private:

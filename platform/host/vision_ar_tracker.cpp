@@ -65,21 +65,16 @@ std::string ToPosesLine(const FrameReport& report) {
 VisionArTracker::VisionArTracker(SimArTracker& scripted, std::function<double()> clock)
     : scripted_(scripted), clock_(std::move(clock)) {
     // The app listens to this tracker; the scripted one keeps the state and raises.
-    forwarded_ = {
-        scripted_.Started().Add([this] { started_.Raise(); }),
-        scripted_.CloudInitialized().Add([this] { cloud_initialized_.Raise(); }),
-        scripted_.CloudScanningChanged().Add(
-            [this](bool scanning) { cloud_scanning_changed_.Raise(scanning); }),
-        scripted_.CloudResult().Add(
-            [this](const CloudSearchResult& result) { cloud_result_.Raise(result); }),
-    };
+    forwarded_.push_back(scripted_.Started().Add([this] { started_.Raise(); }));
+    forwarded_.push_back(scripted_.CloudInitialized().Add([this] { cloud_initialized_.Raise(); }));
+    forwarded_.push_back(scripted_.CloudScanningChanged().Add(
+        [this](bool scanning) { cloud_scanning_changed_.Raise(scanning); }));
+    forwarded_.push_back(scripted_.CloudResult().Add(
+        [this](const CloudSearchResult& result) { cloud_result_.Raise(result); }));
 }
 
 VisionArTracker::~VisionArTracker() {
-    scripted_.Started().Remove(forwarded_[0]);
-    scripted_.CloudInitialized().Remove(forwarded_[1]);
-    scripted_.CloudScanningChanged().Remove(forwarded_[2]);
-    scripted_.CloudResult().Remove(forwarded_[3]);
+    forwarded_.clear();
     worker_.WaitIdle();
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/services.h"
+#include "engine/subscription.h"
 #include "platform/ar_tracker.h"
 #include "platform/camera_feed.h"
 #include "platform/host/cloud_query.h"
@@ -164,7 +165,7 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
 
     SimArTracker& scripted_;
     std::function<double()> clock_;
-    std::array<int, 4> forwarded_{};  // listeners on the scripted tracker's signals
+    std::vector<engine::Subscription> forwarded_;  // listeners on the scripted tracker's signals
     std::unique_ptr<CameraFeed> feed_;
     FeedTiming timing_;
     std::int64_t next_frame_ = 0;

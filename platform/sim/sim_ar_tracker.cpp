@@ -79,8 +79,10 @@ void SimArTracker::SetStatus(std::string_view name, TargetStatus status, std::st
 
 void SimArTracker::Deliver(const TargetStatusChange& change) {
     const auto subscriptions = *subscriptions_;
-    for (const auto& [id, subscription] : subscriptions) {
-        if (subscription.target == change.target && subscriptions_->contains(id))
+    // (Not a structured binding: clang 14 cannot capture one in the lambda.)
+    for (const auto& item : subscriptions) {
+        const auto& subscription = item.second;
+        if (subscription.target == change.target && subscriptions_->contains(item.first))
             engine::Guarded("ArTracker.TargetStatus", "", [&] { subscription.handler(change); });
     }
 }

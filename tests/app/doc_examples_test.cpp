@@ -42,7 +42,7 @@ std::string NameOf(const fs::path& file, int line) {
     return name;
 }
 
-// `lumora ...` or `./build/release/lumora ...` as a line of an indented block.
+// `lumora ...` or `./build/release/lumora ...` as a line of an indented block (but `lumora app`).
 bool CommandLine(const std::string& line, std::string& arguments) {
     for (const std::string prefix : {"    lumora ", "    ./build/release/lumora "}) {
         if (line.rfind(prefix, 0) == 0) {
@@ -50,7 +50,11 @@ bool CommandLine(const std::string& line, std::string& arguments) {
             const auto comment = arguments.find("  #");
             if (comment != std::string::npos)
                 arguments.erase(comment);
-            return true;
+            // The window needs a display and a camera: tests/window runs it under Xvfb. Pictures
+            // and films of the whole demo take minutes in a sanitizer build: test_render draws.
+            return arguments.rfind("app", 0) != 0 &&
+                   arguments.find("--frames") == std::string::npos &&
+                   arguments.find("--record") == std::string::npos;
         }
     }
     return false;

@@ -97,7 +97,8 @@ std::string AppVerdict(RequestKind kind, const WebRequest& request, const fs::pa
 
 class FaultSuite : public ::testing::Test {
   protected:
-    FaultSuite() : certificates(test_support::TestCertificates::Make("fault-suite")), good(certificates) {
+    FaultSuite()
+        : certificates(test_support::TestCertificates::Make("fault-suite")), good(certificates) {
         good.Http().Get(".*", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"active": 1, "assets_name": "Robot"})", "application/json");
         });
@@ -118,8 +119,8 @@ class FaultSuite : public ::testing::Test {
 TEST_F(FaultSuite, EveryFaultOnEveryRequestKindEndsInOneCleanError) {
     const std::optional<Fault> faults[] = {
         std::nullopt,  // refused: nothing listens
-        Fault::ResetMidBody, Fault::Stall,       Fault::SlowDrip,    Fault::ShortLength,
-        Fault::LongLength,   Fault::Truncated,   Fault::Huge,        Fault::InvalidJson,
+        Fault::ResetMidBody, Fault::Stall,       Fault::SlowDrip,       Fault::ShortLength,
+        Fault::LongLength,   Fault::Truncated,   Fault::Huge,           Fault::InvalidJson,
         Fault::DeepJson,     Fault::HtmlWith200, Fault::RedirectToHttp, Fault::RedirectLoop,
     };
     for (const auto& fault : faults) {
@@ -173,7 +174,8 @@ TEST(DownloadDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     test_support::TempDir dir;
     const fs::path file = dir.Path() / "robot";
     const auto generation = [](int n) {
-        return std::string(static_cast<std::size_t>(200000 + n % 977), static_cast<char>('a' + n % 26)) +
+        return std::string(static_cast<std::size_t>(200000 + n % 977),
+                           static_cast<char>('a' + n % 26)) +
                "#" + std::to_string(n);
     };
     std::mt19937 random(11);

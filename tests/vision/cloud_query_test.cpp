@@ -57,13 +57,15 @@ class CloudQueryTest : public VisionTrackerTest {
                                   .ca_file = certificates_.ca_file.string(),
                                   .rebrand_id = "Lumora",
                                   .device_id = "device-1"});
-        tracker_.CloudResult().Add([this](const platform::CloudSearchResult& result) {
-            results_.push_back(result.target_name + " " + result.metadata.value_or("-"));
-            tracker_.TrackCloudResult(result, "ImageTarget");  // as the app's handler does
-        });
-        tracker_.SubscribeStatus("ImageTarget", [this](const platform::TargetStatusChange& c) {
-            steps_.push_back({c.target, c.current, now_});
-        });
+        result_watch_ =
+            tracker_.CloudResult().Add([this](const platform::CloudSearchResult& result) {
+                results_.push_back(result.target_name + " " + result.metadata.value_or("-"));
+                tracker_.TrackCloudResult(result, "ImageTarget");  // as the app's handler does
+            });
+        status_watch_ =
+            tracker_.SubscribeStatus("ImageTarget", [this](const platform::TargetStatusChange& c) {
+                steps_.push_back({c.target, c.current, now_});
+            });
     }
 
     lumora::feed::FeedRenderer PageFeed(double seconds) {
@@ -83,6 +85,8 @@ class CloudQueryTest : public VisionTrackerTest {
     bool bodies_ok_ = true;
     int queries_ = 0;
     std::vector<std::string> results_;
+    engine::Subscription result_watch_;
+    engine::Subscription status_watch_;
 };
 
 TEST_F(CloudQueryTest, PacedQueriesRetryAfterAFailureAndTheResultIsTrackedOnTheTemplate) {

@@ -36,8 +36,8 @@ class PageIndex {
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
     // Pages that at least `min_votes` frame descriptors chose (and a quarter of the leading
-    // page's votes), most votes first, at most `max_candidates`. `ratio`: a match counts when its distance is below ratio * the
-    // second-nearest's.
+    // page's votes), most votes first, at most `max_candidates`. `ratio`: a match counts when its
+    // distance is below ratio * the second-nearest's.
     std::vector<PageCandidate> Query(const cv::Mat& frame_descriptors, float ratio = 0.95f,
                                      int min_votes = 10, int max_candidates = 4) const;
 

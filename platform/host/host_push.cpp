@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace platform {
 
@@ -33,11 +34,10 @@ std::string MakeToken() {
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
         throw std::runtime_error("no random bytes for the push token");
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string token;
     for (const unsigned char byte : bytes) {
-        token += kDigits[byte >> 4];
-        token += kDigits[byte & 0x0f];
+        token += engine::HexDigit(byte >> 4u, engine::HexCase::Lower);
+        token += engine::HexDigit(byte, engine::HexCase::Lower);
     }
     return token;
 }

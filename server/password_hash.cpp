@@ -3,42 +3,16 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "server/session_book.h"
+#include "server/secrets.h"
 
 namespace server {
 
 namespace {
 
 constexpr size_t kHashBytes = 32;
-
-std::optional<std::vector<unsigned char>> FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
-    }
-    return bytes;
-}
 
 std::vector<unsigned char> Derive(const std::string& password,
                                   const std::vector<unsigned char>& salt, int iterations) {
@@ -62,11 +36,7 @@ PasswordHash MakePasswordHash(const std::string& password, int iterations) {
     hash.iterations = iterations;
     const auto salt = FromHex(hash.salt_hex);
     const auto derived = Derive(password, *salt, iterations);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (const unsigned char byte : derived) {
-        hash.hash_hex.push_back(kDigits[byte >> 4]);
-        hash.hash_hex.push_back(kDigits[byte & 0x0f]);
-    }
+    hash.hash_hex = LowerHex(derived);
     return hash;
 }
 

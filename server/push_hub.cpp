@@ -10,7 +10,7 @@
 #include <openssl/crypto.h>
 
 #include "server/request_values.h"
-#include "server/session_book.h"
+#include "server/secrets.h"
 
 namespace server {
 

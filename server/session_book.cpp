@@ -1,11 +1,5 @@
 #include "server/session_book.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
-#include <stdexcept>
-#include <vector>
-
 namespace server {
 
 namespace {
@@ -16,35 +10,7 @@ std::int64_t NowSeconds() {
         .count();
 }
 
-std::string Hex(const unsigned char* bytes, size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0f]);
-    }
-    return text;
-}
-
 }  // namespace
-
-std::string Sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 failed");
-    }
-    return Hex(digest, size);
-}
-
-std::string RandomHex(size_t count) {
-    std::vector<unsigned char> bytes(count);
-    if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
-        throw std::runtime_error("no random bytes");
-    }
-    return Hex(bytes.data(), bytes.size());
-}
 
 SessionBook::SessionBook(Database& database) : database_(database) {}
 

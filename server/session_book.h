@@ -11,6 +11,8 @@
 #include <string>
 
 #include "server/database.h"
+// Ids are RandomHex, kept as Sha256Hex.
+#include "server/secrets.h"
 
 namespace server {
 
@@ -30,11 +32,5 @@ class SessionBook {
   private:
     Database& database_;
 };
-
-// Hex text of the SHA-256 of `text`.
-std::string Sha256Hex(const std::string& text);
-
-// `count` random bytes from OpenSSL as lower-case hex.
-std::string RandomHex(size_t count);
 
 }  // namespace server

@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "server/session_book.h"
+#include "server/secrets.h"
 
 namespace server {
 

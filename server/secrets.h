@@ -1,0 +1,28 @@
+#pragma once
+// The server's secrets and the texts they travel as, each written once: lower-case hex of
+// bytes and back, random ids and SHA-256 digests.
+//
+// Not for: reader-facing encodings (percent-encoding, the request log's escapes).
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+// `bytes` as lower-case hex, two digits a byte (the form every stored hash and id takes).
+std::string LowerHex(std::span<const unsigned char> bytes);
+// The bytes of a hex text (either case); nothing when its length is odd or a character is not a
+// hex digit.
+std::optional<std::vector<unsigned char>> FromHex(std::string_view hex);
+
+// Hex text of the SHA-256 of `text`.
+std::string Sha256Hex(const std::string& text);
+
+// `count` random bytes from OpenSSL as lower-case hex.
+std::string RandomHex(size_t count);
+
+}  // namespace server

@@ -1,13 +1,8 @@
 #include "server/push_hub.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
-
-#include <openssl/crypto.h>
 
 #include "server/request_values.h"
 #include "server/secrets.h"
@@ -24,16 +19,7 @@ std::string ReadOrMakeKey(const std::filesystem::path& file) {
     }
     key = RandomHex(32);
     std::filesystem::create_directories(file.parent_path());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    const std::string line = key + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    if (!written) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
+    WriteOwnerOnly(file, key + "\n");
     return key;
 }
 
@@ -176,8 +162,7 @@ void PushHub::Accept(const httplib::Request& request, httplib::Response& respons
     const std::string prefix = "Bearer ";
     const std::string key =
         authorization.rfind(prefix, 0) == 0 ? authorization.substr(prefix.size()) : "";
-    if (key.size() != admin_key_.size() ||
-        CRYPTO_memcmp(key.data(), admin_key_.data(), key.size()) != 0) {
+    if (!SameSecret(key, admin_key_)) {
         ReplyBadRequest(response, 401, "the admin key is missing or wrong");
         return;
     }

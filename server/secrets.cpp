@@ -1,5 +1,8 @@
 #include "server/secrets.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -52,6 +55,30 @@ std::string RandomHex(size_t count) {
         throw std::runtime_error("no random bytes");
     }
     return LowerHex(bytes);
+}
+
+bool SameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    // A file left by a crashed write keeps its own mode through O_TRUNC: start afresh, and never
+    // through a link someone put there.
+    std::filesystem::remove(temporary);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot write " + temporary.string());
+    }
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        std::filesystem::remove(temporary);
+        throw std::runtime_error("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, file);
 }
 
 }  // namespace server

@@ -1,10 +1,12 @@
 #pragma once
 // The server's secrets and the texts they travel as, each written once: lower-case hex of
-// bytes and back, random ids and SHA-256 digests.
+// bytes and back, random ids, SHA-256 digests, a comparison that does not leak where two
+// secrets differ, and the owner-only file a secret is kept in.
 //
 // Not for: reader-facing encodings (percent-encoding, the request log's escapes).
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,5 +26,13 @@ std::string Sha256Hex(const std::string& text);
 
 // `count` random bytes from OpenSSL as lower-case hex.
 std::string RandomHex(size_t count);
+
+// Compares two secrets in time that does not depend on where they differ.
+bool SameSecret(const std::string& a, const std::string& b);
+
+// Replaces `file` with `text`, readable and writable by the server's user only (0600): written
+// beside it ("<file>.tmp"), flushed to disk, then renamed over it, so a reader or a crash never
+// meets half a file. Throws std::runtime_error naming the file when it cannot.
+void WriteOwnerOnly(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace server

@@ -1,13 +1,12 @@
 #include "server/dashboard/author_book.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+
+#include "server/secrets.h"
 
 namespace server {
 
@@ -19,23 +18,6 @@ bool IsGoodName(const std::string& name) {
     return !name.empty() && name.size() <= 64 &&
            std::all_of(name.begin(), name.end(),
                        [](unsigned char c) { return c > 0x20 && c < 0x7f; });
-}
-
-void WritePrivately(const std::filesystem::path& file, const std::string& text) {
-    const std::filesystem::path temporary = file.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + temporary.string());
-    }
-    const bool written =
-        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, file);
 }
 
 }  // namespace
@@ -88,7 +70,7 @@ void AuthorBook::Save(const std::filesystem::path& file) const {
                            {"iterations", author.password.iterations},
                            {"hash", author.password.hash_hex}});
     }
-    WritePrivately(file, nlohmann::json{{"authors", entries}}.dump(2) + "\n");
+    WriteOwnerOnly(file, nlohmann::json{{"authors", entries}}.dump(2) + "\n");
 }
 
 bool AuthorBook::Verify(const std::string& name, const std::string& password) const {

@@ -1,7 +1,5 @@
 #include "server/dashboard/dashboard_sessions.h"
 
-#include <openssl/crypto.h>
-
 #include "server/secrets.h"
 
 namespace server {
@@ -13,10 +11,6 @@ constexpr size_t kSecretBytes = 32;
 constexpr size_t kMaxLoginForms = 4096;
 
 }  // namespace
-
-bool SameSecret(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 void DashboardSessions::DropExpired(std::chrono::steady_clock::time_point now) {
     for (auto* book : {&sessions_, &login_forms_}) {

@@ -64,7 +64,4 @@ class DashboardSessions {
     std::map<std::string, Failures> failures_;  // by client address
 };
 
-// Compares two secrets in time that does not depend on where they differ.
-bool SameSecret(const std::string& a, const std::string& b);
-
 }  // namespace server

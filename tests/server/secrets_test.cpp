@@ -1,9 +1,15 @@
-// The server's secret texts: hex both ways (what stored hashes, salts and ids are kept as).
+// The server's secret texts: hex both ways (what stored hashes, salts and ids are kept as), and
+// the owner-only file secrets are kept in.
 #include "server/secrets.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,45 @@ TEST(SecretTexts, HexReadsEitherCaseAndRefusesWhatIsNotHex) {
     const std::string id = server::RandomHex(32);
     EXPECT_EQ(id.size(), 64u);
     EXPECT_EQ(server::LowerHex(*server::FromHex(id)), id);
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777u;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SecretFiles, AreReplacedWholeAndOwnerOnlyWhateverWasThereBefore) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("lumora-secret-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "push-admin.key";
+    // An older readable file, and a readable leftover of a write that crashed.
+    std::ofstream(file) << "old\n";
+    std::ofstream(dir / "push-admin.key.tmp") << "half";
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    std::filesystem::permissions(dir / "push-admin.key.tmp", std::filesystem::perms(0644));
+
+    server::WriteOwnerOnly(file, "new key\n");
+    EXPECT_EQ(Contents(file), "new key\n");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "push-admin.key.tmp"));
+
+    try {
+        server::WriteOwnerOnly(dir / "missing" / "authors.json", "{}");
+        ADD_FAILURE() << "a file in a missing folder was written";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("missing/authors.json"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

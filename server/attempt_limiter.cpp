@@ -5,7 +5,8 @@
 
 namespace server {
 
-AttemptLimiter::AttemptLimiter(Clock clock) : clock_(std::move(clock)) {}
+AttemptLimiter::AttemptLimiter(Clock clock, AttemptLimits limits)
+    : clock_(std::move(clock)), limits_(limits) {}
 
 double AttemptLimiter::SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -13,22 +14,23 @@ double AttemptLimiter::SteadySeconds() {
 }
 
 double AttemptLimiter::WaitFor(Times& times, int limit, double now) const {
-    while (!times.empty() && times.front() <= now - kWindowSeconds)
+    while (!times.empty() && times.front() <= now - limits_.window_seconds)
         times.pop_front();
     if (static_cast<int>(times.size()) < limit)
         return 0;
     // The oldest failure that must leave the window before one more attempt fits.
-    const double leaves = times[times.size() - static_cast<std::size_t>(limit)] + kWindowSeconds;
+    const double leaves =
+        times[times.size() - static_cast<std::size_t>(limit)] + limits_.window_seconds;
     return leaves - now;
 }
 
 int AttemptLimiter::SecondsToWait(const std::string& account, const std::string& address) {
     std::lock_guard lock(mutex_);
     const double now = clock_();
-    const double wait = std::max(
-        {WaitFor(by_address_[address], kPerAddress, now),
-         WaitFor(by_account_and_address_[account + "\n" + address], kPerAccountAndAddress, now),
-         WaitFor(by_account_[account], kPerAccount, now)});
+    const double wait = std::max({WaitFor(by_address_[address], limits_.per_address, now),
+                                  WaitFor(by_account_and_address_[account + "\n" + address],
+                                          limits_.per_account_and_address, now),
+                                  WaitFor(by_account_[account], limits_.per_account, now)});
     return wait <= 0 ? 0 : std::max(1, static_cast<int>(std::ceil(wait)));
 }
 
@@ -43,7 +45,7 @@ void AttemptLimiter::RecordFailure(const std::string& account, const std::string
         Forget(by_address_, now);
         Forget(by_account_and_address_, now);
         Forget(by_account_, now);
-        next_forget_ = now + kWindowSeconds;
+        next_forget_ = now + limits_.window_seconds;
     }
 }
 
@@ -53,8 +55,9 @@ void AttemptLimiter::RecordSuccess(const std::string& account, const std::string
 }
 
 void AttemptLimiter::Forget(std::map<std::string, Times>& counts, double now) {
-    std::erase_if(counts, [now](const auto& entry) {
-        return entry.second.empty() || entry.second.back() <= now - kWindowSeconds;
+    const double window = limits_.window_seconds;
+    std::erase_if(counts, [now, window](const auto& entry) {
+        return entry.second.empty() || entry.second.back() <= now - window;
     });
 }
 

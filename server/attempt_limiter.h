@@ -1,12 +1,13 @@
 #pragma once
 // Limits wrong guesses at logins and session checks, so a password or a session id cannot be
-// found by trying fast. Failures are counted in a sliding minute under three keys:
+// found by trying fast. Failures are counted in a sliding window (a minute unless the owner's
+// AttemptLimits say otherwise) under three keys:
 //   - the client address:             at most kPerAddress failures;
 //   - the account and the address:    at most kPerAccountAndAddress;
 //   - the account from anywhere:      at most kPerAccount (a guesser spread over many hosts).
 // While any of them is full, the next attempt is refused before its password is checked
 // (the caller answers 429 with the seconds to wait). Nothing locks for longer than the
-// minute after the last failure, and a guesser on one address cannot lock a reader on
+// window after the last failure, and a guesser on one address cannot lock a reader on
 // another out: the per-address limits stop it long before the account's limit fills.
 // A success clears the account-and-address count.
 //
@@ -15,21 +16,33 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace server {
 
+// How many failures each key may gather within the window; the defaults are the account
+// service's.
+struct AttemptLimits {
+    static constexpr int kNone = std::numeric_limits<int>::max();
+
+    int per_address = 20;
+    int per_account_and_address = 5;
+    int per_account = 50;  // kNone: no limit for an account from anywhere
+    double window_seconds = 60;
+};
+
 class AttemptLimiter {
   public:
-    static constexpr int kPerAddress = 20;
-    static constexpr int kPerAccountAndAddress = 5;
-    static constexpr int kPerAccount = 50;
-    static constexpr double kWindowSeconds = 60;
+    static constexpr int kPerAddress = AttemptLimits{}.per_address;
+    static constexpr int kPerAccountAndAddress = AttemptLimits{}.per_account_and_address;
+    static constexpr int kPerAccount = AttemptLimits{}.per_account;
+    static constexpr double kWindowSeconds = AttemptLimits{}.window_seconds;
 
     using Clock = std::function<double()>;  // seconds, monotonic
-    explicit AttemptLimiter(Clock clock = SteadySeconds);
+    explicit AttemptLimiter(Clock clock = SteadySeconds, AttemptLimits limits = {});
 
     // 0 when an attempt for `account` from `address` may go ahead, else the whole seconds
     // until it may (at least 1).
@@ -46,6 +59,7 @@ class AttemptLimiter {
     void Forget(std::map<std::string, Times>& counts, double now);
 
     Clock clock_;
+    AttemptLimits limits_;
     std::mutex mutex_;
     std::map<std::string, Times> by_address_;
     std::map<std::string, Times> by_account_and_address_;

@@ -235,13 +235,14 @@ void DashboardServer::Login(const httplib::Request& request, httplib::Response& 
         LoginPage(response, "The form has expired; please sign in again.", 403);
         return;
     }
-    if (!sessions_.LoginAllowedFrom(request.remote_addr)) {
+    const std::string name = request.get_param_value("name");
+    if (!sessions_.LoginAllowed(name, request.remote_addr)) {
         LoginPage(response, "Too many failed sign-ins; try again in a few minutes.", 429);
         return;
     }
-    const std::string name = request.get_param_value("name");
-    if (!authors_.Verify(name, request.get_param_value("password"))) {
-        sessions_.NoteFailedLogin(request.remote_addr);
+    const bool accepted = authors_.Verify(name, request.get_param_value("password"));
+    sessions_.NoteLogin(name, request.remote_addr, accepted);
+    if (!accepted) {
         LoginPage(response, "Wrong name or password.", 401);
         return;
     }

@@ -16,24 +16,19 @@ void DashboardSessions::DropExpired(std::chrono::steady_clock::time_point now) {
     for (auto* book : {&sessions_, &login_forms_}) {
         std::erase_if(*book, [&](const auto& entry) { return entry.second.expires <= now; });
     }
-    std::erase_if(failures_, [&](const auto& entry) { return entry.second.window_end <= now; });
 }
 
-bool DashboardSessions::LoginAllowedFrom(const std::string& address) {
-    std::lock_guard lock(mutex_);
-    DropExpired(std::chrono::steady_clock::now());
-    const auto found = failures_.find(address);
-    return found == failures_.end() || found->second.count < kFailedLoginsAllowed;
+bool DashboardSessions::LoginAllowed(const std::string& name, const std::string& address) {
+    return failed_logins_.SecondsToWait(name, address) == 0;
 }
 
-void DashboardSessions::NoteFailedLogin(const std::string& address) {
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(mutex_);
-    Failures& failures = failures_[address];
-    if (failures.count == 0) {
-        failures.window_end = now + kFailedLoginWindow;
+void DashboardSessions::NoteLogin(const std::string& name, const std::string& address,
+                                  bool accepted) {
+    if (accepted) {
+        failed_logins_.RecordSuccess(name, address);
+    } else {
+        failed_logins_.RecordFailure(name, address);
     }
-    ++failures.count;
 }
 
 DashboardSessions::Opened DashboardSessions::Open(const std::string& author) {

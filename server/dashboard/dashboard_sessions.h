@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "server/attempt_limiter.h"
+
 namespace server {
 
 class DashboardSessions {
@@ -40,12 +42,14 @@ class DashboardSessions {
     // Whether the form's token belongs to the pre-session cookie (used once).
     bool TakeLoginForm(const std::string& id, const std::string& csrf_token);
 
-    // Password guessing from one address: after kFailedLoginsAllowed failures within
-    // kFailedLoginWindow, further attempts are refused until the window has passed.
+    // Password guessing from one address: after kFailedLoginsAllowed failures within a sliding
+    // kFailedLoginWindow (whatever names were tried), further attempts from it are refused
+    // until the oldest has left the window. Other addresses go on.
     static constexpr int kFailedLoginsAllowed = 10;
     static constexpr std::chrono::minutes kFailedLoginWindow{10};
-    bool LoginAllowedFrom(const std::string& address);
-    void NoteFailedLogin(const std::string& address);
+    // Whether a sign-in as `name` from `address` may be checked now.
+    bool LoginAllowed(const std::string& name, const std::string& address);
+    void NoteLogin(const std::string& name, const std::string& address, bool accepted);
 
   private:
     struct Entry {
@@ -57,11 +61,12 @@ class DashboardSessions {
     std::mutex mutex_;
     std::map<std::string, Entry> sessions_;     // by SHA-256 of the id
     std::map<std::string, Entry> login_forms_;  // the same for pre-sessions
-    struct Failures {
-        int count = 0;
-        std::chrono::steady_clock::time_point window_end;
-    };
-    std::map<std::string, Failures> failures_;  // by client address
+    AttemptLimiter failed_logins_{
+        AttemptLimiter::SteadySeconds,
+        {.per_address = kFailedLoginsAllowed,
+         .per_account_and_address = kFailedLoginsAllowed,
+         .per_account = AttemptLimits::kNone,
+         .window_seconds = std::chrono::duration<double>(kFailedLoginWindow).count()}};
 };
 
 }  // namespace server

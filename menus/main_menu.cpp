@@ -1,11 +1,10 @@
 #include "menus/main_menu.h"
 
 #include "core/constant.h"
-#include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/rect_transform.h"
-#include "menus/menu_entries.h"
+#include "menus/menu_fetch.h"
 #include "menus/set_main_menu_unit_data.h"
 #include "menus/string_ex.h"
 #include "menus/tracker_switch.h"
@@ -35,24 +34,20 @@ void MainMenu::Start() {
 engine::Routine MainMenu::GetMainMenu() {
     if (LOADED)
         co_return;
-    engine::Log(Constant::MAINMENU_PATH);
-    auto request = Service<platform::Web>().Get(Constant::MAINMENU_PATH);
-    co_await request;
-    if (core::ReplyFailed(request))
-        co_return;
-    LOADED = true;
-    engine::Log("Get MAIN MENU");
-    engine::Log(request.Text());
-    Processjson(request.Text());
+    // A named fetch: GCC 12 mishandles an aggregate built in place in a co_await's operand.
+    menus::MenuFetch fetch{.web = &Service<platform::Web>(),
+                           .path = Constant::MAINMENU_PATH,
+                           .label = "Get MAIN MENU",
+                           .on_reply = [this](std::string body) {
+                               LOADED = true;
+                               Processjson(std::move(body));
+                           }};
+    co_await menus::FetchMenu(std::move(fetch));
 }
 
 void MainMenu::Processjson(std::string jsonString) {
-    engine::Log(jsonString);
-    menus::MenuLists lists = MainMenuLists();
-    lists.Clear();
-    if (menus::ReadMenuEntries(jsonString, "mainMenu", lists) != menus::MenuReadOutcome::Read)
-        return;
-    createMenu();
+    if (menus::TakeMenuReply(jsonString, "mainMenu", MainMenuLists()))
+        createMenu();
 }
 
 void MainMenu::createMenu() {

@@ -2,10 +2,9 @@
 
 #include "core/constant.h"
 #include "core/pref_keys.h"
-#include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "menus/menu_entries.h"
+#include "menus/menu_fetch.h"
 #include "menus/set_side_menu_unit_data.h"
 #include "menus/tracker_switch.h"
 #include "platform/device.h"
@@ -40,22 +39,20 @@ void SideMenu::Start() {
 engine::Routine SideMenu::GetSideMenu() {
     if (LOADED)
         co_return;
-    engine::Log(Constant::SIDEMENU_PATH);
-    auto request = Service<platform::Web>().Get(Constant::SIDEMENU_PATH);
-    co_await request;
-    if (core::ReplyFailed(request))
-        co_return;
-    LOADED = true;
-    engine::Log("Get SIDE MENU");
-    engine::Log(request.Text());
-    Processjson(request.Text());
+    // A named fetch: GCC 12 mishandles an aggregate built in place in a co_await's operand.
+    menus::MenuFetch fetch{.web = &Service<platform::Web>(),
+                           .path = Constant::SIDEMENU_PATH,
+                           .label = "Get SIDE MENU",
+                           .on_reply = [this](std::string body) {
+                               LOADED = true;
+                               Processjson(std::move(body));
+                           }};
+    co_await menus::FetchMenu(std::move(fetch));
 }
 
 void SideMenu::Processjson(std::string jsonString) {
-    engine::Log(jsonString);
     menus::MenuLists lists = SideMenuLists();
-    lists.Clear();
-    if (menus::ReadMenuEntries(jsonString, "sideMenu", lists) != menus::MenuReadOutcome::Read)
+    if (!menus::TakeMenuReply(jsonString, "sideMenu", lists))
         return;
     lists.names.emplace_back("Logout");
     lists.links.emplace_back("###logout");

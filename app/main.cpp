@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/desktop_app.h"
+#include "build_settings.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void AddApp(CLI::App& cli, Commands& given) {
 int main(int argc, char** argv) {
     CLI::App cli{"Lumora AR on the simulated phone, through scenarios (docs/scenarios.md).",
                  "lumora"};
-    cli.set_version_flag("--version", LUMORA_VERSION);
+    cli.set_version_flag("--version", build_settings::kVersion);
     // The program's own help shows every command with its options.
     cli.set_help_flag();
     cli.set_help_all_flag("-h,--help", "Print this help message (every command) and exit");

@@ -22,6 +22,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "build_settings.h"
 #include "content3d/gltf_writer.h"
 #include "content3d/mesh_shapes.h"
 
@@ -135,7 +136,7 @@ bool WriteDemo(const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Builds model bundles (.glb) from the built-in shapes.", "lumora-make-bundle"};
-    cli.set_version_flag("--version", LUMORA_VERSION);
+    cli.set_version_flag("--version", build_settings::kVersion);
     std::vector<std::string> given;
     cli.add_option("ARGS", given,
                    "DEMO_FOLDER: the demo tenant's bundles under it (its "

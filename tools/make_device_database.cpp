@@ -35,6 +35,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "build_settings.h"
 #include "platform/host/vision_pages.h"
 #include "platform/sim/device_database.h"
 #include "platform/sim/target_test_pattern.h"
@@ -191,7 +192,7 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
 int main(int argc, char** argv) {
     CLI::App cli{"Writes a device database pair (STEM.xml and STEM.dat) from a description.",
                  "lumora-make-device-database"};
-    cli.set_version_flag("--version", LUMORA_VERSION);
+    cli.set_version_flag("--version", build_settings::kVersion);
     std::string description;
     std::string output;
     // Both are checked after parsing, so that an unknown option is named first.

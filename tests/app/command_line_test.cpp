@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_settings.h"
 #include "tests/support/tls_test_server.h"
 
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Manner{"lumora_help", "lumora", "--help", 0, "run", ""},
         Manner{"lumora_help_lists_every_option", "lumora", "-h", 0, "--scenarios", ""},
-        Manner{"lumora_version", "lumora", "--version", 0, LUMORA_VERSION, ""},
+        Manner{"lumora_version", "lumora", "--version", 0, build_settings::kVersion, ""},
         Manner{"lumora_run_help", "lumora", "run --help", 0, "--settings", ""},
         Manner{"lumora_unknown_option", "lumora", "run --frob", 2, "", "--frob"},
         Manner{"lumora_unknown_command", "lumora", "jump", 2, "", "jump"},
@@ -86,13 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         Manner{"lumora_objects_unknown_scene", "lumora", "objects Nowhere", 2, "",
                "no scene 'Nowhere'"},
         Manner{"bundle_help", "lumora-make-bundle", "--help", 0, "MODEL NAME FILE", ""},
-        Manner{"bundle_version", "lumora-make-bundle", "--version", 0, LUMORA_VERSION, ""},
+        Manner{"bundle_version", "lumora-make-bundle", "--version", 0, build_settings::kVersion,
+               ""},
         Manner{"bundle_unknown_option", "lumora-make-bundle", "--frob", 2, "", "--frob"},
         Manner{"bundle_unknown_model", "lumora-make-bundle", "cube n out.glb", 2, "",
                "no model \"cube\""},
         Manner{"database_help", "lumora-make-device-database", "-h", 0, "DESCRIPTION", ""},
-        Manner{"database_version", "lumora-make-device-database", "--version", 0, LUMORA_VERSION,
-               ""},
+        Manner{"database_version", "lumora-make-device-database", "--version", 0,
+               build_settings::kVersion, ""},
         Manner{"database_unknown_option", "lumora-make-device-database", "--frob", 2, "",
                "--frob"}),
     [](const testing::TestParamInfo<Manner>& manner) { return manner.param.name; });

@@ -5,16 +5,15 @@
 #include "scanner/app_manager.h"
 #include "video/create_cone.h"
 #include "video/html_color.h"
+#include "video/video_controller_awake.h"
 #include "video/video_usage_report.h"
 
 engine::Ref<CylinderVideoPlayManager> CylinderVideoPlayManager::Instance;
 
 void CylinderVideoPlayManager::Awake() {
-    Instance = *this;
-    link_.Connect(player(), "CylinderVideoPlayManager",
-                  {.held_url = &lastVideoUrl,
-                   .on_ready = [this] { OnLoad(); },
-                   .on_first_frame = [this] { OnFirstFrame(); }});
+    video::AwakeVideoController(
+        *this, Instance, link_, player(), "CylinderVideoPlayManager",
+        {&CylinderVideoPlayManager::OnLoad, &CylinderVideoPlayManager::OnFirstFrame});
 }
 
 void CylinderVideoPlayManager::OnDestroy() {

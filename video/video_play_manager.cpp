@@ -7,16 +7,14 @@
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "scanner/app_manager.h"
+#include "video/video_controller_awake.h"
 #include "video/video_usage_report.h"
 
 engine::Ref<VideoPlayManager> VideoPlayManager::Instance;
 
 void VideoPlayManager::Awake() {
-    Instance = *this;
-    link_.Connect(player(), "VideoPlayManager",
-                  {.held_url = &lastVideoUrl,
-                   .on_ready = [this] { OnLoad(); },
-                   .on_first_frame = [this] { OnFirstFrame(); }});
+    video::AwakeVideoController(*this, Instance, link_, player(), "VideoPlayManager",
+                                {&VideoPlayManager::OnLoad, &VideoPlayManager::OnFirstFrame});
 }
 
 void VideoPlayManager::OnDestroy() {

@@ -70,13 +70,22 @@ set(CPACK_DEBIAN_LUMORA-AR_PACKAGE_NAME lumora-ar)
 set(CPACK_DEBIAN_LUMORA-AR_DESCRIPTION
   "Augmented-reality companion to printed textbooks\n lumora runs the Lumora AR app through scenarios of reader actions and plays the\n demo tenant against an in-process content server over HTTPS.")
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_NAME lumora-content-server)
-set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS "lumora-ar (= ${PROJECT_VERSION})")
+# init-system-helpers: deb-systemd-helper and deb-systemd-invoke for the maintainer scripts.
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS
+  "lumora-ar (= ${PROJECT_VERSION}), init-system-helpers")
+# Enable and start the unit on install, stop it on removal, the way debhelper's
+# dh_installsystemd would (packaging/deb/lumora-content-server/); scripts get mode 0755.
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_DESCRIPTION
   "Lumora AR content server\n Serves a tenant's content folder, rebrand share and account service over HTTPS;\n the packaged systemd unit serves the demo tenant.")
 include(CPack)
 
 # The desktop app's launcher entry and icon (packaging/).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT lumora-ar)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lumora.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT lumora-ar)

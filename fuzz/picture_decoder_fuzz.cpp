@@ -1,14 +1,6 @@
 // libFuzzer target for the picture decoder: whatever bytes a server sends as a picture must
 // decode within the limits or fail with a reason, never crash, read out of bounds or run away
-// with memory. Not part of the default build (it needs clang). Build and run it from the
-// repository root:
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/picture_decoder_fuzz.cpp platform/host/picture_decoder.cpp -lstb \
-//     -o build/picture_decoder_fuzz
-//   mkdir -p build/picture-corpus
-//   cp demo/tenant/thumbnails/* demo/tenant/notification_images/* build/picture-corpus/
-//   build/picture_decoder_fuzz -max_len=65536 -rss_limit_mb=512 build/picture-corpus
+// with memory; a decoded picture holds exactly four bytes a pixel.
 
 #include <cstddef>
 #include <cstdint>

@@ -49,7 +49,10 @@ TEST_F(LogTest, ASecretFullOfEscapeCharactersIsMaskedWithoutBlowingUp) {
     std::string encoded;
     for (int i = 0; i < 200; ++i)
         encoded += i % 2 ? "%25" : "%";
-    EXPECT_EQ(MaskSecrets("x" + encoded + "y"), "x" + Redacted(secret) + "y");
+    // Built by appending: GCC 12 at -O3 sees a false overlap in "x" + <temporary string>.
+    std::string expected = "x";
+    expected.append(Redacted(secret)).append("y");
+    EXPECT_EQ(MaskSecrets("x" + encoded + "y"), expected);
 }
 
 TEST_F(LogTest, LongLinesAreCutWithTheirSizeNoted) {

@@ -107,7 +107,7 @@ void ContentApi::MarkerInfo(const RequestValues& values, httplib::Response& resp
     }
     // A scan is the scanner's question; the markerless view asks about a model it picked.
     if (rebrand_id != "0") {
-        records_.Record(RecordKind::Scan, values.ToJson({"t"}));
+        records_.RecordSoon(RecordKind::Scan, values.ToJson({"t"}));
     }
     ReplyJson(response, WithSuccessCode(*marker));
 }

@@ -1,6 +1,8 @@
 #include "server/record_store.h"
 
 #include <ctime>
+#include <iostream>
+#include <iterator>
 
 #include "server/dashboard/usage_rollup.h"
 
@@ -40,9 +42,38 @@ std::string UtcText(std::chrono::system_clock::time_point at) {
     return text;
 }
 
+// One row and its dashboard counters, inside the caller's transaction.
+void InsertRow(SqlRunner& runner, RecordKind kind, const nlohmann::json& values,
+               std::chrono::system_clock::time_point at) {
+    const std::string at_text = UtcText(at);
+    // A value that is not valid UTF-8 is kept with U+FFFD in place of the bad bytes,
+    // instead of the whole request failing.
+    const std::string row = values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    runner.Query(
+        std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
+        {at_text, row});
+    CountForDashboard(runner, CountedEventOf(kind, values), at, at_text);
+}
+
 }  // namespace
 
-RecordStore::RecordStore(Database& database) : database_(database) {}
+RecordStore::RecordStore(Database& database)
+    : database_(database), writer_([this] { RunWriter(); }) {}
+
+RecordStore::~RecordStore() {
+    {
+        std::lock_guard lock(queue_mutex_);
+        closing_ = true;
+    }
+    queue_changed_.notify_all();
+    writer_.join();
+    try {
+        Flush();
+    } catch (const std::exception& error) {
+        std::cerr << "records: " << queued_.size()
+                  << " queued rows could not be written: " << error.what() << "\n";
+    }
+}
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     RecordAt(kind, values, std::chrono::system_clock::now());
@@ -50,20 +81,79 @@ void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
 
 void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
                            std::chrono::system_clock::time_point at) {
-    const std::string at_text = UtcText(at);
-    const CountedEvent counted = CountedEventOf(kind, values);
-    // A value that is not valid UTF-8 is kept with U+FFFD in place of the bad bytes,
-    // instead of the whole request failing.
-    const std::string row = values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    database_.InOneTransaction([&](SqlRunner& runner) { InsertRow(runner, kind, values, at); });
+}
+
+void RecordStore::RecordSoon(RecordKind kind, const nlohmann::json& values) {
+    const auto now = std::chrono::system_clock::now();
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (queued_.size() < kMaxQueued) {
+            queued_.push_back({kind, values, now});
+            if (queued_.size() == 1 || queued_.size() >= kBatchRows) {
+                queue_changed_.notify_all();
+            }
+            return;
+        }
+    }
+    RecordAt(kind, values, now);
+}
+
+void RecordStore::WriteBatch(const std::vector<Queued>& batch) {
     database_.InOneTransaction([&](SqlRunner& runner) {
-        runner.Query(
-            std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-            {at_text, row});
-        CountForDashboard(runner, counted, at, at_text);
+        for (const Queued& row : batch) {
+            InsertRow(runner, row.kind, row.values, row.at);
+        }
     });
 }
 
-std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) const {
+void RecordStore::WriteQueued() {
+    std::lock_guard write(write_mutex_);
+    std::vector<Queued> batch;
+    {
+        std::lock_guard lock(queue_mutex_);
+        batch.swap(queued_);
+    }
+    if (batch.empty()) {
+        return;
+    }
+    try {
+        WriteBatch(batch);
+    } catch (...) {
+        // Kept, in order, for the next try.
+        std::lock_guard lock(queue_mutex_);
+        queued_.insert(queued_.begin(), std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
+        throw;
+    }
+}
+
+void RecordStore::RunWriter() {
+    std::unique_lock lock(queue_mutex_);
+    while (!closing_) {
+        queue_changed_.wait(lock, [&] { return closing_ || !queued_.empty(); });
+        // Let the batch fill for a moment, unless it is full or the store is closing.
+        queue_changed_.wait_for(lock, kBatchWait,
+                                [&] { return closing_ || queued_.size() >= kBatchRows; });
+        if (closing_) {
+            break;  // the destructor writes the rest
+        }
+        lock.unlock();
+        try {
+            WriteQueued();
+        } catch (...) {
+            // The rows stay queued; the next round tries again.
+        }
+        lock.lock();
+    }
+}
+
+void RecordStore::Flush() {
+    WriteQueued();
+}
+
+std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {
+    Flush();
     std::vector<RecordedRow> rows;
     for (const SqlRow& row : database_.Query(std::string("SELECT at, request_values FROM ") +
                                              TableOf(kind) + " ORDER BY id")) {

@@ -4,12 +4,23 @@
 // ISO 8601), on whichever engine the Database is (server/schema.h makes the tables).
 // Readers (tests, reports) get the rows back through Recorded.
 //
+// Scans, the marker-info hot path, are written in batches: RecordSoon queues a row and a writer
+// thread puts everything queued into one transaction kBatchWait after the first of them (or at
+// once when kBatchRows wait). Recorded and Flush write what waits first, and the store's end
+// writes the rest, so a stopped server loses none. Everything a reply depends on (a lead, a
+// login) goes through Record, written before the reply.
+//
 // Not for: passwords or session ids; callers pass only the values worth keeping.
+//
+// Thread-safe: the server's handlers record from many threads.
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/database.h"
@@ -34,8 +45,19 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    // `database` is migrated (OpenRecordsDatabase).
+    static constexpr std::chrono::milliseconds kBatchWait{100};
+    static constexpr std::size_t kBatchRows = 512;
+    // More than this waiting (the database failing for long): RecordSoon writes at once, and
+    // throws as Record does.
+    static constexpr std::size_t kMaxQueued = 65536;
+
+    // `database` is migrated (OpenRecordsDatabase) and outlives the store.
     explicit RecordStore(Database& database);
+    // Writes what is still queued (a failure then is written to stderr: nothing else is left
+    // to tell).
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
 
     // Keeps the values, and counts them for the author's dashboard (server/dashboard/
     // usage_rollup.h), in one transaction.
@@ -44,11 +66,35 @@ class RecordStore {
     void RecordAt(RecordKind kind, const nlohmann::json& values,
                   std::chrono::system_clock::time_point at);
 
-    // Rows of one kind, oldest first.
-    std::vector<RecordedRow> Recorded(RecordKind kind) const;
+    // The same, written with the other rows queued within kBatchWait: for requests whose reply
+    // does not depend on the row (scans). The row keeps the time it was queued.
+    void RecordSoon(RecordKind kind, const nlohmann::json& values);
+    // Writes every queued row now (and waits for a batch being written). Throws when the
+    // database does; the rows then stay queued.
+    void Flush();
+
+    // Rows of one kind, oldest first (queued rows included).
+    std::vector<RecordedRow> Recorded(RecordKind kind);
 
   private:
+    struct Queued {
+        RecordKind kind;
+        nlohmann::json values;
+        std::chrono::system_clock::time_point at;
+    };
+    // Each queued row's INSERT and counters, all in one transaction.
+    void WriteBatch(const std::vector<Queued>& batch);
+    // Takes the queue and writes it; on failure puts it back in front. Holds write_mutex_.
+    void WriteQueued();
+    void RunWriter();
+
     Database& database_;
+    std::mutex write_mutex_;  // one batch at a time; taken before queue_mutex_
+    std::mutex queue_mutex_;
+    std::condition_variable queue_changed_;
+    std::vector<Queued> queued_;
+    bool closing_ = false;
+    std::thread writer_;
 };
 
 }  // namespace server

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/record_store.h"
 #include "server/schema.h"
@@ -95,6 +97,44 @@ TEST_P(RecordStoreTest, ASessionOpenedThroughOneHandleIsRenewedThroughAnother) {
     const auto rows = second->Query("SELECT id_sha256 FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(std::get<std::string>(rows[0][0]), session);
+}
+
+// Every scan queued from many handler threads, with its dashboard count, once the store has
+// ended as a stopping server ends it: nothing waits in memory then.
+TEST_P(RecordStoreTest, QueuedScansAreAllWrittenWithTheirCountsWhenTheStoreEnds) {
+    const std::string location = Fresh();
+    constexpr int kThreads = 8;
+    constexpr int kScansEach = 150;
+    {
+        auto database = Open(location);
+        server::RecordStore records(*database);
+        std::vector<std::thread> handlers;
+        for (int t = 0; t < kThreads; ++t) {
+            handlers.emplace_back([&records, t] {
+                for (int i = 0; i < kScansEach; ++i) {
+                    records.RecordSoon(RecordKind::Scan,
+                                       {{"marker_name", "page_a"},
+                                        {"ud_id", std::to_string(t) + "-" + std::to_string(i)}});
+                }
+            });
+        }
+        for (std::thread& handler : handlers) {
+            handler.join();
+        }
+        // A reader sees queued rows at once.
+        records.RecordSoon(RecordKind::Scan, {{"marker_name", "page_b"}, {"ud_id", "last"}});
+        EXPECT_EQ(records.Recorded(RecordKind::Scan).back().values["ud_id"], "last");
+        records.RecordSoon(RecordKind::Scan, {{"marker_name", "page_b"}, {"ud_id", "at the end"}});
+    }
+    auto again = Open(location);
+    const auto scans = server::RecordStore(*again).Recorded(RecordKind::Scan);
+    ASSERT_EQ(scans.size(), static_cast<std::size_t>(kThreads * kScansEach + 2));
+    EXPECT_EQ(scans.back().values["ud_id"], "at the end");
+    std::int64_t counted = 0;
+    for (const auto& row : again->Query("SELECT n FROM rollup_daily WHERE event = 'scan'")) {
+        counted += std::get<std::int64_t>(row.at(0));
+    }
+    EXPECT_EQ(counted, kThreads * kScansEach + 2);
 }
 
 TEST_P(RecordStoreTest, MigrationsRunOnceAndKeepWhatWasRecorded) {

@@ -271,6 +271,9 @@ void Row(const char* what, const Load& ours, const Load* nginx) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A connection a server closes (ours holds at most 32 per client address) is a counted
+    // failure of that client, not the end of the benchmark.
+    ::signal(SIGPIPE, SIG_IGN);
     const double seconds = argc > 1 ? std::stod(argv[1]) : 3.0;
     test_support::TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // nginx's workers run as nobody when we are root

@@ -1,6 +1,7 @@
 #include "platform/host/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <alsa/error.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +15,11 @@ namespace {
 constexpr Uint16 kDeviceFrames = 1024;
 constexpr int kMaxChannels = 8;
 
+// ALSA writes its own complaints to stderr while SDL looks for a device (a machine without a
+// sound card gets a screenful); SDL's reason, said once, is all the reader needs.
+void KeepAlsaQuiet(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                   const char* /*format*/, ...) {}
+
 void SayNoSound() {
     engine::Log(std::string("No sound output: ") + SDL_GetError());
 }
@@ -22,6 +28,7 @@ void SayNoSound() {
 
 std::optional<SoundFormat> SdlAudioOutput::Open(SoundFormat wanted, SoundFeed& feed) {
     Close();
+    snd_lib_error_set_handler(&KeepAlsaQuiet);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SayNoSound();
         return std::nullopt;

@@ -3,7 +3,8 @@
 // names: pulseaudio, pipewire, alsa, or "disk" / "dummy" for a machine without speakers).
 // Only SDL's audio part is started, so it lives beside the window's own library.
 //
-// No device: Open writes one line "No sound output: <SDL's reason>" and gives no format.
+// No device: Open writes one line "No sound output: <SDL's reason>" and gives no format;
+// ALSA's own messages on the way are kept off stderr.
 
 #include <cstdint>
 #include <optional>

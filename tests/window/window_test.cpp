@@ -1,6 +1,7 @@
 // The reader's app in a real window under a virtual display: started on a recorded camera feed
 // of a demo page against the in-process content server, clicked with xdotool, looked at
-// through the app's own screenshots (the PNG and the list of controls and texts it shows).
+// through the app's own screenshots (the PNG and the list of controls and texts it shows),
+// and listened to through SDL's "disk" sound driver.
 // Skipped only when no display server can be started.
 
 #include <fcntl.h>
@@ -13,7 +14,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -166,7 +170,7 @@ class WindowApp : public ::testing::Test {
         ASSERT_TRUE(app_->Started());
     }
 
-    // LUMORA_TEST_PICTURES=DIR keeps the screenshots for a look.
+    // LUMORA_TEST_PICTURES=DIR keeps the screenshots, the log and the sound for a look.
     void TearDown() override {
         if (app_)
             app_->Stop();
@@ -174,14 +178,20 @@ class WindowApp : public ::testing::Test {
             keep && fs::exists(dir_.Path() / "shots"))
             fs::copy(dir_.Path() / "shots", keep,
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES"); keep)
+        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES"); keep) {
             fs::copy(dir_.Path() / "app.log", fs::path(keep) / "app.log",
                      fs::copy_options::overwrite_existing);
+            if (fs::exists(dir_.Path() / "sound.raw"))
+                fs::copy(dir_.Path() / "sound.raw", fs::path(keep) / "sound.raw",
+                         fs::copy_options::overwrite_existing);
+        }
     }
 
     std::vector<std::string> Env() const {
         return {"DISPLAY=" + display_->name, "XDG_DATA_HOME=" + (dir_.Path() / "home").string(),
                 "LUMORA_SOURCE_DIR=" + kSource.string(),
+                // SDL's "disk" sound driver writes what the app plays, at real time.
+                "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.Path() / "sound.raw").string(),
                 // Mesa keeps a few allocations to the end of the process.
                 "ASAN_OPTIONS=detect_leaks=0"};
     }
@@ -284,6 +294,43 @@ class WindowApp : public ::testing::Test {
 
     std::string AppLog() { return ReadAll(dir_.Path() / "app.log"); }
 
+    // The pitch of what the app played in its newest second (48 kHz stereo, 16-bit), in the
+    // stretches of it that are loud (a slow machine's frames leave gaps); 0 while fewer than a
+    // tenth of a second are (20 s at most).
+    double PitchPlayed() {
+        constexpr std::size_t kBlock = 480;  // 10 ms
+        constexpr std::size_t kBlocks = 100;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string raw = ReadAll(dir_.Path() / "sound.raw");
+            const std::size_t frames = raw.size() / 4;
+            if (frames >= kBlock * kBlocks) {
+                std::vector<std::int16_t> left(kBlock * kBlocks);
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    std::memcpy(&left[i], raw.data() + (frames - left.size() + i) * 4, 2);
+                int loud_blocks = 0;
+                int rises = 0;
+                for (std::size_t block = 0; block < kBlocks; ++block) {
+                    const std::int16_t* at = left.data() + block * kBlock;
+                    double sum = 0.0;
+                    int block_rises = 0;
+                    for (std::size_t i = 1; i < kBlock; ++i) {
+                        sum += static_cast<double>(at[i]) * at[i];
+                        block_rises += at[i - 1] < 0 && at[i] >= 0 ? 1 : 0;
+                    }
+                    if (std::sqrt(sum / kBlock) > 500.0) {
+                        ++loud_blocks;
+                        rises += block_rises;
+                    }
+                }
+                if (loud_blocks >= 10)
+                    return rises / (0.01 * loud_blocks);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return 0.0;
+    }
+
     test_support::TempDir dir_;
     std::unique_ptr<VirtualDisplay> display_;
     std::unique_ptr<Child> app_;
@@ -315,6 +362,8 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
     shown = Shot();
     ASSERT_FALSE(shown.is_null());
     std::cerr << "video on the page: " << LastPicture() << "\n";
+    // And its sound is heard: the demo videos' 330 Hz tone.
+    EXPECT_NEAR(PitchPlayed(), 330.0, 20.0) << AppLog();
 
     // The side menu opens and its notifications entry opens the list.
     const json* side = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/host/host_video_player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/log.h"
@@ -207,10 +208,13 @@ void HostVideoPlayer::HandOnSound() {
 bool HostVideoPlayer::LevelWithPicture(SoundChunk& chunk) {
     if (chunk.channels <= 0 || chunk.sample_rate <= 0)
         return false;
-    const double early = chunk.time - position_;
+    const std::size_t channels = static_cast<std::size_t>(chunk.channels);
+    const double length = static_cast<double>(chunk.samples.size() / channels) / chunk.sample_rate;
+    // Handed on at most the lead before its time; whatever a file's timestamps say, never
+    // more than the chunk is cut.
+    const double early = std::clamp(chunk.time - position_, -length, kSoundLead);
     const std::size_t values =
-        static_cast<std::size_t>(std::lround(std::abs(early) * chunk.sample_rate)) *
-        static_cast<std::size_t>(chunk.channels);
+        static_cast<std::size_t>(std::lround(std::abs(early) * chunk.sample_rate)) * channels;
     if (early < 0.0) {
         if (values >= chunk.samples.size())
             return false;  // all of it belongs before the picture shown

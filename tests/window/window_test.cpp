@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -294,37 +295,33 @@ class WindowApp : public ::testing::Test {
 
     std::string AppLog() { return ReadAll(dir_.Path() / "app.log"); }
 
-    // The pitch of what the app played in its newest second (48 kHz stereo, 16-bit), in the
-    // stretches of it that are loud (a slow machine's frames leave gaps); 0 while fewer than a
-    // tenth of a second are (20 s at most).
+    // The pitch of what the app played in its newest second (48 kHz stereo, 16-bit), from
+    // the middle one of the periods between its rising crossings (a loaded machine's slow
+    // frames leave gaps in it); 0 while it holds too little sound (20 s at most).
     double PitchPlayed() {
-        constexpr std::size_t kBlock = 480;  // 10 ms
-        constexpr std::size_t kBlocks = 100;
+        constexpr std::size_t kFrames = 48000;
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string raw = ReadAll(dir_.Path() / "sound.raw");
             const std::size_t frames = raw.size() / 4;
-            if (frames >= kBlock * kBlocks) {
-                std::vector<std::int16_t> left(kBlock * kBlocks);
-                for (std::size_t i = 0; i < left.size(); ++i)
-                    std::memcpy(&left[i], raw.data() + (frames - left.size() + i) * 4, 2);
-                int loud_blocks = 0;
-                int rises = 0;
-                for (std::size_t block = 0; block < kBlocks; ++block) {
-                    const std::int16_t* at = left.data() + block * kBlock;
-                    double sum = 0.0;
-                    int block_rises = 0;
-                    for (std::size_t i = 1; i < kBlock; ++i) {
-                        sum += static_cast<double>(at[i]) * at[i];
-                        block_rises += at[i - 1] < 0 && at[i] >= 0 ? 1 : 0;
-                    }
-                    if (std::sqrt(sum / kBlock) > 500.0) {
-                        ++loud_blocks;
-                        rises += block_rises;
-                    }
+            std::vector<std::size_t> periods;
+            std::int16_t before = 0;
+            std::size_t last_rise = 0;
+            for (std::size_t i = frames > kFrames ? frames - kFrames : 0; i < frames; ++i) {
+                std::int16_t left = 0;
+                std::memcpy(&left, raw.data() + i * 4, 2);
+                if (before < 0 && left >= 0 && left - before > 20) {  // silence is all 0
+                    if (last_rise != 0 && i - last_rise < 480)        // within 10 ms
+                        periods.push_back(i - last_rise);
+                    last_rise = i;
                 }
-                if (loud_blocks >= 10)
-                    return rises / (0.01 * loud_blocks);
+                before = left;
+            }
+            if (periods.size() >= 30) {
+                const auto middle =
+                    periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+                std::nth_element(periods.begin(), middle, periods.end());
+                return 48000.0 / static_cast<double>(*middle);
             }
             std::this_thread::sleep_for(100ms);
         }

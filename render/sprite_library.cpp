@@ -110,8 +110,19 @@ RgbaImage Spinner() {
     return ring;
 }
 
+// A loaded picture's address without its scheme and server, so the same picture gets the same
+// colours whichever port a run's content server took.
+std::string_view WithoutServer(std::string_view name) {
+    const std::size_t scheme = name.find("://");
+    if (scheme == std::string_view::npos)
+        return name;
+    const std::size_t path = name.find('/', scheme + 3);
+    return path == std::string_view::npos ? name : name.substr(path);
+}
+
 // Hills under a sky, coloured by the name.
 RgbaImage Thumbnail(std::string_view name) {
+    name = WithoutServer(name);
     const float hue = static_cast<float>(Hash(name) % 1000u) / 1000.0f;
     RgbaImage picture(kThumbnailSide, kThumbnailSide);
     const float phase = static_cast<float>(Hash(name) % 628u) / 100.0f;

@@ -47,11 +47,12 @@ void LayOutCatalogue(engine::Scene& scene) {
     // The grid hangs from the panel's top across its width; its own width (its size delta) is
     // what the column manager reads, so it stays as the scene set it.
     With(scene, "Canvas/panel_Markerles/Container", [](engine::GameObject& o) {
-        auto& rect = *o.GetComponent<engine::ui::RectTransform>();
-        rect.anchorMin = {0, 1};
-        rect.anchorMax = {1, 1};
-        rect.pivot = {0.5f, 1};
-        rect.anchoredPosition = {0, -30};
+        if (auto* rect = o.GetComponent<engine::ui::RectTransform>()) {
+            rect->anchorMin = {0, 1};
+            rect->anchorMax = {1, 1};
+            rect->pivot = {0.5f, 1};
+            rect->anchoredPosition = {0, -30};
+        }
     });
     With(scene, "Canvas/panel_Loading", [](engine::GameObject& o) {
         Panel(o, kDim);

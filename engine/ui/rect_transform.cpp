@@ -14,9 +14,14 @@ namespace {
 // The cell a child of a GridLayoutGroup takes, in the group's frame: its place among the
 // group's shown children with a RectTransform, row by row from the top left, as many columns as
 // the group's width holds (at least one), the rows centred across that width.
-std::optional<Rect> GridCellOf(const GameObject& object, const Rect& parent) {
+struct GridCell {
+    Rect cell;
+    glm::vec2 pivot;  // the element's own
+};
+std::optional<GridCell> GridCellOf(const GameObject& object, const Rect& parent) {
     const Transform* group_transform = object.transform().parent();
-    if (!group_transform || !object.GetComponent<RectTransform>())
+    const auto* own = object.GetComponent<RectTransform>();
+    if (!group_transform || !own)
         return std::nullopt;
     const auto* grid = group_transform->gameObject().GetComponent<GridLayoutGroup>();
     if (!grid || grid->cellSize.x <= 0.0f || grid->cellSize.y <= 0.0f)
@@ -34,7 +39,8 @@ std::optional<Rect> GridCellOf(const GameObject& object, const Rect& parent) {
     const float left = parent.min.x + (parent.size.x - static_cast<float>(columns) * cell.x) * 0.5f;
     const auto column = static_cast<float>(index % columns);
     const auto row = static_cast<float>(index / columns);
-    return Rect{{left + column * cell.x, parent.max().y - (row + 1.0f) * cell.y}, cell};
+    return GridCell{Rect{{left + column * cell.x, parent.max().y - (row + 1.0f) * cell.y}, cell},
+                    own->pivot};
 }
 
 }  // namespace
@@ -62,10 +68,8 @@ Rect RectTransform::LocalRect(const Rect& parent) const {
 }
 
 Rect LocalRectOf(const GameObject& object, const Rect& parent) {
-    if (const std::optional<Rect> cell = GridCellOf(object, parent)) {
-        const glm::vec2 pivot = object.GetComponent<RectTransform>()->pivot;
-        return Rect{-cell->size * pivot, cell->size};
-    }
+    if (const std::optional<GridCell> grid = GridCellOf(object, parent))
+        return Rect{-grid->cell.size * grid->pivot, grid->cell.size};
     if (const auto* rect = object.GetComponent<RectTransform>())
         return rect->LocalRect(parent);
     return parent;
@@ -74,8 +78,8 @@ Rect LocalRectOf(const GameObject& object, const Rect& parent) {
 glm::mat4 ElementToParent(const GameObject& object, const Rect& parent) {
     const Transform& transform = object.transform();
     glm::vec2 pivot_point{0.0f};
-    if (const std::optional<Rect> cell = GridCellOf(object, parent))
-        pivot_point = cell->min + cell->size * object.GetComponent<RectTransform>()->pivot;
+    if (const std::optional<GridCell> grid = GridCellOf(object, parent))
+        pivot_point = grid->cell.min + grid->cell.size * grid->pivot;
     else if (const auto* rect = object.GetComponent<RectTransform>())
         pivot_point = rect->PivotInParent(parent);
     const glm::vec3 offset = transform.localPosition();

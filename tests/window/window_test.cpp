@@ -209,7 +209,7 @@ class WindowApp : public ::testing::Test {
                              {"pages",
                               {{{"name", "page_video_loop"},
                                 {"picture", "page.png"},
-                                {"size", {20, 20}},
+                                {"size", {20, 28.28}},  // as the device database prints it
                                 {"keys",
                                  {{{"t", 0}, {"x", 0}, {"y", 0}, {"z", 38}},
                                   {{"t", 2}, {"x", 0}, {"y", 0}, {"z", 38}}}}}}}};

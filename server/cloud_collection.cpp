@@ -96,13 +96,11 @@ CachedVocabulary VocabularyFor(const std::vector<LoadedPage>& loaded,
     trained = !cached || pages > CloudCollection::kRetrainGrowth * cached->trained_on_pages;
     if (!trained)
         return std::move(*cached);
-    std::vector<vision::CompactFeatures> sample;
-    // TrainVocabulary samples evenly; handing it views would save copies, but training is
-    // rare and the descriptors alone are a small part of a page.
-    sample.reserve(loaded.size());
+    std::vector<const std::vector<vision::Descriptor>*> descriptors;
+    descriptors.reserve(loaded.size());
     for (const LoadedPage& page : loaded)
-        sample.emplace_back().descriptors = page.cached.features.descriptors;
-    return WriteVocabulary(file, CloudCollection::TrainVocabulary(sample), std::max(1, pages));
+        descriptors.push_back(&page.cached.features.descriptors);
+    return WriteVocabulary(file, CloudCollection::TrainVocabulary(descriptors), std::max(1, pages));
 }
 
 // How many of the matches a plausible view of the page explains: a RANSAC homography from
@@ -132,18 +130,18 @@ vision::CompactFeatures CloudCollection::PageFeaturesOf(const cv::Mat& grey_pict
 }
 
 std::shared_ptr<const vision::Vocabulary> CloudCollection::TrainVocabulary(
-    const std::vector<vision::CompactFeatures>& features) {
+    const std::vector<const std::vector<vision::Descriptor>*>& pages) {
     std::size_t total = 0;
-    for (const auto& page : features)
-        total += page.descriptors.size();
+    for (const auto* page : pages)
+        total += page->size();
     // Every step-th descriptor of the collection, in page order.
     const double step = std::max(1.0, static_cast<double>(total) / kVocabularySample);
     std::vector<vision::Descriptor> sample;
     sample.reserve(std::min(total, kVocabularySample + 1));
     double next = 0;
     std::size_t at = 0;
-    for (const auto& page : features) {
-        for (const auto& descriptor : page.descriptors) {
+    for (const auto* page : pages) {
+        for (const auto& descriptor : *page) {
             if (static_cast<double>(at++) >= next) {
                 sample.push_back(descriptor);
                 next += step;
@@ -214,8 +212,12 @@ CloudCollection::CloudCollection(std::vector<CloudPage> pages,
         throw std::invalid_argument("every cloud page needs its features");
     if (pages_.empty())
         return;
-    if (!vocabulary)
-        vocabulary = TrainVocabulary(features);
+    if (!vocabulary) {
+        std::vector<const std::vector<vision::Descriptor>*> descriptors;
+        for (const auto& page : features)
+            descriptors.push_back(&page.descriptors);
+        vocabulary = TrainVocabulary(descriptors);
+    }
     index_ = std::make_unique<vision::WordIndex>(std::move(vocabulary));
     index_->Reserve(features.size());
     for (auto& page : features)

@@ -78,9 +78,10 @@ class CloudCollection {
                     std::vector<platform::vision::CompactFeatures> features,
                     std::shared_ptr<const platform::vision::Vocabulary> vocabulary = nullptr);
 
-    // A vocabulary trained on an even sample of at most kVocabularySample of the descriptors.
+    // A vocabulary trained on an even sample of at most kVocabularySample of the pages'
+    // descriptors.
     static std::shared_ptr<const platform::vision::Vocabulary> TrainVocabulary(
-        const std::vector<platform::vision::CompactFeatures>& features);
+        const std::vector<const std::vector<platform::vision::Descriptor>*>& pages);
     // The features a page's picture (8-bit grey) is indexed with.
     static platform::vision::CompactFeatures PageFeaturesOf(const cv::Mat& grey_picture);
 

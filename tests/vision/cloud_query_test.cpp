@@ -116,13 +116,13 @@ TEST_F(CloudQueryTest, AFailedPictureFetchIsAskedAgainAtTheNextSlotNotEveryFrame
     tracker_.StartCloudRecognition();
     Play(PageFeed(2.5));
     // The result arrives with the frame at 0.6 s and its picture is asked for then; the two
-    // failures are asked again half a second after each (1.2 s, 1.8 s), not on every frame
-    // in between, and the third fetch is followed on the template target.
+    // failures are asked again half a second after each (1.2 s, 1.8 s), not on the next
+    // frames, and the page is followed on the template target once the third fetch is in.
     EXPECT_EQ(picture_requests_, 3);
     EXPECT_EQ(max_in_flight_, 1);
-    const auto statuses = StatusesOf("ImageTarget");
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.front(), platform::TargetStatus::Detected);
+    ASSERT_FALSE(steps_.empty());
+    EXPECT_EQ(steps_.front().status, platform::TargetStatus::Detected);
+    EXPECT_GE(steps_.front().time, 1.9 - 1e-9);
 }
 
 TEST_F(CloudQueryTest, NothingIsAskedWhileTheFinderIsStopped) {

@@ -155,11 +155,12 @@ class CloudCollectionLoad : public ::testing::Test {
         std::filesystem::create_directories(cloud_);
         for (int i = from; i < to; ++i) {
             const std::string name = "page" + std::to_string(i);
+            std::string metadata = "m";
+            metadata += std::to_string(i);  // appended: GCC 12 warns falsely on "m" + string
             cv::imwrite((cloud_ / (name + ".jpg")).string(), Picture(i));
-            std::ofstream(cloud_ / (name + ".json")) << json({{"picture", name + ".jpg"},
-                                                              {"metadata", "m" + std::to_string(i)},
-                                                              {"width", 0.2}})
-                                                            .dump();
+            std::ofstream(cloud_ / (name + ".json"))
+                << json({{"picture", name + ".jpg"}, {"metadata", metadata}, {"width", 0.2}})
+                       .dump();
         }
     }
     static cv::Mat Picture(int i) {

@@ -242,9 +242,8 @@ BENCHMARK(Frame)
     ->ArgsProduct({{1, 0}, {640, 1280}, {1, -1}})
     ->Unit(benchmark::kMillisecond);
 
-void Detect(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const PageSet& pages = Pages(count);
+// A 720p frame showing the middle page of the set, turned and tilted.
+cv::Mat DetectionFrame(const PageSet& pages, int count) {
     FeedScript script;
     script.width = 1280;
     script.height = 720;
@@ -255,6 +254,13 @@ void Detect(benchmark::State& state) {
     const FeedRenderer renderer(script);
     cv::Mat grey;
     cv::cvtColor(renderer.Render(0).image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+void Detect(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    const cv::Mat grey = DetectionFrame(pages, count);
     const auto camera = CameraOf(1280, 720);
     cv::setNumThreads(1);
     int found = 0;
@@ -267,6 +273,22 @@ void Detect(benchmark::State& state) {
     state.counters["found"] = found;
 }
 BENCHMARK(Detect)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The index's share of one detection: the frame's descriptors against the whole database.
+void Query(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    const cv::Mat grey = DetectionFrame(pages, count);
+    const auto frame = platform::vision::ExtractFrameFeatures(
+        grey, platform::vision::DetectorOptions{}.frame_features);
+    cv::setNumThreads(1);
+    std::size_t candidates = 0;
+    for (auto _ : state)
+        candidates = pages.index.Query(frame.descriptors).size();
+    cv::setNumThreads(-1);
+    state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(Query)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A random view of page 0 whose quad covers about `area` of the frame.
 FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {

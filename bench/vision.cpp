@@ -9,12 +9,16 @@
 //   Recall                                    counters: recall per page-area bucket, ours and
 //                                             the baseline's (right page, corners within 10 px)
 //   Accuracy                                  counters: corner error median and p95 at 720p,
-//                                             still-page jitter, lock-on frames
+//                                             still-page jitter, lock-on frames (scripted)
+//   LockOn/<width>                            counters: frames (and ms) from the first full
+//                                             view to DETECTED, frames paced at 30 a second
+//   Query/<pages>                             the index's share of Detect
 //
 // Run the release build: build/release/bench/bench_vision.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -25,6 +29,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <thread>
 
 #include "engine/subscription.h"
 #include "platform/host/vision/page_detector.h"
@@ -437,6 +442,53 @@ BENCHMARK(Accuracy)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 namespace {
+// Lock-on as a reader sees it: frames arrive at 30 a second in real time and never wait for
+// detection (it runs on its worker as in the app, busy with the empty frames before); the
+// page comes into full view at once and is held. Counted from the first frame that shows it
+// to the one that reports it DETECTED.
+void LockOn(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = width == 1280 ? 720 : 480;
+    FeedScript script;
+    script.width = width;
+    script.height = height;
+    script.seconds = 2.5;
+    script.pages.push_back(BenchPage(0, {{0.5, 0, 0, 48, 10, 5}, {2.5, 1, 1, 48, 8}}));
+    const FeedRenderer renderer(script);
+    std::vector<platform::CameraFrame> frames;
+    int first_full = -1;
+    for (int k = 0; k < renderer.FrameCount(); ++k) {
+        const auto frame = renderer.Render(k);
+        if (first_full < 0 && !frame.truth.empty()) {
+            platform::vision::Corners quad{};
+            for (std::size_t i = 0; i < 4; ++i)
+                quad[i] = cv::Point2f(static_cast<float>(frame.truth[0].corners[i][0]),
+                                      static_cast<float>(frame.truth[0].corners[i][1]));
+            if (platform::vision::VisibleFraction(quad, {width, height}) > 0.999)
+                first_full = k;
+        }
+        frames.push_back(lumora::feed::ToCameraFrame(frame.image, k, k / 30.0));
+    }
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        TrackerRig rig(10);
+        int detected = -1;
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < static_cast<int>(frames.size()) && detected < 0; ++k) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(k * 33333));
+            rig.now = k / 30.0;
+            rig.tracker.ProcessFrame(frames[static_cast<std::size_t>(k)], false);
+            if (!rig.changes.empty())
+                detected = k;
+        }
+        latencies.push_back(detected < 0 ? -1.0 : detected - first_full);
+    }
+    const double frames_late = Percentile(latencies, 0.5);
+    state.counters["lock_on_frames"] = frames_late;
+    state.counters["lock_on_ms"] = frames_late * 1000.0 / 30.0;
+}
+BENCHMARK(LockOn)->Arg(640)->Arg(1280)->Iterations(5)->Unit(benchmark::kSecond);
+
 void FrameFeaturesOnly(benchmark::State& state) {
     FeedScript script = HeldPage(1280, 720, 1, 0);
     const FeedRenderer renderer(script);

@@ -21,15 +21,16 @@
 #include "app/ui_pointer.h"
 #include "app/window_input.h"
 #include "engine/log.h"
+#include "platform/host/host_audio.h"
 #include "platform/host/host_browser.h"
 #include "platform/host/host_camera_feeds.h"
 #include "platform/host/host_push.h"
 #include "platform/host/host_url_opener.h"
 #include "platform/host/host_video_player.h"
 #include "platform/host/host_web.h"
+#include "platform/host/sdl_audio_output.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/sim/sim_ar_tracker.h"
-#include "platform/sim/sim_audio.h"
 #include "render/scene_renderer.h"
 #include "server/content_server.h"
 
@@ -93,7 +94,8 @@ class DesktopSession {
           push_({.push_url = settings.content_server + "push/v1/",
                  .ca_file = settings.ca_file,
                  .data_dir = settings.DataDir()}),
-          video_([this] { return world_.runtime.time().Now(); }, &silent_, VideoOptions(settings)),
+          audio_(sound_output_, SoundFolder()),
+          video_([this] { return world_.runtime.time().Now(); }, &audio_, VideoOptions(settings)),
           tracker_(scripted_tracker_, [this] { return world_.runtime.time().Now(); }),
           world_(Live(settings), &web_),
           input_(world_.runtime.scenes(), world_.runtime.input()),
@@ -104,6 +106,7 @@ class DesktopSession {
         };
         engine::Services& services = world_.runtime.services();
         services.AddPumped(web_);  // the scenario runner pumps it between frames; here, the frame
+        services.Provide<platform::Audio>(audio_);
         services.Provide<platform::VideoPlayer>(video_);
         services.AddPumped(video_);
         services.Provide<platform::ArTracker>(tracker_);
@@ -171,6 +174,11 @@ class DesktopSession {
         settings.camera.clear();  // the window's own tracker reads the camera
         return settings;
     }
+    // The sound effects delivered with the app, beside the demo tenant.
+    static fs::path SoundFolder() {
+        const fs::path data = FindDemoFolder();
+        return data.empty() ? fs::path() : data / "sounds";
+    }
     static platform::HostVideoOptions VideoOptions(const platform::Settings& settings) {
         platform::HostVideoOptions options;
         options.worker.source.ca_file = settings.ca_file;
@@ -185,7 +193,8 @@ class DesktopSession {
     platform::HostUrlOpener opener_;
     platform::HostBrowser browser_;
     platform::HostPush push_;
-    platform::SimAudio silent_;
+    platform::SdlAudioOutput sound_output_;
+    platform::HostAudio audio_;
     platform::HostVideoPlayer video_;
     platform::SimArTracker scripted_tracker_;
     platform::VisionArTracker tracker_;

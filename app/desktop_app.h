@@ -1,9 +1,10 @@
 #pragma once
 // `lumora app [--settings FILE] [--camera SOURCE]`: the reader's app in a window, at real time.
 // The real web client, connectivity probe, video player (FFmpeg), vision tracker on the camera
-// source, system browser and URL opener, and the desktop push service; the rest of the phone
-// simulated. Without settings, the demo tenant's content server runs in-process on loopback
-// (as `lumora demo` does) and the app talks to it.
+// source, system browser and URL opener, the desktop push service, and sound through SDL's
+// audio output (the videos' sound, the sound effects from the demo folder's "sounds"; silent
+// without a device); the rest of the phone simulated. Without settings, the demo tenant's content
+// server runs in-process on loopback (as `lumora demo` does) and the app talks to it.
 //
 // Camera sources as platform/host/host_camera_feeds.h names them; by default the first webcam
 // ("v4l2:/dev/video0"). Without one the app still runs, and the window and stderr say

@@ -1,5 +1,6 @@
 #include "app/scripted_screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,11 +14,31 @@ namespace {
 constexpr int kPatternWidth = 480;
 constexpr int kPatternHeight = 270;
 constexpr double kVideoFramesPerSecond = 30.0;
+// The scripted page: one unit wide (the unit the scene lays a page's content out in), A4.
+constexpr float kPageWidth = 1.0f;
+constexpr float kPageHeight = 1.4142f;
+constexpr float kCameraFieldOfView = 60.0f;
 
 }  // namespace
 
 ScriptedScreen::ScriptedScreen(AppWorld& world, glm::ivec2 screen)
-    : world_(&world), desk_(render::DeskPicture(screen.x, screen.y)) {}
+    : world_(&world), desk_(render::DeskPicture(screen.x, screen.y, PageOnScreen(screen))) {}
+
+render::PageCorners ScriptedScreen::PageOnScreen(glm::ivec2 screen) {
+    // The AR camera's pinhole, as the drawing makes it without camera intrinsics: its field of
+    // view (the engine's default, which the scanner keeps) across the screen's long side.
+    const glm::vec2 size(screen);
+    const float focal =
+        std::max(size.x, size.y) * 0.5f / std::tan(glm::radians(kCameraFieldOfView) * 0.5f);
+    const auto project = [&](float x, float up) {
+        const glm::vec4 p = PagePose() * glm::vec4(x, 0.0f, up, 1.0f);
+        return glm::vec2(size.x * 0.5f + focal * p.x / p.z, size.y * 0.5f - focal * p.y / p.z);
+    };
+    const float half_width = kPageWidth * 0.5f;
+    const float half_height = kPageHeight * 0.5f;
+    return {project(-half_width, half_height), project(half_width, half_height),
+            project(half_width, -half_height), project(-half_width, -half_height)};
+}
 
 glm::mat4 ScriptedScreen::PagePose() {
     // The page's normal (+y) points back at the camera, its top (+z) up the screen, its top

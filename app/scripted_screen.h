@@ -1,8 +1,10 @@
 #pragma once
 // ScriptedScreen: what the drawing takes from a running app on the simulated phone — the desk
-// picture as the camera's view, the scripted player's test pattern as the video frame (moving
-// with playback), every found target at a fixed pose in front of the camera (a page lying a
-// little tilted in the middle of the view, a cylinder standing upright), and the sprites.
+// picture as the camera's view (its page printed where the scripted page's pose puts it, so
+// content on the page sits on the page), the scripted player's test pattern as the video frame
+// (moving with playback), every found target at a fixed pose in front of the camera (a page one
+// unit wide lying a little tilted in the middle of the view, a cylinder standing upright), and
+// the sprites.
 // When the real camera feed, decoder and tracker arrive, they feed the same SceneInputs.
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "app/app_world.h"
+#include "render/pictures.h"
 #include "render/rgba_image.h"
 #include "render/scene_inputs.h"
 #include "render/sprite_library.h"
@@ -27,6 +30,8 @@ class ScriptedScreen {
     // Where scripted targets sit, in the camera's frame.
     static glm::mat4 PagePose();
     static glm::mat4 CylinderPose();
+    // The scripted page's corners on a screen of `screen` pixels (top-left first, clockwise).
+    static render::PageCorners PageOnScreen(glm::ivec2 screen);
 
   private:
     render::VideoFrame CurrentVideo();

@@ -16,7 +16,8 @@ install(TARGETS lumora lumora-make-bundle lumora-make-device-database
 install(TARGETS lumora-content-server
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-content-server)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/tenant ${PROJECT_SOURCE_DIR}/demo/scenarios
-  DESTINATION ${LUMORA_DATADIR} COMPONENT lumora-ar)
+  ${PROJECT_SOURCE_DIR}/demo/sounds
+  DESTINATION ${LUMORA_DATADIR} COMPONENT lumora-ar PATTERN make_sounds EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${LUMORA_DOCDIR} COMPONENT lumora-ar)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUMORA_DOCDIR}

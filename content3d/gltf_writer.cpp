@@ -39,6 +39,9 @@ class GlbEncoder {
             doc_["bufferViews"] = std::move(views_);
             doc_["buffers"] = json::array({{{"byteLength", bin_.size()}}});
         }
+        if (!materials_.empty()) {
+            doc_["materials"] = std::move(material_json_);
+        }
         return JoinGlb(doc_.dump(), bin_);
     }
 
@@ -80,6 +83,28 @@ class GlbEncoder {
                 return m;
             }
         }
+        json primitive = GeometryOf(mesh);
+        if (mesh.base_color != glm::vec4(1.0f)) {
+            primitive["material"] = AddMaterial(mesh.base_color);
+        }
+        mesh_json_.push_back({{"primitives", json::array({primitive})}});
+        meshes_.push_back(&mesh);
+        return meshes_.size() - 1;
+    }
+
+    // The primitive's attributes and indices; the same shape in another colour shares them.
+    json GeometryOf(const MeshData& mesh) {
+        const auto same_shape = [&mesh](const MeshData* other) {
+            return other->positions == mesh.positions && other->normals == mesh.normals &&
+                   other->texcoords == mesh.texcoords && other->indices == mesh.indices;
+        };
+        for (std::size_t m = 0; m < meshes_.size(); ++m) {
+            if (same_shape(meshes_[m])) {
+                json shared = mesh_json_[m]["primitives"][0];
+                shared.erase("material");
+                return shared;
+            }
+        }
         json attributes = {{"POSITION", AddFloats(mesh.positions, "VEC3", true)}};
         if (!mesh.normals.empty()) {
             attributes["NORMAL"] = AddFloats(mesh.normals, "VEC3", false);
@@ -91,9 +116,23 @@ class GlbEncoder {
         if (!mesh.indices.empty()) {
             primitive["indices"] = AddIndices(mesh.indices, mesh.positions.size());
         }
-        mesh_json_.push_back({{"primitives", json::array({primitive})}});
-        meshes_.push_back(&mesh);
-        return meshes_.size() - 1;
+        return primitive;
+    }
+
+    // A plain material of one base colour, stored once per colour (white needs none: it is what
+    // readers assume without a material).
+    std::size_t AddMaterial(glm::vec4 colour) {
+        for (std::size_t m = 0; m < materials_.size(); ++m) {
+            if (materials_[m] == colour) {
+                return m;
+            }
+        }
+        material_json_.push_back({{"pbrMetallicRoughness",
+                                   {{"baseColorFactor", {colour.r, colour.g, colour.b, colour.a}},
+                                    {"metallicFactor", 0.0},
+                                    {"roughnessFactor", 0.8}}}});
+        materials_.push_back(colour);
+        return materials_.size() - 1;
     }
 
     template <class Vec>
@@ -154,7 +193,9 @@ class GlbEncoder {
     json mesh_json_ = json::array();
     json accessors_ = json::array();
     json views_ = json::array();
+    json material_json_ = json::array();
     std::vector<const MeshData*> meshes_;
+    std::vector<glm::vec4> materials_;
     std::vector<std::uint8_t> bin_;
 };
 

@@ -3,10 +3,12 @@
 // nodes are the given roots, with their parts below them. Used by the bundle generator
 // (lumora-make-bundle) and by tests that need a bundle of a known shape.
 //
-// Meshes that are equal are stored once and shared by their nodes. Indices are written as
+// Meshes that are equal are stored once and shared by their nodes; equal shapes in different
+// colours share their geometry. Indices are written as
 // 16-bit values when the mesh is small enough, else 32-bit. Positions carry their min/max, as
 // readers of the format expect. Poses are written as translation, rotation and scale, each left
-// out when it has its default value.
+// out when it has its default value. A mesh whose base colour is not white gets a material of that
+// colour (one per colour).
 
 #include <cstdint>
 #include <filesystem>

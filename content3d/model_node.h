@@ -4,7 +4,8 @@
 // it came from), so it outlives the bundle it was loaded from; the 3D view turns it into scene
 // objects (node names become object names, meshes become mesh components with a collider).
 //
-// Not for: rendering state, materials or textures (bundles carry geometry and hierarchy only).
+// Not for: rendering state or textures (bundles carry geometry, hierarchy and one base colour
+// per mesh).
 
 #include <cstdint>
 #include <optional>

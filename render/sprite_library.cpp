@@ -10,6 +10,7 @@ namespace render {
 namespace {
 
 constexpr std::string_view kIconPrefix = "SocialButtons/icon-";
+constexpr std::string_view kSpinner = "Loading/spinner";
 constexpr int kIconSide = 128;
 constexpr int kThumbnailSide = 192;
 
@@ -87,8 +88,41 @@ RgbaImage Icon(std::string_view platform) {
     return icon;
 }
 
+// A white ring, three quarters of it drawn, fading towards its open end: tinted by its Image and
+// turned by the loading indicator.
+RgbaImage Spinner() {
+    RgbaImage ring(kIconSide, kIconSide, {255, 255, 255, 0});
+    const float centre = kIconSide * 0.5f;
+    const float outer = centre - 2.0f;
+    const float inner = outer - kIconSide * 0.14f;
+    constexpr float kTwoPi = 6.2831853f;
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - centre;
+            const float dy = static_cast<float>(y) + 0.5f - centre;
+            const float d = std::hypot(dx, dy);
+            const float edge = std::clamp(std::min(outer - d, d - inner), 0.0f, 1.0f);
+            const float turn = std::fmod(std::atan2(dy, dx) / kTwoPi + 1.0f, 1.0f);
+            const float tail = std::clamp((turn - 0.25f) / 0.75f, 0.0f, 1.0f);
+            ring.Set(x, y, {255, 255, 255, static_cast<std::uint8_t>(255.0f * edge * tail)});
+        }
+    }
+    return ring;
+}
+
+// A loaded picture's address without its scheme and server, so the same picture gets the same
+// colours whichever port a run's content server took.
+std::string_view WithoutServer(std::string_view name) {
+    const std::size_t scheme = name.find("://");
+    if (scheme == std::string_view::npos)
+        return name;
+    const std::size_t path = name.find('/', scheme + 3);
+    return path == std::string_view::npos ? name : name.substr(path);
+}
+
 // Hills under a sky, coloured by the name.
 RgbaImage Thumbnail(std::string_view name) {
+    name = WithoutServer(name);
     const float hue = static_cast<float>(Hash(name) % 1000u) / 1000.0f;
     RgbaImage picture(kThumbnailSide, kThumbnailSide);
     const float phase = static_cast<float>(Hash(name) % 628u) / 100.0f;
@@ -122,6 +156,8 @@ const RgbaImage* SpriteLibrary::Find(std::string_view name) {
 RgbaImage SpriteLibrary::Make(std::string_view name) {
     if (name.starts_with(kIconPrefix))
         return Icon(name.substr(kIconPrefix.size()));
+    if (name == kSpinner)
+        return Spinner();
     std::string_view path = name;
     if (path.starts_with("file://"))
         path.remove_prefix(7);

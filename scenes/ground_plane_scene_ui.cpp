@@ -60,6 +60,7 @@ GameObject& MakeCell(Scene& scene, engine::Transform* parent) {
     // Every cell has its own button; the operation is the cell's, so it is not recorded by name.
     auto& button = cell_object.AddComponent<engine::ui::Button>();
     button.onClick.AddListener([tapped = engine::Ref<CellMarkerless>(cell)] { tapped->OnClick(); });
+    LookOfCatalogueCell(cell_object);
     return cell_object;
 }
 
@@ -180,7 +181,7 @@ void BuildGroundPlaneUi(Scene& scene, MarkerlessHandler& handler, PlaneManager& 
     BuildAlert(scene, canvas, planes);
     // The scene's own bundle downloader (the scanner's goes with the scanner scene).
     BuildAssetDownloader(scene, &canvas);
-    ApplyPopupLooks(scene);
+    ApplyGroundPlaneLooks(scene);
 }
 
 }  // namespace scenes

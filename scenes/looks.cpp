@@ -23,6 +23,12 @@ bool HasOwnText(const engine::GameObject& object) {
 
 }  // namespace
 
+void With(engine::Scene& scene, std::string_view path,
+          const std::function<void(engine::GameObject&)>& apply) {
+    if (engine::GameObject* object = scene.Find(path))
+        apply(*object);
+}
+
 engine::ui::RectTransform& Place(engine::GameObject& object, glm::vec2 anchor, glm::vec2 pivot,
                                  glm::vec2 size, glm::vec2 position) {
     return RectOf(object).Place(anchor, anchor, pivot, size, position);

@@ -7,11 +7,14 @@
 //   looks::Panel(panel, looks::kWhite, 36);
 //   looks::Caption(button, "OK", 44, looks::kWhite);
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
 #include "engine/game_object.h"
+#include "engine/scene.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -40,6 +43,11 @@ inline constexpr glm::vec4 kLine{0.86f, 0.87f, 0.9f, 1.0f};
 inline constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
 inline constexpr glm::vec4 kDanger{0.86f, 0.22f, 0.2f, 1.0f};
 inline constexpr glm::vec4 kGlass{0.08f, 0.1f, 0.14f, 0.6f};
+
+// Calls `apply` on the object at `path` ("Canvas/panel/child") when the scene has one: a look
+// for an object some build leaves out is skipped.
+void With(engine::Scene& scene, std::string_view path,
+          const std::function<void(engine::GameObject&)>& apply);
 
 // The object's RectTransform (added when missing): anchored at a point.
 engine::ui::RectTransform& Place(engine::GameObject& object, glm::vec2 anchor, glm::vec2 pivot,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content3d/asset_downloader.h"
+#include "content3d/follows_found_page.h"
 #include "content3d/object3d_handler.h"
 #include "engine/animator.h"
 #include "engine/ui/image.h"
@@ -51,9 +52,11 @@ void BuildSocialMenu(engine::Scene& scene, MainSceneRoots& roots, Object3DHandle
 void BuildHandler(engine::Scene& scene, MainSceneRoots& roots) {
     engine::GameObject& object = scene.CreateGameObject("Object3DHandler");
     auto& handler = object.AddComponent<Object3DHandler>();
-    // Moved under the page's target when the tracking part has built it (WireContent3d).
-    Bind(handler.spawnPos, scene.CreateGameObject("spawnPos", &object.transform()),
-         "Object3DHandler.spawnPos");
+    // Moved under the cloud page's target when the tracking part has built it (WireContent3d),
+    // and from then on under whichever page was recognised last.
+    engine::GameObject& spawn = scene.CreateGameObject("spawnPos", &object.transform());
+    spawn.AddComponent<FollowsFoundPage>();
+    Bind(handler.spawnPos, spawn, "Object3DHandler.spawnPos");
     BuildSocialMenu(scene, roots, handler);
 
     const engine::Ref<Object3DHandler> ref(handler);
@@ -116,8 +119,9 @@ void BuildContent3dObjects(engine::Scene& scene, MainSceneRoots& roots) {
 
 void WireContent3d(engine::Scene& scene) {
     auto& handler = RequireObject(scene, "Object3DHandler").RequireComponent<Object3DHandler>();
-    handler.spawnPos->transform().SetParent(&RequireObject(scene, "ImageTarget").transform(),
-                                            engine::KeepWorldPose::No);
+    engine::GameObject& cloud_target = RequireObject(scene, "ImageTarget");
+    handler.spawnPos->transform().SetParent(&cloud_target.transform(), engine::KeepWorldPose::No);
+    handler.spawnPos->RequireComponent<FollowsFoundPage>().cloudTarget = cloud_target;
     WireVideoSocialButtons(scene, handler);
 }
 

@@ -17,13 +17,6 @@ using engine::ui::FontStyle;
 using engine::ui::TextAnchor;
 using namespace looks;
 
-// Calls `apply` on the object at `path` when there is one.
-void With(engine::Scene& scene, std::string_view path,
-          const std::function<void(engine::GameObject&)>& apply) {
-    if (engine::GameObject* object = scene.Find(path))
-        apply(*object);
-}
-
 void TextAt(engine::Scene& scene, std::string_view path, float size, glm::vec4 colour,
             TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal) {
     With(scene, path, [&](engine::GameObject& o) { Style(o, size, colour, alignment, style); });
@@ -432,12 +425,18 @@ void LayOutMenus(engine::Scene& scene) {
     With(scene, "Canvas/MainMenuObject/ParentContainer", [](engine::GameObject& o) {
         Stretch(o, {0.1296f, 1}, {0.8704f, 1}, {100, 100}, {0, -480}, {0.5f, 1});
     });
+    // The loading indicator: a turning ring above its caption.
     With(scene, "Canvas/MainMenuObject/loadingAnimation", [](engine::GameObject& o) {
-        Place(o, kCentre, kCentre, {900, 120});
+        Place(o, kCentre, kCentre, {900, 260});
     });
-    TextAt(scene, "Canvas/MainMenuObject/loadingAnimation/loadingText", 44, kMuted);
-    With(scene, "Canvas/MainMenuObject/loadingAnimation/loadingText",
-         [](engine::GameObject& o) { Fill(o); });
+    With(scene, "Canvas/MainMenuObject/loadingAnimation/Spinner", [](engine::GameObject& o) {
+        Place(o, kTop, kCentre, {120, 120}, {0, -70});
+        Panel(o, kBrand).sprite = "Loading/spinner";
+    });
+    With(scene, "Canvas/MainMenuObject/loadingAnimation/loadingText", [](engine::GameObject& o) {
+        Place(o, kBottom, kBottom, {900, 100});
+        Style(o, 44, kMuted);
+    });
     With(scene, "Canvas/WhiteCover", [](engine::GameObject& o) {
         Fill(o);
         Panel(o, kWhite);
@@ -494,9 +493,11 @@ void LayOutOverlays(engine::Scene& scene) {
         Fill(o, 20);
         Style(o, 40, kWhite);
     });
+    // The version sits on a small dark pill, readable on the light menus and the camera alike.
     With(scene, "Canvas/AppUpdateHandler/appVersion", [](engine::GameObject& o) {
-        Place(o, kBottomRight, kBottomRight, {400, 60}, {-30, 20});
-        Style(o, 30, glm::vec4(1, 1, 1, 0.7f), TextAnchor::MiddleRight);
+        Place(o, kBottomRight, kBottomRight, {170, 52}, {-30, 14});
+        Panel(o, kGlass, 26);
+        Style(o, 30, kWhite);
     });
     const std::string update = "Canvas/AppUpdateHandler/updateAlert";
     CardBack(scene, update, {920, 520});

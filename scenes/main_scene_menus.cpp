@@ -78,10 +78,11 @@ void BuildMainMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
     engine::GameObject& container = scene.CreateGameObject("ParentContainer", &root.transform());
     container.AddComponent<engine::ui::RectTransform>();
     Bind(menu.ParentContainer, container, "MainMenu.ParentContainer");
-    engine::GameObject& spinner = scene.CreateGameObject("loadingAnimation", &root.transform());
-    spinner.AddComponent<LodingAnimation>();
-    Bind(menu.loadingAnimation, spinner, "MainMenu.loadingAnimation");
-    engine::GameObject& caption = scene.CreateGameObject("loadingText", &spinner.transform());
+    // The indicator is shown and hidden as a whole; only its ring turns, under the caption.
+    engine::GameObject& indicator = scene.CreateGameObject("loadingAnimation", &root.transform());
+    Bind(menu.loadingAnimation, indicator, "MainMenu.loadingAnimation");
+    scene.CreateGameObject("Spinner", &indicator.transform()).AddComponent<LodingAnimation>();
+    engine::GameObject& caption = scene.CreateGameObject("loadingText", &indicator.transform());
     Bind(menu.loadingText, caption.AddComponent<engine::ui::Text>(), "MainMenu.loadingText");
     Bind(menu.ARlogo, logo, "MainMenu.ARlogo");
     engine::GameObject& cover = Hidden(scene.CreateGameObject("WhiteCover", canvas));

@@ -3,5 +3,5 @@
 #include "platform/audio.h"
 
 void AudioSource::Play() {
-    Service<platform::Audio>().Play(clip);
+    Service<platform::Audio>().Play(clip, volume);
 }

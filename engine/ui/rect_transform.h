@@ -13,7 +13,8 @@
 // The object's Transform still counts: localPosition (x, y) moves the pivot point further (the
 // lists position their entries this way), and localRotation / localScale turn and scale the
 // element about its pivot. ElementToParent gives that whole placement as a matrix.
-// An object under a canvas without a RectTransform fills its parent's rect.
+// An object under a canvas without a RectTransform fills its parent's rect. A child of a
+// GridLayoutGroup (engine/ui/grid_layout_group.h) takes its cell instead of its anchors.
 
 #include <glm/glm.hpp>
 

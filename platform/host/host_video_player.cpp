@@ -1,5 +1,8 @@
 #include "platform/host/host_video_player.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/log.h"
 
 namespace platform {
@@ -8,6 +11,10 @@ namespace {
 constexpr double kClockTolerance = 1e-6;  // frame steps summed on the clock
 // Pictures a paced pump takes at most while catching up (a ring-full decoder refills between).
 constexpr int kMaxCatchUpRounds = 64;
+// The sound is handed on this far ahead of its picture: the output has it in hand before its
+// time, so a late pump never leaves a gap in it.
+constexpr double kSoundLead = 0.1;
+constexpr double kMutedSoundKept = 0.5;
 
 }  // namespace
 
@@ -31,21 +38,26 @@ void HostVideoPlayer::EndPlayback() {
     shown_.reset();
     texture_ = {};
     playing_ = ready_raised_ = first_frame_shown_ = reached_end_ = failed_ = false;
+    sound_level_ = false;
     position_ = 0.0;
 }
 
 void HostVideoPlayer::Play() {
     if (reached_end_ && worker_) {
+        SilenceSound();
         worker_->Rewind();
         position_ = 0.0;
         reached_end_ = false;
+    } else if (audio_) {
+        audio_->ResumeVideoSound();  // what was held at the pause plays on
     }
     playing_ = true;
 }
 
 void HostVideoPlayer::Pause() {
     playing_ = false;
-    SilenceSound();
+    if (audio_)
+        audio_->PauseVideoSound();
 }
 
 void HostVideoPlayer::Stop() {
@@ -176,15 +188,47 @@ void HostVideoPlayer::ShowPicture(QueuedPicture picture) {
     ++serial_;
 }
 
+// Muted, the sound of the last half second stays with the worker, so unmuting starts from the
+// sound of the picture shown.
 void HostVideoPlayer::HandOnSound() {
-    std::vector<SoundChunk> due = worker_->TakeSoundDue(position_);
-    if (!audio_ || sound_ == VideoSound::Muted)
+    const bool audible = audio_ && sound_ == VideoSound::On;
+    std::vector<SoundChunk> due =
+        worker_->TakeSoundDue(position_ + (audible ? kSoundLead : -kMutedSoundKept));
+    if (!audible)
         return;
-    for (const SoundChunk& chunk : due)
+    for (SoundChunk& chunk : due) {
+        if (!sound_level_ && !LevelWithPicture(chunk))
+            continue;
         audio_->QueueVideoSound(chunk.samples, chunk.sample_rate, chunk.channels);
+    }
+}
+
+// The first sound after a gap (the start, a stop, unmuting) is cut or padded with silence so
+// that it plays at its time: the output plays it from now, and now is `position_`.
+bool HostVideoPlayer::LevelWithPicture(SoundChunk& chunk) {
+    if (chunk.channels <= 0 || chunk.sample_rate <= 0)
+        return false;
+    const std::size_t channels = static_cast<std::size_t>(chunk.channels);
+    const double length = static_cast<double>(chunk.samples.size() / channels) / chunk.sample_rate;
+    // Handed on at most the lead before its time; whatever a file's timestamps say, never
+    // more than the chunk is cut.
+    const double early = std::clamp(chunk.time - position_, -length, kSoundLead);
+    const std::size_t values =
+        static_cast<std::size_t>(std::lround(std::abs(early) * chunk.sample_rate)) * channels;
+    if (early < 0.0) {
+        if (values >= chunk.samples.size())
+            return false;  // all of it belongs before the picture shown
+        chunk.samples.erase(chunk.samples.begin(),
+                            chunk.samples.begin() + static_cast<std::ptrdiff_t>(values));
+    } else {
+        chunk.samples.insert(chunk.samples.begin(), values, std::int16_t{0});
+    }
+    sound_level_ = true;
+    return true;
 }
 
 void HostVideoPlayer::SilenceSound() {
+    sound_level_ = false;
     if (audio_)
         audio_->StopVideoSound();
 }

@@ -13,6 +13,10 @@
 // and connections. A video that cannot be played raises nothing and writes one error line
 // "Video cannot be played: <url>: <reason>".
 //
+// Sound: handed to the audio service a tenth of a second ahead of its picture; held by Pause
+// and let go by Play, dropped by Stop, Unload, a new Load and muting. After a drop, the first
+// sound handed on is cut or padded so that it starts level with the picture shown.
+//
 // Pacing: RealTime (desktop) shows what is decoded when its time comes; WaitForDecoder (runs
 // on the virtual clock) makes Pump wait, in real time, for a pending load to end and for the
 // picture due now, so a run shows the same pictures and events every time.
@@ -78,6 +82,7 @@ class HostVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     void PumpPlaying(double elapsed);
     void ShowPicture(QueuedPicture picture);
     void HandOnSound();
+    bool LevelWithPicture(SoundChunk& chunk);
     void SilenceSound();
     void ReportFailure(const std::string& reason);
 
@@ -95,6 +100,7 @@ class HostVideoPlayer final : public VideoPlayer, public engine::Pumpable {
     bool first_frame_shown_ = false;
     bool reached_end_ = false;  // not looping: the last picture has had its time
     bool failed_ = false;       // reported; nothing more happens until the next load
+    bool sound_level_ = false;  // the sound handed on runs on from the picture, with no gap
     long pumps_ = 0;
     long ready_pump_ = 0;
     double last_pump_at_ = 0.0;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
@@ -32,10 +34,19 @@ MeshData Triangle() {
     return mesh;
 }
 
-// A robot with a tilted head and a "btn1" part, next to a second top-level object "Robot".
+constexpr glm::vec4 kBodyColour{0.25f, 0.4f, 0.75f, 1.0f};
+
+MeshData PaintedBox() {
+    MeshData box = MakeBox({1.0f, 2.0f, 3.0f});
+    box.base_color = kBodyColour;
+    return box;
+}
+
+// A robot with a blue body, a tilted head and a "btn1" part, next to a second top-level object
+// "Robot".
 std::vector<ModelNode> SampleRoots() {
     ModelNode robot{"robot", {0.0f, 1.0f, 0.0f}, {}, glm::vec3(2.0f), std::nullopt, {}};
-    ModelNode body{"body", {}, {}, glm::vec3(1.0f), MakeBox({1.0f, 2.0f, 3.0f}), {}};
+    ModelNode body{"body", {}, {}, glm::vec3(1.0f), PaintedBox(), {}};
     body.children.push_back({"btn1", {0.0f, 0.5f, 0.2f}, {}, glm::vec3(1.0f), Triangle(), {}});
     ModelNode head{"head",          {},         glm::angleAxis(0.5f, glm::vec3(0, 1, 0)),
                    glm::vec3(1.0f), Triangle(), {}};
@@ -50,7 +61,7 @@ Bundle Open(const Bytes& bytes) {
     return std::move(*bundle);
 }
 
-TEST(GltfBundle, RoundTripKeepsNamesHierarchyPosesAndGeometry) {
+TEST(GltfBundle, RoundTripKeepsNamesHierarchyPosesGeometryAndColours) {
     const std::vector<ModelNode> roots = SampleRoots();
     std::optional<ModelNode> robot;
     {
@@ -68,7 +79,8 @@ TEST(GltfBundle, RoundTripKeepsNamesHierarchyPosesAndGeometry) {
     ASSERT_EQ(robot->children.size(), 2u);
     const ModelNode& body = robot->children[0];
     EXPECT_EQ(body.name, "body");
-    EXPECT_EQ(body.mesh, MakeBox({1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(body.mesh, PaintedBox());
+    EXPECT_EQ(body.mesh->base_color, kBodyColour);
     EXPECT_EQ(body.mesh->bounds, (MeshBounds{{-0.5f, -1.0f, -1.5f}, {0.5f, 1.0f, 1.5f}}));
     const ModelNode* btn1 = FindInTree(*robot, "btn1");
     ASSERT_NE(btn1, nullptr);
@@ -76,6 +88,7 @@ TEST(GltfBundle, RoundTripKeepsNamesHierarchyPosesAndGeometry) {
     ASSERT_TRUE(btn1->mesh);
     EXPECT_EQ(btn1->mesh->positions[2], glm::vec3(0.0f, 2.0f, -1.0f));
     EXPECT_EQ(btn1->mesh->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(btn1->mesh->base_color, glm::vec4(1.0f));  // no material: white
     EXPECT_EQ(btn1->mesh->bounds, (MeshBounds{{0.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 0.0f}}));
     const ModelNode& head = robot->children[1];
     EXPECT_NEAR(glm::angle(head.rotation), 0.5f, 1e-6f);
@@ -239,7 +252,18 @@ TEST(GltfBundle, WrittenFileOpensFromDisk) {
     EXPECT_EQ(bundle->AssetNames(), std::vector<std::string>{"robot"});
 }
 
-TEST(GltfBundle, DemoBundlesHoldTheObjectsTheAppAsksFor) {
+// Every part with a mesh in `node`'s tree, with its pose relative to the tree's root.
+void ForEachPart(const ModelNode& node, const glm::mat4& pose,
+                 const std::function<void(const ModelNode&, const glm::mat4&)>& visit) {
+    const glm::mat4 here = pose * glm::translate(glm::mat4(1.0f), node.translation) *
+                           glm::mat4_cast(node.rotation) * glm::scale(glm::mat4(1.0f), node.scale);
+    if (node.mesh)
+        visit(node, here);
+    for (const ModelNode& child : node.children)
+        ForEachPart(child, here, visit);
+}
+
+TEST(GltfBundle, DemoBundlesHoldTheObjectsTheAppAsksForInColour) {
     const std::filesystem::path folder =
         std::filesystem::path(LUMORA_SOURCE_DIR) / "demo/tenant/assetbundle_android";
     struct Demo {
@@ -257,7 +281,27 @@ TEST(GltfBundle, DemoBundlesHoldTheObjectsTheAppAsksFor) {
         ASSERT_TRUE(model) << d.file;
         ASSERT_FALSE(model->children.empty()) << d.file;
         EXPECT_EQ(FindInTree(*model, "btn1") != nullptr, d.has_btn1) << d.file;
+        ForEachPart(*model, glm::mat4(1.0f), [&](const ModelNode& part, const glm::mat4&) {
+            EXPECT_NE(part.mesh->base_color, glm::vec4(1.0f)) << d.file << ": " << part.name;
+        });
     }
+}
+
+TEST(GltfBundle, TheDemoPagesRobotStandsAboutHalfAPageTall) {
+    auto bundle = OpenBundle(std::filesystem::path(LUMORA_SOURCE_DIR) /
+                             "demo/tenant/assetbundle_android/robot3d");
+    ASSERT_TRUE(bundle) << bundle.Error();
+    std::optional<ModelNode> robot = bundle->LoadNode("robot_3d");
+    ASSERT_TRUE(robot);
+    // The 3D view shows it at 0.028 of its size, on a page one unit wide.
+    float top = 0.0f;
+    ForEachPart(*robot, glm::scale(glm::mat4(1.0f), glm::vec3(0.028f)),
+                [&](const ModelNode& part, const glm::mat4& pose) {
+                    for (const glm::vec3& p : part.mesh->positions)
+                        top = std::max(top, glm::vec3(pose * glm::vec4(p, 1.0f)).y);
+                });
+    EXPECT_GT(top, 0.3f);
+    EXPECT_LT(top, 0.8f);
 }
 
 }  // namespace

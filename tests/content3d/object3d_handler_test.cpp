@@ -9,6 +9,7 @@
 #include "platform/sim/sim_url_opener.h"
 #include "tests/content3d/content3d_fixture.h"
 #include "video/script_play.h"
+#include "video/video_play_manager.h"
 
 namespace content3d_test {
 namespace {
@@ -80,6 +81,24 @@ TEST_F(Object3DHandlerTest, TheDemoTenantsRobotArrivesWithItsTapPart) {
     EXPECT_EQ(handler().objAR->name(), "robot_3d");
     EXPECT_TRUE(world.log.Contains("btn1 FOUND"));
     EXPECT_TRUE(handler().btn1->transform().IsChildOf(handler().objAR->transform()));
+}
+
+TEST_F(Object3DHandlerTest, TheModelSitsOnThePageRecognisedLast) {
+    // A page of the device database was found: the model goes onto it, not onto the cloud
+    // target, which is not tracked and would never show it.
+    auto& page = world.runtime().scenes().ActiveScene().CreateGameObject("robot_page");
+    VideoPlayManager::Instance->_ImageRecoTarget = page;
+    app().isCloudData = false;
+    Deliver("robot_3d");
+    ASSERT_TRUE(handler().objAR);
+    EXPECT_TRUE(handler().objAR->transform().IsChildOf(page.transform()));
+    EXPECT_EQ(handler().objAR->transform().localPosition(), glm::vec3(0.0f));
+
+    // A cloud-recognised page next: the anchor goes back to the cloud target.
+    app().isCloudData = true;
+    world.Frame();
+    EXPECT_TRUE(handler().objAR->transform().IsChildOf(world.Object("ImageTarget").transform()));
+    EXPECT_FALSE(handler().objAR->transform().IsChildOf(page.transform()));
 }
 
 TEST_F(Object3DHandlerTest, ATapOnAnyColliderInViewPlaysTheTapPart) {

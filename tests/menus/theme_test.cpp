@@ -5,6 +5,7 @@
 
 #include "engine/scene_manager.h"
 #include "engine/ui/button.h"
+#include "menus/loding_animation.h"
 #include "menus/set_color_manager.h"
 #include "tests/support/world.h"
 
@@ -42,14 +43,23 @@ TEST(Theme, AThemeWithNothingToTintDoesNothingAndReportsNothing) {
     EXPECT_TRUE(world.log.Lines().empty());
 }
 
-TEST(Theme, TheLoadingSpinnerTurns200DegreesASecond) {
+TEST(Theme, TheLoadingSpinnerTurns200DegreesASecondUnderAStillCaption) {
     test_support::World world;
     world.Start();
-    const engine::Transform& spinner = world.Object("MainMenu.loadingAnimation").transform();
-    const float before = spinner.localEulerAngles().z;
+    const engine::Transform& indicator = world.Object("MainMenu.loadingAnimation").transform();
+    const engine::Transform* spinner = nullptr;
+    for (const engine::Transform* child : indicator.children()) {
+        if (child->gameObject().GetComponent<LodingAnimation>())
+            spinner = child;
+    }
+    ASSERT_NE(spinner, nullptr);
+    const float before = spinner->localEulerAngles().z;
     world.Advance(0.5);
-    const float turned = std::fmod(spinner.localEulerAngles().z - before + 360.0f, 360.0f);
+    const float turned = std::fmod(spinner->localEulerAngles().z - before + 360.0f, 360.0f);
     EXPECT_NEAR(turned, 100.0f, 0.05f);
+    // The caption is read, not spun.
+    const engine::Transform& caption = world.Object("MainMenu.loadingText").transform();
+    EXPECT_GT(std::abs(glm::dot(caption.rotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f))), 0.9999f);
 }
 
 }  // namespace

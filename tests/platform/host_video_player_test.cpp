@@ -122,18 +122,20 @@ bool Eventually(const std::function<bool()>& done) {
 
 class RecordingAudio final : public Audio {
   public:
-    void Play(std::string_view) override {}
+    void Play(std::string_view, float) override {}
     void Stop() override {}
     void QueueVideoSound(std::span<const std::int16_t> samples, int rate, int channels) override {
         samples_ += samples.size();
         sample_rate_ = rate;
         channels_ = channels;
     }
+    void PauseVideoSound() override { ++pauses_; }
     void StopVideoSound() override { ++stops_; }
 
     std::size_t samples_ = 0;
     int sample_rate_ = 0;
     int channels_ = 0;
+    int pauses_ = 0;
     int stops_ = 0;
 };
 
@@ -269,7 +271,7 @@ TEST_F(HostVideoPlayerTest, PauseKeepsThePictureAndPlayGoesOnFromIt) {
     ASSERT_EQ(ShownFrame(), 2);
     const std::size_t sound_before = audio_.samples_;
     player_.Pause();
-    EXPECT_EQ(audio_.stops_, 1);
+    EXPECT_EQ(audio_.pauses_, 1);  // held, not dropped: Play goes on with it
     const std::uint64_t serial = player_.CurrentFrame().serial;
     Advance(1.0);
     EXPECT_EQ(ShownFrame(), 2);

@@ -163,7 +163,7 @@ TEST(SimRecorders, RecordWhatTheAppAsked) {
     EXPECT_FALSE(ground.AnyAnchorActive());
 
     SimAudio audio;
-    audio.Play("StartScan");
+    audio.Play("StartScan", 1.0f);
     EXPECT_EQ(audio.Played(), std::vector<std::string>{"StartScan"});
 }
 

@@ -92,6 +92,64 @@ TEST_F(Content, VideoShowsInsideThePagesProjectedQuadOnly) {
     EXPECT_EQ(ShareNear(Draw(), {0, 0}, {kWidth, kHeight}, render::kVideoTestColour, 40), 0.0);
 }
 
+// The whole frame covers the whole panel the scene gives the video, bent as the record asks:
+// its centre and its four corners (a little inside) show the video's colour, for the first
+// frame and for a frame of another size than the texture held before.
+TEST_F(Content, TheWholeFrameCoversThePanelBentOrFlat) {
+    for (const int curve : {0, 10}) {
+        SCOPED_TRACE("curve " + std::to_string(curve));
+        auto info = Record();
+        info->videoData.curve_val = curve;
+        video().SetMarkerInfo(info);
+        world.Advance(1.0);
+        for (const glm::ivec2 size :
+             {glm::ivec2(160, 90), glm::ivec2(320, 180), glm::ivec2(48, 27)}) {
+            SCOPED_TRACE("frame " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            frame = render::RgbaImage(size.x, size.y, render::kVideoTestColour);
+            ++serial;
+            const render::RgbaImage picture = Draw();
+            for (const glm::vec3 on_page :
+                 {glm::vec3(0, 0, 0), glm::vec3(-0.45f, 0, 0.24f), glm::vec3(0.45f, 0, 0.24f),
+                  glm::vec3(0.45f, 0, -0.24f), glm::vec3(-0.45f, 0, -0.24f)}) {
+                const glm::vec2 at = OnScreen(on_page);
+                EXPECT_TRUE(Near(picture.At(int(at.x), int(at.y)), render::kVideoTestColour, 40))
+                    << "page point " << on_page.x << ", " << on_page.z << " at " << at.x << ", "
+                    << at.y;
+            }
+        }
+        video().BtnUnload();
+        world.Advance(0.5);
+    }
+}
+
+// In scripted pictures the desk's page lies where the scripted tracker sees the page, so the
+// video sits on the printed page: paper (or its picture) around the video, the desk beyond
+// the page's edges.
+TEST_F(Content, TheScriptedDeskPrintsThePageWhereItsContentIs) {
+    camera_picture =
+        render::DeskPicture(kWidth, kHeight, app::ScriptedScreen::PageOnScreen({kWidth, kHeight}));
+    video().SetMarkerInfo(Record());
+    world.Advance(1.0);
+    const render::RgbaImage picture = Draw();
+    const auto colour_at = [&](glm::vec3 on_page) {
+        const glm::vec2 at = OnScreen(on_page);
+        return picture.At(int(at.x), int(at.y));
+    };
+    const auto desk = [](glm::u8vec4 c) { return c.r - c.b > 30; };  // wood, or the page's shadow
+    EXPECT_TRUE(Near(colour_at({0.03f, 0, 0.02f}), render::kVideoTestColour, 40));  // off the grid
+    for (const glm::vec3 paper : {glm::vec3(0, 0, 0.5f), glm::vec3(0, 0, -0.5f),
+                                  glm::vec3(-0.4f, 0, 0.6f), glm::vec3(0.4f, 0, -0.6f)}) {
+        const glm::u8vec4 c = colour_at(paper);
+        EXPECT_FALSE(desk(c) || Near(c, render::kVideoTestColour, 40))
+            << "page point " << paper.x << ", " << paper.z;
+    }
+    for (const glm::vec3 beyond : {glm::vec3(0, 0, 0.8f), glm::vec3(0, 0, -0.8f),
+                                   glm::vec3(-0.6f, 0, 0), glm::vec3(0.6f, 0, 0.5f)}) {
+        EXPECT_TRUE(desk(colour_at(beyond)))
+            << "beyond the page at " << beyond.x << ", " << beyond.z;
+    }
+}
+
 TEST_F(Content, ChromaKeyLetsTheCameraShowThroughTheKeyColour) {
     // Green with a red middle: the green goes, the red stays.
     frame = render::RgbaImage(160, 90, {0, 255, 0, 255});

@@ -1,6 +1,7 @@
 // The reader's app in a real window under a virtual display: started on a recorded camera feed
 // of a demo page against the in-process content server, clicked with xdotool, looked at
-// through the app's own screenshots (the PNG and the list of controls and texts it shows).
+// through the app's own screenshots (the PNG and the list of controls and texts it shows),
+// and listened to through SDL's "disk" sound driver.
 // Skipped only when no display server can be started.
 
 #include <fcntl.h>
@@ -11,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -166,7 +171,7 @@ class WindowApp : public ::testing::Test {
         ASSERT_TRUE(app_->Started());
     }
 
-    // LUMORA_TEST_PICTURES=DIR keeps the screenshots for a look.
+    // LUMORA_TEST_PICTURES=DIR keeps the screenshots, the log and the sound for a look.
     void TearDown() override {
         if (app_)
             app_->Stop();
@@ -174,14 +179,20 @@ class WindowApp : public ::testing::Test {
             keep && fs::exists(dir_.Path() / "shots"))
             fs::copy(dir_.Path() / "shots", keep,
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES"); keep)
+        if (const char* keep = std::getenv("LUMORA_TEST_PICTURES"); keep) {
             fs::copy(dir_.Path() / "app.log", fs::path(keep) / "app.log",
                      fs::copy_options::overwrite_existing);
+            if (fs::exists(dir_.Path() / "sound.raw"))
+                fs::copy(dir_.Path() / "sound.raw", fs::path(keep) / "sound.raw",
+                         fs::copy_options::overwrite_existing);
+        }
     }
 
     std::vector<std::string> Env() const {
         return {"DISPLAY=" + display_->name, "XDG_DATA_HOME=" + (dir_.Path() / "home").string(),
                 "LUMORA_SOURCE_DIR=" + kSource.string(),
+                // SDL's "disk" sound driver writes what the app plays, at real time.
+                "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.Path() / "sound.raw").string(),
                 // Mesa keeps a few allocations to the end of the process.
                 "ASAN_OPTIONS=detect_leaks=0"};
     }
@@ -198,7 +209,7 @@ class WindowApp : public ::testing::Test {
                              {"pages",
                               {{{"name", "page_video_loop"},
                                 {"picture", "page.png"},
-                                {"size", {20, 20}},
+                                {"size", {20, 28.28}},  // as the device database prints it
                                 {"keys",
                                  {{{"t", 0}, {"x", 0}, {"y", 0}, {"z", 38}},
                                   {{"t", 2}, {"x", 0}, {"y", 0}, {"z", 38}}}}}}}};
@@ -284,6 +295,39 @@ class WindowApp : public ::testing::Test {
 
     std::string AppLog() { return ReadAll(dir_.Path() / "app.log"); }
 
+    // The pitch of what the app played in its newest second (48 kHz stereo, 16-bit), from
+    // the middle one of the periods between its rising crossings (a loaded machine's slow
+    // frames leave gaps in it); 0 while it holds too little sound (20 s at most).
+    double PitchPlayed() {
+        constexpr std::size_t kFrames = 48000;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string raw = ReadAll(dir_.Path() / "sound.raw");
+            const std::size_t frames = raw.size() / 4;
+            std::vector<std::size_t> periods;
+            std::int16_t before = 0;
+            std::size_t last_rise = 0;
+            for (std::size_t i = frames > kFrames ? frames - kFrames : 0; i < frames; ++i) {
+                std::int16_t left = 0;
+                std::memcpy(&left, raw.data() + i * 4, 2);
+                if (before < 0 && left >= 0 && left - before > 20) {  // silence is all 0
+                    if (last_rise != 0 && i - last_rise < 480)        // within 10 ms
+                        periods.push_back(i - last_rise);
+                    last_rise = i;
+                }
+                before = left;
+            }
+            if (periods.size() >= 30) {
+                const auto middle =
+                    periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+                std::nth_element(periods.begin(), middle, periods.end());
+                return 48000.0 / static_cast<double>(*middle);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return 0.0;
+    }
+
     test_support::TempDir dir_;
     std::unique_ptr<VirtualDisplay> display_;
     std::unique_ptr<Child> app_;
@@ -315,6 +359,8 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
     shown = Shot();
     ASSERT_FALSE(shown.is_null());
     std::cerr << "video on the page: " << LastPicture() << "\n";
+    // And its sound is heard: the demo videos' 330 Hz tone.
+    EXPECT_NEAR(PitchPlayed(), 330.0, 20.0) << AppLog();
 
     // The side menu opens and its notifications entry opens the list.
     const json* side = nullptr;

@@ -241,10 +241,13 @@ void Frame(benchmark::State& state) {
     }
     cv::setNumThreads(-1);
 }
-// Threads: 1 (one core) and 0 (OpenCV's default, all cores).
+// Threads: 1 (one core) and 0 (OpenCV's default, all cores). Time is the frame loop's; CPU is
+// the whole process's, so ours counts its detection worker too.
 BENCHMARK(Frame)
     ->ArgNames({"ours", "width", "threads"})
     ->ArgsProduct({{1, 0}, {640, 1280}, {1, -1}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // A 720p frame showing the middle page of the set, turned and tilted.

@@ -3,9 +3,12 @@
 // datasets, subscriptions, the AR camera switch, the cloud finder's state) and drives its
 // target statuses and cloud results from what a camera feed shows:
 //
-// - detection of the active datasets' pages runs on a worker thread (page_detector.h); a
+// - detection of the active datasets' pages runs on a worker thread (page_detector.h) on the
+//   frame's own pyramid (frame_pyramid.h, built once a frame and shared with the flow); a
 //   detection made on frame k is handed over in the Pump that processes the next frame, and
-//   followed from frame k to that frame before it is reported;
+//   followed from frame k to that frame before it is reported; while pages are tracked, more
+//   are looked for every kSearchWhileTracking seconds rather than on every frame; a
+//   detection on the place of a page already followed is a lookalike and is dropped;
 // - found pages are tracked frame to frame in the frame loop (page_track.h); corners are
 //   smoothed with a one-euro filter and the pose solved from them and the printed size;
 // - statuses: DETECTED at the first verified view, TRACKED while tracked with enough inliers,

@@ -107,10 +107,10 @@ void VisionArTracker::PumpCloud(const cv::Mat& grey, double time, bool wait) {
     if (wait)
         cloud_->WaitIdle();
     if (auto answer = cloud_->TakeAnswer())
-        TakeCloudAnswer(std::move(*answer));
+        TakeCloudAnswer(std::move(*answer), time);
     if (cloud_->Busy())
         return;
-    if (cloud_wanted_ && !cloud_wanted_->requested) {
+    if (cloud_wanted_ && !cloud_wanted_->requested && time + 1e-9 >= cloud_wanted_->next_attempt) {
         cloud_wanted_->requested =
             cloud_->Submit({.kind = CloudJob::Kind::Picture, .payload = cloud_wanted_->picture});
         return;
@@ -121,14 +121,15 @@ void VisionArTracker::PumpCloud(const cv::Mat& grey, double time, bool wait) {
         next_cloud_query_ = time + kCloudQuerySeconds;
 }
 
-void VisionArTracker::TakeCloudAnswer(CloudAnswer answer) {
+void VisionArTracker::TakeCloudAnswer(CloudAnswer answer, double time) {
     if (answer.kind == CloudJob::Kind::Picture) {
         if (!cloud_wanted_)
             return;
         if (!answer.error.empty()) {
             engine::LogWarning("AR tracker: cannot fetch the picture of '" + cloud_wanted_->page +
                                "': " + answer.error);
-            cloud_wanted_->requested = false;  // asked again on the next frame
+            cloud_wanted_->requested = false;  // asked again at the next slot
+            cloud_wanted_->next_attempt = time + kCloudQuerySeconds;
             return;
         }
         auto page = std::make_shared<VisionPage>();

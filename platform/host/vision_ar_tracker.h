@@ -164,7 +164,7 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void DropAll();
     vision::Camera CameraFor(cv::Size frame);
     void PumpCloud(const cv::Mat& grey, double time, bool wait);
-    void TakeCloudAnswer(CloudAnswer answer);
+    void TakeCloudAnswer(CloudAnswer answer, double time);
 
     struct CloudPageWanted {
         std::string template_target;
@@ -172,6 +172,7 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
         std::string picture;  // URL
         double width = 0;
         bool requested = false;
+        double next_attempt = 0;  // frame time; a failed fetch waits for the next slot
     };
 
     SimArTracker& scripted_;

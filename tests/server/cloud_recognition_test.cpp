@@ -1,13 +1,16 @@
 // Cloud recognition on the demo tenant's content server, over TLS: pages of its cloud
 // collection named in camera frames, anything else answered with nothing, and the limits a
-// device's queries meet.
+// device's queries meet; the collection's cache across restarts and concurrent recognition.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "platform/host/cloud_query.h"
+#include "server/cloud_collection.h"
 #include "tests/server/server_fixture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
@@ -139,6 +142,101 @@ TEST(CloudCollectionCache, ARestartReusesTheFeaturesAndARenewedPictureIsRecomput
     EXPECT_EQ(start(), (std::pair{3, 1}));
     std::filesystem::remove_all(content);
     std::filesystem::remove_all(data);
+}
+
+// A cloud folder of generated pages, loaded straight into a collection.
+class CloudCollectionLoad : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        std::filesystem::remove_all(cloud_);
+        std::filesystem::remove_all(cache_);
+    }
+    void AddPages(int from, int to) {
+        std::filesystem::create_directories(cloud_);
+        for (int i = from; i < to; ++i) {
+            const std::string name = "page" + std::to_string(i);
+            cv::imwrite((cloud_ / (name + ".jpg")).string(), Picture(i));
+            std::ofstream(cloud_ / (name + ".json")) << json({{"picture", name + ".jpg"},
+                                                              {"metadata", "m" + std::to_string(i)},
+                                                              {"width", 0.2}})
+                                                            .dump();
+        }
+    }
+    static cv::Mat Picture(int i) {
+        return lumora::feed::MakePageArt("collection page " + std::to_string(i), 300, 424);
+    }
+    std::unique_ptr<server::CloudCollection> Load(server::CloudLoadReport& report) {
+        return server::CloudCollection::Load(
+            cloud_, cache_, [](std::string s) { return s; }, &report);
+    }
+    static std::string Named(const server::CloudCollection& collection, const cv::Mat& frame) {
+        const auto match = collection.Recognise(frame);
+        return match ? match->page->target : "nothing";
+    }
+
+    std::filesystem::path cloud_ = FreshDataDir("cloud-load-pages");
+    std::filesystem::path cache_ = FreshDataDir("cloud-load-cache");
+};
+
+TEST_F(CloudCollectionLoad, TheVocabularyIsKeptAndANewOneTrainedWhenTheCollectionOutgrowsIt) {
+    AddPages(0, 2);
+    server::CloudLoadReport report;
+    auto collection = Load(report);
+    EXPECT_EQ(report.pages, 2);
+    EXPECT_EQ(report.computed, 2);
+    EXPECT_TRUE(report.vocabulary_trained);
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(1), 45)), "page1");
+
+    collection = Load(report);
+    EXPECT_EQ(report.computed, 0);
+    EXPECT_FALSE(report.vocabulary_trained);
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(0), 45)), "page0");
+
+    // More than four times the pages it was trained on: a new vocabulary, and the cached
+    // pages' words are found again under it.
+    AddPages(2, 9);
+    collection = Load(report);
+    EXPECT_EQ(report.pages, 9);
+    EXPECT_EQ(report.computed, 7);
+    EXPECT_TRUE(report.vocabulary_trained);
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(0), 45)), "page0");
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(8), 45)), "page8");
+
+    // A damaged cache is computed again, not trusted.
+    std::ofstream(cache_ / "vocabulary.bin", std::ios::trunc) << "LMCLVOC1 and then noise";
+    std::ofstream(cache_ / "page3.features", std::ios::trunc) << "not features";
+    collection = Load(report);
+    EXPECT_EQ(report.computed, 1);
+    EXPECT_TRUE(report.vocabulary_trained);
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(3), 45)), "page3");
+}
+
+TEST_F(CloudCollectionLoad, ServerWorkersRecogniseAtTheSameTime) {
+    AddPages(0, 4);
+    server::CloudLoadReport report;
+    const auto collection = Load(report);
+    std::vector<cv::Mat> views;
+    for (int i = 0; i < 4; ++i)
+        views.push_back(ViewOf(Picture(i), 40 + 3 * i));
+    const cv::Mat stranger = ViewOf(lumora::feed::MakePageArt("not in it", 300, 424), 45);
+    // Two workers over the same views in opposite orders, answering what one alone would.
+    const auto worker = [&](bool reversed, std::vector<std::string>& named) {
+        for (int k = 0; k < 4; ++k) {
+            const int i = reversed ? 3 - k : k;
+            named[static_cast<std::size_t>(i)] =
+                Named(*collection, views[static_cast<std::size_t>(i)]);
+            named[4] = Named(*collection, stranger);
+        }
+    };
+    std::vector<std::string> first(5);
+    std::vector<std::string> second(5);
+    std::thread a(worker, false, std::ref(first));
+    std::thread b(worker, true, std::ref(second));
+    a.join();
+    b.join();
+    const std::vector<std::string> expected = {"page0", "page1", "page2", "page3", "nothing"};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The host tracker's cloud finder against a stand-in recognition service over TLS: queries
-// paced on the frame clock with never two in flight, a failed query asked again at the next
-// slot, each page raised once, and a tracked result followed on the template target from the
-// picture the service names.
+// paced on the frame clock with never two in flight, a failed query or picture fetch asked
+// again at the next slot, each page raised once, and a tracked result followed on the template
+// target from the picture the service names.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,10 @@ class CloudQueryTest : public VisionTrackerTest {
         });
         server_.Http().Get("/picture.png",
                            [this](const httplib::Request&, httplib::Response& response) {
+                               if (++picture_requests_ <= picture_failures_) {
+                                   response.status = 503;
+                                   return;
+                               }
                                response.set_content(picture_, "image/png");
                            });
         server_.Start();
@@ -84,6 +88,8 @@ class CloudQueryTest : public VisionTrackerTest {
     int max_in_flight_ = 0;
     bool bodies_ok_ = true;
     int queries_ = 0;
+    std::atomic<int> picture_requests_{0};
+    int picture_failures_ = 0;  // the first picture requests answered 503
     std::vector<std::string> results_;
     engine::Subscription result_watch_;
     engine::Subscription status_watch_;
@@ -103,6 +109,20 @@ TEST_F(CloudQueryTest, PacedQueriesRetryAfterAFailureAndTheResultIsTrackedOnTheT
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.front(), platform::TargetStatus::Detected);
     EXPECT_EQ(scripted_.FindTarget("ImageTarget")->tracked_page, "cloud_only_page");
+}
+
+TEST_F(CloudQueryTest, AFailedPictureFetchIsAskedAgainAtTheNextSlotNotEveryFrame) {
+    picture_failures_ = 2;
+    tracker_.StartCloudRecognition();
+    Play(PageFeed(2.5));
+    // The result arrives with the frame at 0.6 s and its picture is asked for then; the two
+    // failures are asked again half a second after each (1.2 s, 1.8 s), not on the next
+    // frames, and the page is followed on the template target once the third fetch is in.
+    EXPECT_EQ(picture_requests_, 3);
+    EXPECT_EQ(max_in_flight_, 1);
+    ASSERT_FALSE(steps_.empty());
+    EXPECT_EQ(steps_.front().status, platform::TargetStatus::Detected);
+    EXPECT_GE(steps_.front().time, 1.9 - 1e-9);
 }
 
 TEST_F(CloudQueryTest, NothingIsAskedWhileTheFinderIsStopped) {

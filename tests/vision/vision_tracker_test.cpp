@@ -160,6 +160,25 @@ TEST_F(VisionTrackerTest, ALabelRoundACylinderIsFoundWithTheCylindersPose) {
     EXPECT_EQ(seen.width, 0.0);  // a label has no flat printed size
 }
 
+TEST_F(VisionTrackerTest, PagesThatShareATitleLineAreNotTakenForThePageInView) {
+    // One book's pages: the same running title but for the page number.
+    const std::vector<std::string> names = {"chapter_page_1", "chapter_page_2", "chapter_page_3",
+                                            "chapter_page_4", "chapter_page_5", "chapter_page_6"};
+    LoadPages(names);
+    FeedScript script = SmallFeed(2.0);
+    script.width = 640;
+    script.height = 480;
+    script.pages.push_back(
+        FeedPageOf("chapter_page_1", {{0.0, 0, 0, 42, 10, 5}, {2.0, 2, 1, 40, -10, 5, 5}}));
+    const FeedRenderer renderer(script);
+    const auto reports = Play(renderer);
+    EXPECT_THAT(StatusesOf("chapter_page_1"),
+                ElementsAre(TargetStatus::Detected, TargetStatus::Tracked));
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_TRUE(StatusesOf(names[i]).empty()) << names[i];
+    EXPECT_EQ(reports.back().targets.size(), 1u);
+}
+
 TEST_F(VisionTrackerTest, DatWithoutFeaturesStillFindsItsPagesAndSaysSoOnce) {
     std::vector<std::string> lines;
     const int sink =

@@ -132,8 +132,10 @@ render::AnchorPose LiveScreen::AnchorOf(const engine::GameObject& object) const 
         const glm::mat4 y_up = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));
         const glm::mat4 page_from_anchor(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
                                          glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 0, 1));
-        // The scene lays a page's content out on a page one unit wide.
-        const float width = PrintedWidth(pose, camera_from_page);
+        // The scene lays a page's content out on a page one unit wide: scaled by the printed
+        // width the tracker knows, or (a label) the one its pose and corner imply.
+        const float width =
+            pose.width > 0 ? static_cast<float>(pose.width) : PrintedWidth(pose, camera_from_page);
         return {render::AnchorState::Posed, y_up * camera_from_page * page_from_anchor *
                                                 glm::scale(glm::mat4(1.0f), glm::vec3(width))};
     }

@@ -127,10 +127,33 @@ std::string ReadScenarioFile(const std::filesystem::path& file) {
     return text.str();
 }
 
+namespace {
+
+void SourcesFromFolder(std::vector<ScenarioStep>& steps, const std::filesystem::path& folder) {
+    for (ScenarioStep& step : steps) {
+        SourcesFromFolder(step.steps, folder);
+        if (step.kind != "camera")
+            continue;
+        nlohmann::json& source = step.body["camera"]["source"];
+        const std::string text = source.get<std::string>();
+        for (const std::string_view kind : {"file:", "folder:"}) {
+            if (text.starts_with(kind)) {
+                const std::filesystem::path path(text.substr(kind.size()));
+                if (path.is_relative() && !path.empty())
+                    source = std::string(kind) + (folder / path).lexically_normal().string();
+            }
+        }
+    }
+}
+
+}  // namespace
+
 Scenario LoadScenario(const std::filesystem::path& file) {
     const std::string text = ReadScenarioFile(file);
     try {
-        return ParseScenario(text, file.stem().string());
+        Scenario scenario = ParseScenario(text, file.stem().string());
+        SourcesFromFolder(scenario.steps, file.parent_path());
+        return scenario;
     } catch (const ScenarioError& error) {
         throw ScenarioError(file.filename().string() + ": " + error.what());
     }

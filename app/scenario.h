@@ -41,6 +41,8 @@ struct Scenario {
 
 // Throws ScenarioError (also for malformed JSON, with the parser's position).
 Scenario ParseScenario(std::string_view text, std::string name = "scenario");
+// A scenario file; a camera step's relative "file:" or "folder:" path is read from the
+// scenario file's folder (a feed installed beside the scenarios), not the working directory.
 Scenario LoadScenario(const std::filesystem::path& file);
 
 // A scenario file as text; a folder, a missing or unreadable file is a ScenarioError saying so.

@@ -187,7 +187,8 @@ std::vector<StepKind> TrackerSteps() {
          RunCamera,
          {{R"(`{"camera": {"source": "file:PATH", "fps": 30, "loop": false}}`)",
            "the vision tracker watches a camera source (`file:` a video, `folder:` numbered "
-           "pictures, `v4l2:` a webcam): frame k is shown at this step's time + k / fps (no "
+           "pictures, `v4l2:` a webcam; a relative path is read from the scenario file's "
+           "folder): frame k is shown at this step's time + k / fps (no "
            "`fps`: the file's own rate) and each frame waits for detection, so a run repeats. "
            "The transcript gets a `pose` event at every status change; `lumora run --poses "
            "FILE` writes a JSON line per frame. While the feed runs, `target` and `cloud` steps "

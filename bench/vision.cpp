@@ -9,12 +9,16 @@
 //   Recall                                    counters: recall per page-area bucket, ours and
 //                                             the baseline's (right page, corners within 10 px)
 //   Accuracy                                  counters: corner error median and p95 at 720p,
-//                                             still-page jitter, lock-on frames
+//                                             still-page jitter, lock-on frames (scripted)
+//   LockOn/<width>                            counters: frames (and ms) from the first full
+//                                             view to DETECTED, frames paced at 30 a second
+//   Query/<pages>                             the index's share of Detect
 //
 // Run the release build: build/release/bench/bench_vision.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -25,6 +29,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <thread>
 
 #include "engine/subscription.h"
 #include "platform/host/vision/page_detector.h"
@@ -236,15 +241,17 @@ void Frame(benchmark::State& state) {
     }
     cv::setNumThreads(-1);
 }
-// Threads: 1 (one core) and 0 (OpenCV's default, all cores).
+// Threads: 1 (one core) and 0 (OpenCV's default, all cores). Time is the frame loop's; CPU is
+// the whole process's, so ours counts its detection worker too.
 BENCHMARK(Frame)
     ->ArgNames({"ours", "width", "threads"})
     ->ArgsProduct({{1, 0}, {640, 1280}, {1, -1}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-void Detect(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const PageSet& pages = Pages(count);
+// A 720p frame showing the middle page of the set, turned and tilted.
+cv::Mat DetectionFrame(const PageSet& pages, int count) {
     FeedScript script;
     script.width = 1280;
     script.height = 720;
@@ -255,6 +262,13 @@ void Detect(benchmark::State& state) {
     const FeedRenderer renderer(script);
     cv::Mat grey;
     cv::cvtColor(renderer.Render(0).image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+void Detect(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    const cv::Mat grey = DetectionFrame(pages, count);
     const auto camera = CameraOf(1280, 720);
     cv::setNumThreads(1);
     int found = 0;
@@ -267,6 +281,22 @@ void Detect(benchmark::State& state) {
     state.counters["found"] = found;
 }
 BENCHMARK(Detect)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The index's share of one detection: the frame's descriptors against the whole database.
+void Query(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    const cv::Mat grey = DetectionFrame(pages, count);
+    const auto frame = platform::vision::ExtractFrameFeatures(
+        grey, platform::vision::DetectorOptions{}.frame_features);
+    cv::setNumThreads(1);
+    std::size_t candidates = 0;
+    for (auto _ : state)
+        candidates = pages.index.Query(frame.descriptors).size();
+    cv::setNumThreads(-1);
+    state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(Query)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A random view of page 0 whose quad covers about `area` of the frame.
 FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
@@ -415,6 +445,53 @@ BENCHMARK(Accuracy)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 namespace {
+// Lock-on as a reader sees it: frames arrive at 30 a second in real time and never wait for
+// detection (it runs on its worker as in the app, busy with the empty frames before); the
+// page comes into full view at once and is held. Counted from the first frame that shows it
+// to the one that reports it DETECTED.
+void LockOn(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = width == 1280 ? 720 : 480;
+    FeedScript script;
+    script.width = width;
+    script.height = height;
+    script.seconds = 2.5;
+    script.pages.push_back(BenchPage(0, {{0.5, 0, 0, 48, 10, 5}, {2.5, 1, 1, 48, 8}}));
+    const FeedRenderer renderer(script);
+    std::vector<platform::CameraFrame> frames;
+    int first_full = -1;
+    for (int k = 0; k < renderer.FrameCount(); ++k) {
+        const auto frame = renderer.Render(k);
+        if (first_full < 0 && !frame.truth.empty()) {
+            platform::vision::Corners quad{};
+            for (std::size_t i = 0; i < 4; ++i)
+                quad[i] = cv::Point2f(static_cast<float>(frame.truth[0].corners[i][0]),
+                                      static_cast<float>(frame.truth[0].corners[i][1]));
+            if (platform::vision::VisibleFraction(quad, {width, height}) > 0.999)
+                first_full = k;
+        }
+        frames.push_back(lumora::feed::ToCameraFrame(frame.image, k, k / 30.0));
+    }
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        TrackerRig rig(10);
+        int detected = -1;
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < static_cast<int>(frames.size()) && detected < 0; ++k) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(k * 33333));
+            rig.now = k / 30.0;
+            rig.tracker.ProcessFrame(frames[static_cast<std::size_t>(k)], false);
+            if (!rig.changes.empty())
+                detected = k;
+        }
+        latencies.push_back(detected < 0 ? -1.0 : detected - first_full);
+    }
+    const double frames_late = Percentile(latencies, 0.5);
+    state.counters["lock_on_frames"] = frames_late;
+    state.counters["lock_on_ms"] = frames_late * 1000.0 / 30.0;
+}
+BENCHMARK(LockOn)->Arg(640)->Arg(1280)->Iterations(5)->Unit(benchmark::kSecond);
+
 void FrameFeaturesOnly(benchmark::State& state) {
     FeedScript script = HeldPage(1280, 720, 1, 0);
     const FeedRenderer renderer(script);

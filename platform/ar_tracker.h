@@ -47,7 +47,10 @@ struct ArTarget {
     TargetStatus status = TargetStatus::NoPose;
     std::string status_detail{};    // the tracker's own words, e.g. "NORMAL", "INITIALIZING"
     CylinderDimensions cylinder{};  // cylinder targets only
-    int dataset = 0;                // the dataset that brought it; 0 = placed in the scene
+    // Image targets: the printed size, in scene units (the pose's units); 0 when not known.
+    float width = 0.0f;
+    float height = 0.0f;
+    int dataset = 0;  // the dataset that brought it; 0 = placed in the scene
     // The cloud template target only: the target name of the recognised page tracked on it
     // ("" until a search result is tracked).
     std::string tracked_page{};
@@ -69,13 +72,17 @@ struct CloudSearchResult {
 // Where a found target is in a camera frame: its picture's top-left, top-right, bottom-right
 // and bottom-left corners in frame pixels, and its pose (16 numbers, column-major 4x4,
 // camera-from-target, scene units; the frames are laid out in platform/host/vision/
-// target_geometry.h). Only a tracker that sees camera frames has poses.
+// target_geometry.h), and the printed size of the picture it tracks there (for the cloud
+// template target, the recognised page's; 0 for a cylinder label). Only a tracker that sees
+// camera frames has poses.
 struct TargetPose {
     std::string name{};
     int dataset = 0;
     TargetStatus status = TargetStatus::NoPose;
     std::array<std::array<double, 2>, 4> corners{};
     std::array<double, 16> pose{};
+    double width = 0;  // scene units
+    double height = 0;
 };
 
 struct DatasetLoad {

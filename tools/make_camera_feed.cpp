@@ -12,15 +12,20 @@
 //    "lighting": [{"from": 3, "to": 4, "gain": 0.7, "offset": 10}],
 //    "occluders": [{"from": 1, "to": 2, "box": [0.4, 0.3, 0.2, 0.4]}]}
 //
+// A page with "label": {"side_length": 10, "top_diameter": 8, "bottom_diameter": 8} is a label
+// round a cylinder (or cone) instead, its position the middle of the axis, its picture
+// unwrapped (generated: as wide as the circumference, 24 pixels a unit).
 // A page without "picture" gets a generated printed-looking page seeded by its name. Positions
 // are the page centre in the camera's frame (x right, y down, z forward), in scene units; the
 // page is in view from its first key's time to its last's. The truth file has one line per
 // frame in the shape `lumora run --poses` writes.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <opencv2/imgcodecs.hpp>
 
 #include "tools/feed/feed_renderer.h"
@@ -56,14 +61,33 @@ FeedScript ReadScript(const std::string& path) {
         FeedPage page;
         page.name = p.at("name").get<std::string>();
         if (p.contains("picture")) {
-            const std::string file = folder.empty()
-                                         ? p["picture"].get<std::string>()
-                                         : folder + "/" + p["picture"].get<std::string>();
+            // Beside the script unless it is an absolute path.
+            const std::string file =
+                (std::filesystem::path(folder) / p["picture"].get<std::string>()).string();
             page.picture = cv::imread(file, cv::IMREAD_COLOR);
             if (page.picture.empty())
                 throw std::runtime_error("cannot read picture " + file);
-        } else {
-            page.picture = MakePageArt(page.name);
+        }
+        if (p.contains("label")) {
+            const json& l = p["label"];
+            LabelShape label{l.value("side_length", 10.0), l.value("top_diameter", 8.0),
+                             l.value("bottom_diameter", 8.0)};
+            if (!(label.side_length > 0) || !(label.top_diameter > 0) ||
+                !(label.bottom_diameter > 0) || label.side_length > 100 ||
+                label.top_diameter > 100 || label.bottom_diameter > 100)
+                throw std::runtime_error("label sizes out of range for " + page.name);
+            page.label = label;
+        }
+        if (page.picture.empty()) {
+            constexpr double kPixelsPerUnit = 24;
+            page.picture =
+                page.label ? MakePageArt(page.name,
+                                         static_cast<int>(std::numbers::pi *
+                                                          std::max(page.label->top_diameter,
+                                                                   page.label->bottom_diameter) *
+                                                          kPixelsPerUnit),
+                                         static_cast<int>(page.label->side_length * kPixelsPerUnit))
+                           : MakePageArt(page.name);
         }
         const json size = p.value("size", json::array({20.0, 28.28}));
         page.width = size.at(0).get<double>();

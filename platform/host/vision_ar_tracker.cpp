@@ -1,5 +1,6 @@
 #include "platform/host/vision_ar_tracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
@@ -175,6 +176,10 @@ void VisionArTracker::AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming ti
     feed_ = std::move(feed);
     timing_ = timing;
     next_frame_ = 0;
+    next_search_ = 0;
+    resume_ = false;
+    if (feed_ && !scripted_.IsCameraEnabled())
+        feed_->Close();  // opened again when the camera comes on
     if (timing_.fps <= 0) {
         const double declared = feed_ ? feed_->DeclaredFps() : 0.0;
         timing_.fps = declared > 0 ? declared : 30.0;
@@ -199,8 +204,23 @@ void VisionArTracker::DeinitializeRuntime() {
     scripted_.DeinitializeRuntime();
 }
 
+void VisionArTracker::EnableCamera() {
+    scripted_.EnableCamera();
+    if (!feed_ || feed_->IsOpen())
+        return;
+    std::string error;
+    if (!feed_->Open(error)) {
+        engine::LogWarning("AR camera: cannot open " + feed_->Describe() + ": " + error);
+        return;  // tried again the next time the camera comes on
+    }
+    resume_ = true;
+}
+
 void VisionArTracker::DisableCamera() {
     scripted_.DisableCamera();
+    if (feed_ && feed_->IsOpen())
+        feed_->Close();
+    resume_ = true;
 }
 
 void VisionArTracker::Pump() {
@@ -209,6 +229,18 @@ void VisionArTracker::Pump() {
 
 void VisionArTracker::PumpFeed() {
     const double now = clock_();
+    if (!feed_)
+        return;
+    if (!CanSee() || !feed_->IsOpen()) {
+        resume_ = true;  // nothing is read while nobody looks
+        return;
+    }
+    if (resume_) {
+        // Back from a pause: the next frame is due now, not the backlog of the pause.
+        timing_.start =
+            std::max(timing_.start, now - static_cast<double>(next_frame_) / timing_.fps);
+        resume_ = false;
+    }
     while (feed_) {
         const double due = timing_.start + static_cast<double>(next_frame_) / timing_.fps;
         if (due > now + 1e-9)
@@ -225,8 +257,7 @@ void VisionArTracker::PumpFeed() {
         }
         frame->timestamp = due;
         frame->number = next_frame_++;
-        if (CanSee())
-            ProcessFrame(*frame, timing_.wait_for_detection);
+        ProcessFrame(*frame, timing_.wait_for_detection);
     }
 }
 
@@ -248,21 +279,22 @@ void VisionArTracker::ProcessFrame(const CameraFrame& frame, bool wait_for_detec
         frame.grey.size() !=
             static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
         return;
-    const cv::Mat grey =
-        cv::Mat(frame.height, frame.width, CV_8U, const_cast<std::uint8_t*>(frame.grey.data()))
-            .clone();
-    CameraFor(grey.size());
+    // The pyramid keeps its own copy of the frame: the caller's buffer is not held.
+    const cv::Mat view(frame.height, frame.width, CV_8U,
+                       const_cast<std::uint8_t*>(frame.grey.data()));
     if (wait_for_detection)
         worker_.WaitIdle();
-    if (previous_grey_.size() != grey.size()) {
+    const std::shared_ptr<const vision::FramePyramid> current = pyramids_.Build(view);
+    CameraFor(current->Size());
+    if (!previous_ || previous_->Size() != current->Size()) {
         followed_.clear();  // another camera: nothing carries over
-        previous_grey_.release();
+        previous_.reset();
     }
-    FollowPages(grey, frame.timestamp);
-    AdoptDetections(grey, frame.timestamp);
-    OfferToDetector(grey, frame.number);
-    PumpCloud(grey, frame.timestamp, wait_for_detection);
-    previous_grey_ = grey;
+    FollowPages(*current, frame.timestamp);
+    AdoptDetections(*current, frame.timestamp);
+    OfferToDetector(current, frame.number, frame.timestamp);
+    PumpCloud(current->Image(), frame.timestamp, wait_for_detection);
+    previous_ = current;
     last_frame_ = frame.number;
 
     FrameReport report;
@@ -272,12 +304,13 @@ void VisionArTracker::ProcessFrame(const CameraFrame& frame, bool wait_for_detec
     frame_processed_.Raise(report);
 }
 
-void VisionArTracker::FollowPages(const cv::Mat& grey, double time) {
+void VisionArTracker::FollowPages(const vision::FramePyramid& current, double time) {
+    const cv::Size size = current.Size();
     for (auto it = followed_.begin(); it != followed_.end();) {
         const int page = it->first;
         Followed& f = it->second;
         const vision::Corners before = f.track->Fit().corners;
-        const vision::TrackQuality quality = f.track->Advance(previous_grey_, grey, camera_);
+        const vision::TrackQuality quality = f.track->Advance(*previous_, current, camera_);
         TargetStatus next = f.status;
         if (quality.ok) {
             f.motion = MotionBetween(before, f.track->Fit().corners);
@@ -290,7 +323,7 @@ void VisionArTracker::FollowPages(const cv::Mat& grey, double time) {
         } else {
             const vision::Corners carried = Moved(f.motion, f.corners);
             const bool leaving = f.status == TargetStatus::ExtendedTracked ||
-                                 vision::VisibleFraction(carried, grey.size()) < kInFrame;
+                                 vision::VisibleFraction(carried, size) < kInFrame;
             next = leaving ? TargetStatus::ExtendedTracked : TargetStatus::Limited;
         }
         const bool spell = next == TargetStatus::Limited || next == TargetStatus::ExtendedTracked;
@@ -313,9 +346,9 @@ void VisionArTracker::FollowPages(const cv::Mat& grey, double time) {
     }
 }
 
-void VisionArTracker::AdoptDetections(const cv::Mat& grey, double time) {
+void VisionArTracker::AdoptDetections(const vision::FramePyramid& current, double time) {
     auto result = worker_.TakeResult();
-    if (!result || result->grey.size() != grey.size())
+    if (!result || !result->pyramid || result->pyramid->Size() != current.Size())
         return;
     for (const vision::Detection& detection : result->detections) {
         const int page = detection.page;
@@ -325,9 +358,11 @@ void VisionArTracker::AdoptDetections(const cv::Mat& grey, double time) {
         auto track = std::make_unique<vision::PageTrack>(vision_page.model, vision_page.picture,
                                                          vision_page.features, detection);
         // The detection is on an earlier frame: bring it to this one first.
-        const vision::TrackQuality quality = track->Advance(result->grey, grey, camera_);
+        const vision::TrackQuality quality = track->Advance(*result->pyramid, current, camera_);
         if (!quality.ok || quality.visible < kInFrame || quality.inliers < kTrackedInliers)
             continue;
+        if (CoversFollowedPage(page, track->Fit().corners))
+            continue;  // a lookalike of a page already followed there
         auto found = followed_.find(page);
         if (found != followed_.end()) {
             // A page held limited or extended is verified again: it is tracked once more.
@@ -343,7 +378,17 @@ void VisionArTracker::AdoptDetections(const cv::Mat& grey, double time) {
     }
 }
 
-void VisionArTracker::OfferToDetector(const cv::Mat& grey, std::int64_t number) {
+bool VisionArTracker::CoversFollowedPage(int page, const vision::Corners& corners) const {
+    for (const auto& [other, f] : followed_) {
+        if (other != page && f.status != TargetStatus::ExtendedTracked &&
+            vision::QuadOverlap(corners, f.corners) > vision::kLookalikeOverlap)
+            return true;
+    }
+    return false;
+}
+
+void VisionArTracker::OfferToDetector(std::shared_ptr<const vision::FramePyramid> pyramid,
+                                      std::int64_t number, double time) {
     if (index_.Empty())
         return;
     vision::DetectionJob job;
@@ -353,12 +398,18 @@ void VisionArTracker::OfferToDetector(const cv::Mat& grey, std::int64_t number) 
     }
     if (job.skip.size() == pages_.size())
         return;
-    job.grey = grey;  // not written again: the next frame is a new matrix
+    // While pages are tracked, new ones are looked for a few times a second, not on every
+    // frame: the search costs a core's worth of work the frame loop and the renderer share.
+    if (!job.skip.empty() && time + 1e-9 < next_search_ &&
+        next_search_ - time <= kSearchWhileTracking + 1e-9)
+        return;
+    job.pyramid = std::move(pyramid);
     job.frame = number;
     job.camera = camera_;
     job.index = &index_;
     job.pages = &detector_pages_;
-    worker_.Submit(std::move(job));
+    if (worker_.Submit(std::move(job)))
+        next_search_ = time + kSearchWhileTracking;
 }
 
 void VisionArTracker::Publish(Followed& f, const vision::Corners& raw, double time, int page) {
@@ -386,8 +437,10 @@ std::vector<TargetPose> VisionArTracker::Poses() const {
         if (f.status == TargetStatus::NoPose)
             continue;
         const VisionPage& vision_page = *pages_[static_cast<std::size_t>(page)];
-        poses.push_back(
-            {vision_page.name, vision_page.dataset, f.status, ToPairs(f.corners), f.pose});
+        const bool plane = vision_page.model.shape == vision::TargetModel::Shape::Plane;
+        poses.push_back({vision_page.name, vision_page.dataset, f.status, ToPairs(f.corners),
+                         f.pose, plane ? double{vision_page.model.width} : 0.0,
+                         plane ? double{vision_page.model.height} : 0.0});
     }
     return poses;
 }

@@ -3,9 +3,12 @@
 // datasets, subscriptions, the AR camera switch, the cloud finder's state) and drives its
 // target statuses and cloud results from what a camera feed shows:
 //
-// - detection of the active datasets' pages runs on a worker thread (page_detector.h); a
+// - detection of the active datasets' pages runs on a worker thread (page_detector.h) on the
+//   frame's own pyramid (frame_pyramid.h, built once a frame and shared with the flow); a
 //   detection made on frame k is handed over in the Pump that processes the next frame, and
-//   followed from frame k to that frame before it is reported;
+//   followed from frame k to that frame before it is reported; while pages are tracked, more
+//   are looked for every kSearchWhileTracking seconds rather than on every frame; a
+//   detection on the place of a page already followed is a lookalike and is dropped;
 // - found pages are tracked frame to frame in the frame loop (page_track.h); corners are
 //   smoothed with a one-euro filter and the pose solved from them and the printed size;
 // - statuses: DETECTED at the first verified view, TRACKED while tracked with enough inliers,
@@ -14,9 +17,11 @@
 //   a limited or extended spell runs out. Any number of pages at once.
 //
 // Frames are shown on the runtime's clock: frame k of a feed at start + k / fps. Pump processes
-// every frame that is due (none while the runtime is not initialised or the AR camera is off:
-// those frames pass unseen). With WaitForWork a scripted run waits for detection, so a run
-// repeats exactly; a live run never waits.
+// every frame that is due. The AR camera switch opens and closes the feed's source; while the
+// camera is off (or the runtime is not initialised) no frame is read, and after the pause the
+// next frame is due at once (its number goes on; a file opened again starts from its first
+// picture). With WaitForWork a scripted run waits for detection, so a run repeats exactly; a
+// live run never waits.
 //
 // Not for: drawing. Without a service, cloud results stay scripted (the inner tracker's).
 
@@ -33,6 +38,7 @@
 #include "platform/camera_feed.h"
 #include "platform/host/cloud_query.h"
 #include "platform/host/vision/detection_worker.h"
+#include "platform/host/vision/frame_pyramid.h"
 #include "platform/host/vision/one_euro_filter.h"
 #include "platform/host/vision/page_index.h"
 #include "platform/host/vision/page_track.h"
@@ -79,6 +85,8 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     // Cloud recognition against the content server; none = scripted results only.
     void SetCloudService(CloudService service);
     static constexpr double kCloudQuerySeconds = 0.5;
+    // Time between searches for more pages while some are tracked.
+    static constexpr double kSearchWhileTracking = 0.2;
     // Raised after each processed frame.
     Signal<const FrameReport&>& FrameProcessed() { return frame_processed_; }
     // Blocks until detection has answered the last frame offered (scripted runs).
@@ -97,7 +105,8 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     void InitializeRuntime() override { scripted_.InitializeRuntime(); }
     void DeinitializeRuntime() override;
     bool IsRuntimeInitialized() const override { return scripted_.IsRuntimeInitialized(); }
-    void EnableCamera() override { scripted_.EnableCamera(); }
+    // The feed's source is opened when the camera comes on and closed when it goes off.
+    void EnableCamera() override;
     void DisableCamera() override;
     bool IsCameraEnabled() const override { return scripted_.IsCameraEnabled(); }
     bool SetFocusMode(FocusMode mode) override { return scripted_.SetFocusMode(mode); }
@@ -145,9 +154,11 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     bool CanSee() const;
     void PumpFeed();
     void RebuildIndex();
-    void AdoptDetections(const cv::Mat& grey, double time);
-    void FollowPages(const cv::Mat& grey, double time);
-    void OfferToDetector(const cv::Mat& grey, std::int64_t number);
+    void AdoptDetections(const vision::FramePyramid& current, double time);
+    void FollowPages(const vision::FramePyramid& current, double time);
+    void OfferToDetector(std::shared_ptr<const vision::FramePyramid> pyramid, std::int64_t number,
+                         double time);
+    bool CoversFollowedPage(int page, const vision::Corners& corners) const;
     void Report(int page, Followed& followed, TargetStatus status);
     void Publish(Followed& followed, const vision::Corners& raw, double time, int page);
     void DropAll();
@@ -190,7 +201,10 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     std::string cloud_tracked_;                     // the recognised page it shows
 
     std::map<int, Followed> followed_;  // by index into pages_
-    cv::Mat previous_grey_;
+    vision::PyramidPool pyramids_;
+    std::shared_ptr<const vision::FramePyramid> previous_;
+    double next_search_ = 0;
+    bool resume_ = false;  // the feed was paused: its next frame is due when it is read again
     std::int64_t last_frame_ = -1;
     Signal<const FrameReport&> frame_processed_;
     Signal<> feed_ended_;

@@ -31,6 +31,9 @@ ArTarget FromDeviceTarget(const sim::DeviceTarget& device_target, int dataset) {
         target.kind = TargetKind::Cylinder;
         target.cylinder = {device_target.side_length, device_target.top_diameter,
                            device_target.bottom_diameter};
+    } else {
+        target.width = device_target.width;
+        target.height = device_target.height;
     }
     return target;
 }

@@ -57,11 +57,20 @@ class VisionTrackerTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Writes, loads and activates a database of these pages; subscribes to each one.
-    void LoadPages(const std::vector<std::string>& names, bool with_features = true) {
+    // Writes, loads and activates a database of these pages (and extra targets such as
+    // labels); subscribes to each one.
+    void LoadPages(const std::vector<std::string>& names, bool with_features = true,
+                   std::vector<platform::sim::DeviceTarget> extra = {}) {
         std::vector<platform::sim::DeviceTarget> targets;
         for (const auto& name : names)
             targets.push_back(PageTarget(name, with_features));
+        for (auto& target : extra) {
+            subscriptions_.push_back(tracker_.SubscribeStatus(
+                target.name, [this](const platform::TargetStatusChange& change) {
+                    steps_.push_back({change.target, change.current, now_});
+                }));
+            targets.push_back(std::move(target));
+        }
         ASSERT_EQ(platform::sim::WriteDeviceDatabase(targets, folder_ / "DeviceData"), "");
         const auto load = tracker_.LoadDataset(folder_ / "DeviceData.xml");
         ASSERT_TRUE(load.Ok()) << load.error;

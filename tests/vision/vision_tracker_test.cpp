@@ -93,9 +93,16 @@ TEST_F(VisionTrackerTest, CornersFollowTheTruthWhileHeldTiltedAndTurned) {
     std::sort(errors.begin(), errors.end());
     EXPECT_LT(errors[errors.size() / 2], 2.0);
     EXPECT_LT(errors.back(), 8.0);
-    // The pose puts the page in front of the camera at about the rendered distance.
+    // The pose puts the page in front of the camera at about the rendered distance, in the
+    // printed units the pose and the target info both give.
     const auto& last = reports.back().targets.at(0);
     EXPECT_NEAR(last.pose[14], 45.0, 2.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(last.width), 20.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(last.height), 28.28f);
+    const auto target = tracker_.FindTarget("page_alpha");
+    ASSERT_TRUE(target);
+    EXPECT_FLOAT_EQ(target->width, 20.0f);
+    EXPECT_FLOAT_EQ(target->height, 28.28f);
 }
 
 TEST_F(VisionTrackerTest, FourPagesAreTrackedAtOnce) {
@@ -121,6 +128,57 @@ TEST_F(VisionTrackerTest, FourPagesAreTrackedAtOnce) {
     EXPECT_EQ(reports.back().targets.size(), 4u);
 }
 
+TEST_F(VisionTrackerTest, ALabelRoundACylinderIsFoundWithTheCylindersPose) {
+    // A label 10 high round a can 8 across, turned a little about its axis as it is held.
+    LoadPages({"page_alpha"}, true, {lumora::feed::LabelTarget("label_soup", 10, 8)});
+    FeedScript script = SmallFeed(1.5);
+    lumora::feed::FeedPage label;
+    label.name = "label_soup";
+    label.picture = PagePicture("label_soup", 603, 240);
+    label.label = lumora::feed::LabelShape{10, 8, 8};
+    label.keys = {{0.0, 1, 0, 22, -10, 8, 0}, {1.5, -1, 1, 23, 10, 8, 4}};
+    script.pages.push_back(label);
+    const FeedRenderer renderer(script);
+    const auto reports = Play(renderer);
+    EXPECT_THAT(StatusesOf("label_soup"),
+                ElementsAre(TargetStatus::Detected, TargetStatus::Tracked));
+    EXPECT_TRUE(StatusesOf("page_alpha").empty());
+    const auto truth = renderer.Render(renderer.FrameCount() - 1).truth.at(0);
+    ASSERT_EQ(reports.back().targets.size(), 1u);
+    const auto& seen = reports.back().targets[0];
+    EXPECT_EQ(seen.name, "label_soup");
+    // A label is followed by its own points alone (no refinement against the picture): a few
+    // pixels off at this size, the pose within a unit and a few degrees.
+    EXPECT_LT(CornerError(reports.back(), truth), 10.0);
+    // The cylinder's middle where it stands, its axis the way it leans.
+    for (std::size_t i = 12; i < 15; ++i)
+        EXPECT_NEAR(seen.pose[i], truth.pose[i], 1.0) << i;
+    double axis = 0;
+    for (std::size_t i = 4; i < 7; ++i)
+        axis += seen.pose[i] * truth.pose[i];
+    EXPECT_GT(axis, std::cos(10.0 * 3.14159265 / 180.0));
+    EXPECT_EQ(seen.width, 0.0);  // a label has no flat printed size
+}
+
+TEST_F(VisionTrackerTest, PagesThatShareATitleLineAreNotTakenForThePageInView) {
+    // One book's pages: the same running title but for the page number.
+    const std::vector<std::string> names = {"chapter_page_1", "chapter_page_2", "chapter_page_3",
+                                            "chapter_page_4", "chapter_page_5", "chapter_page_6"};
+    LoadPages(names);
+    FeedScript script = SmallFeed(2.0);
+    script.width = 640;
+    script.height = 480;
+    script.pages.push_back(
+        FeedPageOf("chapter_page_1", {{0.0, 0, 0, 42, 10, 5}, {2.0, 2, 1, 40, -10, 5, 5}}));
+    const FeedRenderer renderer(script);
+    const auto reports = Play(renderer);
+    EXPECT_THAT(StatusesOf("chapter_page_1"),
+                ElementsAre(TargetStatus::Detected, TargetStatus::Tracked));
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_TRUE(StatusesOf(names[i]).empty()) << names[i];
+    EXPECT_EQ(reports.back().targets.size(), 1u);
+}
+
 TEST_F(VisionTrackerTest, DatWithoutFeaturesStillFindsItsPagesAndSaysSoOnce) {
     std::vector<std::string> lines;
     const int sink =
@@ -137,24 +195,77 @@ TEST_F(VisionTrackerTest, DatWithoutFeaturesStillFindsItsPagesAndSaysSoOnce) {
                 ElementsAre(TargetStatus::Detected, TargetStatus::Tracked));
 }
 
-TEST_F(VisionTrackerTest, NothingIsSeenWhileTheCameraIsOff) {
+// A rendered feed that says when it is opened, closed and read.
+class WatchedFeed final : public platform::CameraFeed {
+  public:
+    struct Log {
+        int opens = 0;
+        int closes = 0;
+        int reads = 0;
+        bool open = true;
+    };
+    WatchedFeed(const FeedRenderer& renderer, Log& log) : inner_(renderer), log_(log) {}
+    bool Open(std::string& error) override {
+        ++log_.opens;
+        log_.open = inner_.Open(error);
+        inner_.Rewind();  // as a file opened again does
+        return log_.open;
+    }
+    void Close() override {
+        ++log_.closes;
+        log_.open = false;
+        inner_.Close();
+    }
+    bool IsOpen() const override { return log_.open; }
+    std::optional<platform::CameraFrame> Read() override {
+        ++log_.reads;
+        return inner_.Read();
+    }
+    double DeclaredFps() const override { return inner_.DeclaredFps(); }
+    bool Rewind() override { return inner_.Rewind(); }
+    std::string Describe() const override { return "watched feed"; }
+
+  private:
+    lumora::feed::RenderedCameraFeed inner_;
+    Log& log_;
+};
+
+TEST_F(VisionTrackerTest, TheCameraSwitchClosesAndReopensTheSourceAndNothingIsSeenWhileOff) {
     LoadPages({"page_alpha"});
     FeedScript script = SmallFeed(2.0);
     script.pages.push_back(FeedPageOf("page_alpha", {{0.0, 0, 0, 50}, {2.0, 0, 0, 50}}));
     const FeedRenderer renderer(script);
-    lumora::feed::RenderedCameraFeed feed(renderer);
-    tracker_.AttachFeed(std::make_unique<lumora::feed::RenderedCameraFeed>(renderer),
+    WatchedFeed::Log log;
+    tracker_.AttachFeed(std::make_unique<WatchedFeed>(renderer, log),
                         {.start = 0, .fps = 15, .loop = false, .wait_for_detection = true});
-    tracker_.DisableCamera();
+    platform::ArTracker& app_side = tracker_;
+    app_side.DisableCamera();
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_FALSE(log.open);
     for (; now_ < 1.0; now_ += 1.0 / 30)
         tracker_.Pump();
+    EXPECT_EQ(log.reads, 0);
     EXPECT_TRUE(steps_.empty());
-    tracker_.EnableCamera();
+
+    app_side.EnableCamera();
+    EXPECT_EQ(log.opens, 1);
+    EXPECT_TRUE(log.open);
+    const double back_on = now_;
     for (; now_ < 2.0; now_ += 1.0 / 30)
         tracker_.Pump();
+    // About one frame per 1/15 s from the moment it came back, not the backlog of the pause.
+    EXPECT_NEAR(log.reads, 15, 2);
     ASSERT_EQ(steps_.size(), 2u);
     EXPECT_EQ(steps_[0].status, TargetStatus::Detected);
-    EXPECT_GE(steps_[0].time, 1.0);  // the first frame shown after the camera came on
+    EXPECT_GE(steps_[0].time, back_on);
+
+    // Off again: no frame is read.
+    app_side.DisableCamera();
+    const int reads = log.reads;
+    for (; now_ < 2.5; now_ += 1.0 / 30)
+        tracker_.Pump();
+    EXPECT_EQ(log.reads, reads);
+    EXPECT_EQ(log.closes, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/host/vision/target_geometry.h"
 #include "platform/host/vision_ar_tracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -50,6 +51,26 @@ cv::Matx33d Rotation(const PageKey& key) {
     return facing * yaw * pitch * roll;
 }
 
+// The truth of a page or label seen at `key` with these frame corners.
+platform::TargetPose TruthOf(const std::string& name, const PageKey& key,
+                             const std::array<cv::Point2f, 4>& quad) {
+    platform::TargetPose truth;
+    truth.name = name;
+    truth.status = platform::TargetStatus::Tracked;
+    for (std::size_t i = 0; i < 4; ++i)
+        truth.corners[i] = {double{quad[i].x}, double{quad[i].y}};
+    const cv::Matx33d r = Rotation(key);
+    for (int col = 0; col < 3; ++col) {
+        for (int row = 0; row < 3; ++row)
+            truth.pose[static_cast<std::size_t>(col * 4 + row)] = r(row, col);
+    }
+    truth.pose[12] = key.x;
+    truth.pose[13] = key.y;
+    truth.pose[14] = key.z;
+    truth.pose[15] = 1;
+    return truth;
+}
+
 cv::Mat MakeBackground(int width, int height, std::uint32_t seed) {
     cv::theRNG().state = seed;
     cv::Mat coarse(height / 16 + 1, width / 16 + 1, CV_8UC3);
@@ -94,6 +115,14 @@ RenderedFrame FeedRenderer::Render(int frame) const {
     out.image = background_.clone();
     const cv::Size size(script_.width, script_.height);
     for (const FeedPage& page : script_.pages) {
+        if (page.label) {
+            const auto key = KeyAt(page.keys, t);
+            if (!key)
+                continue;
+            if (auto truth = DrawLabel(page, *key, out.image))
+                out.truth.push_back(std::move(*truth));
+            continue;
+        }
         const auto h = PageHomography(page, t);
         if (!h)
             continue;
@@ -116,21 +145,7 @@ RenderedFrame FeedRenderer::Render(int frame) const {
         std::copy(corners.begin(), corners.end(), quad.begin());
         if (platform::vision::VisibleFraction(quad, size) <= 0)
             continue;
-        platform::TargetPose truth;
-        truth.name = page.name;
-        truth.status = platform::TargetStatus::Tracked;
-        for (std::size_t i = 0; i < 4; ++i)
-            truth.corners[i] = {double{quad[i].x}, double{quad[i].y}};
-        const cv::Matx33d r = Rotation(key);
-        for (int col = 0; col < 3; ++col) {
-            for (int row = 0; row < 3; ++row)
-                truth.pose[static_cast<std::size_t>(col * 4 + row)] = r(row, col);
-        }
-        truth.pose[12] = key.x;
-        truth.pose[13] = key.y;
-        truth.pose[14] = key.z;
-        truth.pose[15] = 1;
-        out.truth.push_back(std::move(truth));
+        out.truth.push_back(TruthOf(page.name, key, quad));
     }
     const Effects& fx = script_.effects;
     for (const auto& occluder : fx.occluders) {
@@ -169,6 +184,82 @@ RenderedFrame FeedRenderer::Render(int frame) const {
         noisy.convertTo(out.image, CV_8UC3);
     }
     return out;
+}
+
+std::optional<platform::TargetPose> FeedRenderer::DrawLabel(const FeedPage& page,
+                                                            const PageKey& key,
+                                                            cv::Mat& image) const {
+    namespace vision = platform::vision;
+    vision::TargetModel model;
+    model.shape = vision::TargetModel::Shape::Cone;
+    model.picture = page.picture.size();
+    model.side_length = static_cast<float>(page.label->side_length);
+    model.top_diameter = static_cast<float>(page.label->top_diameter);
+    model.bottom_diameter = static_cast<float>(page.label->bottom_diameter);
+    const cv::Matx33d r = Rotation(key);
+    const cv::Vec3d t(key.x, key.y, key.z);
+    auto to_camera = [&](cv::Point2f pixel) {
+        const cv::Point3f p = model.SurfacePoint(pixel);
+        return r * cv::Vec3d(p.x, p.y, p.z) + t;
+    };
+    auto project = [&](const cv::Vec3d& c) {
+        const cv::Vec3d h = camera_ * c;
+        return cv::Point2f(static_cast<float>(h[0] / h[2]), static_cast<float>(h[1] / h[2]));
+    };
+    cv::Mat colour = page.picture;
+    if (colour.channels() == 1)
+        cv::cvtColor(page.picture, colour, cv::COLOR_GRAY2BGR);
+    const cv::Size size = image.size();
+    const cv::Rect frame_box(0, 0, size.width, size.height);
+    constexpr int kStrips = 72;
+    const float pw = static_cast<float>(page.picture.cols);
+    const float ph = static_cast<float>(page.picture.rows);
+    for (int strip = 0; strip < kStrips; ++strip) {
+        const float u0 = pw * static_cast<float>(strip) / kStrips;
+        const float u1 = pw * static_cast<float>(strip + 1) / kStrips;
+        const cv::Point2f picture[4] = {{u0, 0}, {u1, 0}, {u1, ph}, {u0, ph}};
+        // Facing the camera: the surface's outward side towards the eye.
+        const cv::Vec3d middle = to_camera({0.5f * (u0 + u1), 0.5f * ph});
+        const cv::Point3f on_axis = model.SurfacePoint({0.5f * (u0 + u1), 0.5f * ph});
+        const cv::Vec3d outward = r * cv::Vec3d(on_axis.x, 0, on_axis.z);
+        if (outward.dot(middle) >= 0)
+            continue;
+        cv::Point2f shown[4];
+        bool in_front = true;
+        for (int i = 0; i < 4; ++i) {
+            const cv::Vec3d c = to_camera(picture[i]);
+            in_front = in_front && c[2] > 1e-3;
+            shown[i] = project(c);
+        }
+        if (!in_front)
+            continue;
+        const std::vector<cv::Point2f> quad(shown, shown + 4);
+        const cv::Rect box = cv::boundingRect(quad) & frame_box;
+        if (box.area() <= 0)
+            continue;
+        const cv::Point2f origin(static_cast<float>(box.x), static_cast<float>(box.y));
+        cv::Point2f local[4];
+        for (int i = 0; i < 4; ++i)
+            local[i] = shown[i] - origin;
+        const cv::Mat h = cv::getPerspectiveTransform(picture, local);
+        cv::Mat warped;
+        cv::Mat mask;
+        cv::warpPerspective(colour, warped, h, box.size(), cv::INTER_AREA);
+        // The strip's own picture columns only, a pixel wider so strips leave no seams.
+        cv::Mat strip_mask(colour.size(), CV_8U, cv::Scalar(0));
+        const int left = std::max(0, static_cast<int>(std::floor(u0)) - 1);
+        const int right = std::min(colour.cols, static_cast<int>(std::ceil(u1)) + 1);
+        strip_mask.colRange(left, right).setTo(255);
+        cv::warpPerspective(strip_mask, mask, h, box.size(), cv::INTER_LINEAR);
+        warped.copyTo(image(box), mask > 128);
+    }
+    const auto pixels = model.CornerPixels();
+    std::array<cv::Point2f, 4> quad{};
+    for (std::size_t i = 0; i < 4; ++i)
+        quad[i] = project(to_camera(pixels[i]));
+    if (vision::VisibleFraction(quad, size) <= 0)
+        return std::nullopt;
+    return TruthOf(page.name, key, quad);
 }
 
 platform::CameraFrame ToCameraFrame(const cv::Mat& bgr, std::int64_t number, double time) {

@@ -8,6 +8,12 @@
 // Camera frame: OpenCV's (x right, y down, z forward). A page's angles turn it about its own
 // axes (yaw about its up axis, pitch about its right axis, roll about its normal); all zero
 // is the page facing the camera upright.
+//
+// A page may instead be a label wrapped round a cylinder (or a cone: two diameters): its
+// position is then the middle of the axis, and all angles zero is the axis upright with the
+// picture's centre column facing the camera (the tracker's label frame, target_geometry.h).
+// The label is drawn as narrow flat strips, the half facing the camera only; its truth has the
+// corners of that front half.
 
 #include <opencv2/core.hpp>
 #include <optional>
@@ -25,10 +31,17 @@ struct PageKey {
     double yaw = 0, pitch = 0, roll = 0;  // degrees
 };
 
+struct LabelShape {
+    double side_length = 10;  // along the side, top rim to bottom rim
+    double top_diameter = 8;
+    double bottom_diameter = 8;
+};
+
 struct FeedPage {
     std::string name;
     cv::Mat picture;                    // BGR or grey
-    double width = 20, height = 28.28;  // printed size, scene units
+    double width = 20, height = 28.28;  // printed size, scene units (a flat page)
+    std::optional<LabelShape> label;    // set: a label round this shape instead
     std::vector<PageKey> keys;          // in view from the first key's time to the last's
 };
 
@@ -84,6 +97,10 @@ class FeedRenderer {
     const FeedScript& Script() const { return script_; }
 
   private:
+    // Draws a label's front half; its truth when any of it shows.
+    std::optional<platform::TargetPose> DrawLabel(const FeedPage& page, const PageKey& key,
+                                                  cv::Mat& image) const;
+
     FeedScript script_;
     cv::Matx33d camera_;
     cv::Mat background_;

@@ -1,5 +1,7 @@
 #include "tools/feed/page_database.h"
 
+#include <cmath>
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/host/vision_pages.h"
@@ -25,6 +27,20 @@ platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_featur
     target.picture.pixels.assign(grey.data, grey.data + grey.total());
     if (with_features)
         target.features = platform::ComputeFeatureRecord(target.picture);
+    return target;
+}
+
+platform::sim::DeviceTarget LabelTarget(const std::string& name, double side_length,
+                                        double diameter, int pixels_per_unit) {
+    const int width = static_cast<int>(std::lround(std::numbers::pi * diameter * pixels_per_unit));
+    const int height = static_cast<int>(std::lround(side_length * pixels_per_unit));
+    platform::sim::DeviceTarget target = PageTarget(name, true, width, height);
+    target.kind = platform::sim::TargetKind::Cylinder;
+    target.width = 0;
+    target.height = 0;
+    target.side_length = static_cast<float>(side_length);
+    target.top_diameter = static_cast<float>(diameter);
+    target.bottom_diameter = static_cast<float>(diameter);
     return target;
 }
 

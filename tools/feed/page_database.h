@@ -17,4 +17,9 @@ cv::Mat PagePicture(const std::string& name, int width = 360, int height = 509);
 platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_features = true,
                                        int width = 360, int height = 509);
 
+// A cylinder target: the generated art for `name` as a label `side_length` high round a
+// cylinder of `diameter` (the picture as wide as the circumference at `pixels_per_unit`).
+platform::sim::DeviceTarget LabelTarget(const std::string& name, double side_length,
+                                        double diameter, int pixels_per_unit = 24);
+
 }  // namespace lumora::feed

@@ -58,11 +58,12 @@ void DetectionWorker::Run() {
         result.frame = job.frame;
         try {
             result.detections =
-                DetectPages(job.grey, *job.index, *job.pages, job.camera, job.skip, options_);
+                DetectPages(*job.pyramid, *job.index, *job.pages, job.camera, job.skip, options_);
         } catch (const cv::Exception&) {
             result.detections.clear();  // a frame OpenCV cannot work on finds nothing
         }
-        result.grey = std::move(job.grey);
+        // Handed over with the result: the frame loop alone lets go of its pyramids.
+        result.pyramid = std::move(job.pyramid);
         {
             std::lock_guard lock(mutex_);
             result_ = std::move(result);

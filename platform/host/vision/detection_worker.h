@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,9 +22,9 @@
 namespace platform::vision {
 
 struct DetectionJob {
-    cv::Mat grey;            // owned copy of the frame
-    std::int64_t frame = 0;  // the frame's number, handed back with the result
-    std::set<int> skip;      // pages already followed
+    std::shared_ptr<const FramePyramid> pyramid;  // not built again while the job holds it
+    std::int64_t frame = 0;                       // the frame's number, handed back with the result
+    std::set<int> skip;                           // pages already followed
     Camera camera;
     const PageIndex* index = nullptr;
     const std::vector<DetectorPage>* pages = nullptr;
@@ -31,7 +32,7 @@ struct DetectionJob {
 
 struct DetectionResult {
     std::int64_t frame = 0;
-    cv::Mat grey;  // the frame the detections are on
+    std::shared_ptr<const FramePyramid> pyramid;  // the frame the detections are on
     std::vector<Detection> detections;
 };
 

@@ -1,13 +1,17 @@
 #pragma once
 // Detection of database pages in one frame: frame features, the index's candidates, then
 // geometric verification of each candidate (RANSAC homography, or RANSAC PnP for a cylinder
-// label) with a minimum of agreeing matches and a plausible shape. Pure and re-entrant over
-// const inputs, so the tracker runs it on its worker thread.
+// label) with a minimum of agreeing matches and a plausible shape. The agreeing matches must
+// spread over the picture: pages printed in one style share a running header or a title line,
+// and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
+// of the frame: of two detections that overlap, the one with more agreeing matches stays.
+// Pure and re-entrant over const inputs, so the tracker runs it on its worker thread.
 
 #include <opencv2/core.hpp>
 #include <set>
 #include <vector>
 
+#include "platform/host/vision/frame_pyramid.h"
 #include "platform/host/vision/page_features.h"
 #include "platform/host/vision/page_index.h"
 #include "platform/host/vision/target_geometry.h"
@@ -26,6 +30,9 @@ struct Detection {
     std::vector<cv::Point2f> frame_points;    // and where the frame shows them
 };
 
+// Two quads sharing more than this of the smaller one's area show one page, not two.
+constexpr double kLookalikeOverlap = 0.5;
+
 struct DetectorOptions {
     int frame_features = 2000;
     int min_inliers = 15;
@@ -33,9 +40,17 @@ struct DetectorOptions {
     // layout): a strict ratio between the two nearest descriptors of different pages throws
     // away most true matches of a distant page. Geometric verification sorts out the rest.
     float ratio = 0.95f;
+    // Fraction of the picture's area the agreeing matches must span (their convex hull).
+    double min_spread = 0.06;
+    // Candidates verified per frame, most votes first.
+    int max_candidates = 4;
 };
 
-// Pages of `pages` (same order as the index) seen in `grey`, except those in `skip`.
+// Pages of `pages` (same order as the index) seen in the frame, except those in `skip`.
+std::vector<Detection> DetectPages(const FramePyramid& frame, const PageIndex& index,
+                                   const std::vector<DetectorPage>& pages, const Camera& camera,
+                                   const std::set<int>& skip, const DetectorOptions& options = {});
+// The same for a frame on its own (8-bit grey).
 std::vector<Detection> DetectPages(const cv::Mat& grey, const PageIndex& index,
                                    const std::vector<DetectorPage>& pages, const Camera& camera,
                                    const std::set<int>& skip, const DetectorOptions& options = {});

@@ -41,7 +41,7 @@ std::vector<cv::KeyPoint> SpreadOver(std::vector<cv::KeyPoint> points, cv::Size 
 
 PageFeatures Extract(const cv::Mat& grey, int max_points, int levels) {
     PageFeatures features;
-    if (grey.empty())
+    if (grey.empty() || max_points <= 0)
         return features;
     auto orb =
         cv::ORB::create(max_points * 2, 1.2f, levels, 19, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
@@ -101,6 +101,12 @@ PageFeatures ExtractPageFeatures(const cv::Mat& grey_picture, int max_points) {
     if (!descriptors.empty())
         cv::vconcat(descriptors, features.descriptors);
     return features;
+}
+
+PageFeatures ExtractFrameFeatures(const FramePyramid& frame, int max_points) {
+    if (frame.Empty())
+        return {};
+    return Extract(frame.Image(), max_points, 8);
 }
 
 PageFeatures ExtractFrameFeatures(const cv::Mat& grey_frame, int max_points) {

@@ -10,6 +10,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "platform/host/vision/frame_pyramid.h"
+
 namespace platform::vision {
 
 struct PageFeatures {
@@ -27,7 +29,11 @@ double FeatureScale(cv::Size picture);
 // Up to `max_points` keypoints spread over the picture (8-bit grey).
 PageFeatures ExtractPageFeatures(const cv::Mat& grey_picture, int max_points = 1000);
 
-// Keypoints of a camera frame (8-bit grey), for detection.
+// Keypoints of a camera frame, for detection, in the frame's pixels: eight scales a factor of
+// 1.2 apart from the full frame (the pyramid's own frame, not a copy). The flow pyramid's
+// octaves are a factor of 2 apart, too coarse for matching pages seen at any distance.
+PageFeatures ExtractFrameFeatures(const FramePyramid& frame, int max_points = 1000);
+// The same for a frame on its own (8-bit grey).
 PageFeatures ExtractFrameFeatures(const cv::Mat& grey_frame, int max_points = 1000);
 
 }  // namespace platform::vision

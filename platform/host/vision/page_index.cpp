@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 namespace platform::vision {
 namespace {
 
-// Descriptors compared per query: the recall / time trade of the tree search.
-constexpr int kChecks = 128;
+// Descriptors compared per query: the recall / time trade of the tree search. The cost of a
+// query over a large database is the memory it touches (tree nodes and leaves far apart), so
+// the search stops at about the first leaf of each tree.
+constexpr int kChecks = 32;
+constexpr std::uint64_t kTreeSeed = 0x5eed;
 
 }  // namespace
 
@@ -30,14 +34,21 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
     // A hierarchical k-medoids tree over the binary descriptors: a query walks down to a
     // bounded number of leaves, so its cost grows with the tree's depth, not with the number
     // of pages.
+    // The tree's centres are drawn from the thread's OpenCV generator: seeded here (and put
+    // back after) so the same pages give the same tree, whatever the thread did before, and a
+    // recorded run repeats.
+    const cv::RNG before = cv::theRNG();
+    cv::theRNG() = cv::RNG(kTreeSeed);
     index_ = std::make_unique<cv::flann::Index>(
         stacked_,
         cv::flann::HierarchicalClusteringIndexParams(32, cvflann::FLANN_CENTERS_RANDOM, 2, 64),
         cvflann::FLANN_DIST_HAMMING);
+    cv::theRNG() = before;
 }
 
 std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, float ratio,
-                                            int min_votes, int max_candidates) const {
+                                            int min_votes, int max_candidates,
+                                            const std::set<int>& skip) const {
     std::vector<PageCandidate> candidates;
     if (!index_ || frame_descriptors.empty())
         return candidates;
@@ -69,8 +80,14 @@ std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, fl
         candidate.matches.push_back({row, owner.point});
     }
     std::size_t most = 0;
-    for (const auto& [page, candidate] : by_page)
-        most = std::max(most, candidate.matches.size());
+    for (auto it = by_page.begin(); it != by_page.end();) {
+        if (skip.contains(it->first)) {
+            it = by_page.erase(it);
+            continue;
+        }
+        most = std::max(most, it->second.matches.size());
+        ++it;
+    }
     // A page with a small share of the leader's votes is noise from lookalike print.
     const std::size_t needed = std::max(static_cast<std::size_t>(min_votes), most / 4);
     for (auto& [page, candidate] : by_page) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/flann.hpp>
+#include <set>
 #include <vector>
 
 #include "platform/host/vision/page_features.h"
@@ -36,10 +37,11 @@ class PageIndex {
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
     // Pages that at least `min_votes` frame descriptors chose (and a quarter of the leading
-    // page's votes), most votes first, at most `max_candidates`. `ratio`: a match counts when its
-    // distance is below ratio * the second-nearest's.
+    // page's votes), most votes first, at most `max_candidates`, none of `skip`. `ratio`: a
+    // match counts when its distance is below ratio * the second-nearest's.
     std::vector<PageCandidate> Query(const cv::Mat& frame_descriptors, float ratio = 0.95f,
-                                     int min_votes = 10, int max_candidates = 4) const;
+                                     int min_votes = 10, int max_candidates = 4,
+                                     const std::set<int>& skip = {}) const;
 
   private:
     struct Owner {

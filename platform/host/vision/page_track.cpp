@@ -8,11 +8,12 @@
 namespace platform::vision {
 namespace {
 
-constexpr int kMaxPoints = 160;
+constexpr int kMaxPoints = 120;
+constexpr int kRefineEvery = 3;  // frames
 constexpr int kMinFitPoints = 8;
 constexpr int kReseedBelow = 60;  // points; a fresh detection brings fewer
 
-const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
+const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03);
 
 bool InsideFrame(cv::Point2f p, cv::Size frame, float margin) {
     return p.x >= margin && p.y >= margin && p.x < static_cast<float>(frame.width) - margin &&
@@ -49,96 +50,114 @@ PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const Pag
         frame_points_.resize(kMaxPoints);
     }
     seeded_ = static_cast<int>(picture_points_.size());
+    since_refined_ = kRefineEvery;  // the first frame looks at the picture
 }
 
-TrackQuality PageTrack::Advance(const cv::Mat& previous, const cv::Mat& current,
+TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid& current,
                                 const Camera& camera) {
     TrackQuality quality;
-    bool refined = false;
+    const cv::Size size = current.Size();
+    const std::size_t before = frame_points_.size();
     if (!frame_points_.empty()) {
         // Start each point where the last motion would carry it: fast moves stay in reach.
-        std::vector<cv::Point2f> moved;
-        cv::perspectiveTransform(frame_points_, moved, cv::Mat(motion_));
-        std::vector<unsigned char> status;
-        std::vector<float> error;
-        cv::calcOpticalFlowPyrLK(previous, current, frame_points_, moved, status, error,
-                                 cv::Size(21, 21), 3, kFlowStop, cv::OPTFLOW_USE_INITIAL_FLOW);
-        for (std::size_t i = 0; i < status.size(); ++i)
-            status[i] = status[i] && InsideFrame(moved[i], current.size(), 1.0f);
-        frame_points_ = std::move(moved);
-        KeepWhere(status, picture_points_, frame_points_);
+        cv::perspectiveTransform(frame_points_, moved_, cv::Mat(motion_));
+        cv::calcOpticalFlowPyrLK(previous.ForFlow(), current.ForFlow(), frame_points_, moved_,
+                                 status_, error_, kFlowWindow, kFlowLevels, kFlowStop,
+                                 cv::OPTFLOW_USE_INITIAL_FLOW);
+        for (std::size_t i = 0; i < status_.size(); ++i)
+            status_[i] = status_[i] && InsideFrame(moved_[i], size, 1.0f);
+        std::swap(frame_points_, moved_);
+        KeepWhere(status_, picture_points_, frame_points_);
     }
     quality.points = static_cast<int>(frame_points_.size());
-    auto fit = FitTarget(model_, camera, picture_points_, frame_points_, kMinFitPoints,
-                         current.size(), &fit_);
+    auto fit =
+        FitTarget(model_, camera, picture_points_, frame_points_, kMinFitPoints, size, &fit_);
+    bool refined = false;
     if (fit) {
         KeepWhere(fit->inliers, picture_points_, frame_points_);
         quality.inliers = fit->inlier_count;
-        const Corners before = fit_.corners;
+        const Corners corners_before = fit_.corners;
         fit_ = std::move(*fit);
-        refined = Refine(current, camera);
+        // The picture is looked at again when the flow may have slipped: on the first frames,
+        // every few frames, and when many points were lost.
+        const bool lost_many = picture_points_.size() * 4 < before * 3;
+        if (since_refined_ >= kRefineEvery || lost_many)
+            refined = Refine(current, camera);
+        since_refined_ = refined ? 0 : since_refined_ + 1;
         quality.ok = true;
-        const cv::Mat motion = cv::getPerspectiveTransform(before.data(), fit_.corners.data());
+        const cv::Mat motion =
+            cv::getPerspectiveTransform(corners_before.data(), fit_.corners.data());
         motion_ = motion.empty() ? cv::Matx33d::eye() : cv::Matx33d(motion);
     } else {
         motion_ = cv::Matx33d::eye();
     }
-    quality.visible = VisibleFraction(fit_.corners, current.size());
+    quality.visible = VisibleFraction(fit_.corners, size);
     // New points only where the picture confirmed the fit: a rough fit would seed them off
     // their features, and the next frames would follow the wrong texture.
     const int low = std::max(kReseedBelow, seeded_ / 2);
     if (refined && static_cast<int>(picture_points_.size()) < low)
-        Reseed(current.size());
+        Reseed(size);
     return quality;
 }
 
-bool PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
-    if (model_.shape != TargetModel::Shape::Plane || picture_points_.size() < kMinFitPoints)
+bool PageTrack::Refine(const FramePyramid& current, const Camera& camera) {
+    if (model_.shape != TargetModel::Shape::Plane || picture_points_.size() < kMinFitPoints ||
+        !current.HasDerivatives())
         return false;
-    const cv::Rect frame_box(0, 0, current.cols, current.rows);
+    const cv::Size size = current.Size();
+    const cv::Rect frame_box(0, 0, size.width, size.height);
     std::vector<cv::Point2f> quad(fit_.corners.begin(), fit_.corners.end());
     const cv::Rect roi = (cv::boundingRect(quad) + cv::Size(16, 16) - cv::Point(8, 8)) & frame_box;
     if (roi.area() < 64)
         return false;
-    // The picture as the fit says the frame shows it, in the region's coordinates.
-    const cv::Matx33d shift(1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
-    cv::Mat view;
-    cv::warpPerspective(picture_, view, cv::Mat(shift * fit_.homography), roi.size(),
+    // The view is warped with a border as wide as the flow window around the region (the flow
+    // reads that far past a point), into storage kept for the frame's size.
+    const cv::Size border = kFlowWindow;
+    const cv::Size storage(size.width + 2 * border.width, size.height + 2 * border.height);
+    if (view_.size() != storage)
+        view_.create(storage, CV_8U);
+    const cv::Rect outer(0, 0, roi.width + 2 * border.width, roi.height + 2 * border.height);
+    cv::Mat outer_view = view_(outer);
+    const cv::Matx33d shift(1, 0, border.width - roi.x, 0, 1, border.height - roi.y, 0, 0, 1);
+    cv::warpPerspective(picture_, outer_view, cv::Mat(shift * fit_.homography), outer.size(),
                         cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    std::vector<cv::Point2f> predicted;
-    cv::perspectiveTransform(picture_points_, predicted, cv::Mat(shift * fit_.homography));
-    std::vector<cv::Point2f> found;
-    std::vector<unsigned char> status;
-    std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(view, current(roi), predicted, found, status, error, cv::Size(15, 15),
-                             1, kFlowStop);
-    std::vector<cv::Point2f> model_points;
-    std::vector<cv::Point2f> refined;
-    for (std::size_t i = 0; i < status.size(); ++i) {
-        const cv::Point2f delta = found[i] - predicted[i];
-        if (status[i] && delta.dot(delta) < 36.0f) {
-            model_points.push_back(picture_points_[i]);
-            refined.push_back(found[i] +
-                              cv::Point2f(static_cast<float>(roi.x), static_cast<float>(roi.y)));
+    const cv::Mat view = outer_view(cv::Rect(border.width, border.height, roi.width, roi.height));
+    // From the frame (whose derivatives the pyramid holds) to the view: where the view shows
+    // what the frame shows at each point tells which picture point the frame point is.
+    const std::vector<cv::Mat>& levels = current.ForFlow();
+    const std::vector<cv::Mat> frame_region = {levels[0](roi), levels[1](roi)};
+    const std::vector<cv::Mat> view_region = {view};
+    const cv::Point2f origin(static_cast<float>(roi.x), static_cast<float>(roi.y));
+    std::vector<cv::Point2f> from;
+    from.reserve(frame_points_.size());
+    for (const auto& p : frame_points_)
+        from.push_back(p - origin);
+    std::vector<cv::Point2f> found = from;
+    cv::calcOpticalFlowPyrLK(frame_region, view_region, from, found, status_, error_, kFlowWindow,
+                             0, kFlowStop, cv::OPTFLOW_USE_INITIAL_FLOW);
+    const cv::Matx33d to_picture = (shift * fit_.homography).inv();
+    std::vector<cv::Point2f> in_view;
+    std::vector<cv::Point2f> frame_points;
+    for (std::size_t i = 0; i < status_.size(); ++i) {
+        const cv::Point2f delta = found[i] - from[i];
+        if (status_[i] && delta.dot(delta) < 36.0f) {
+            in_view.push_back(found[i] + cv::Point2f(static_cast<float>(border.width),
+                                                     static_cast<float>(border.height)));
+            frame_points.push_back(frame_points_[i]);
         }
     }
-    if (model_points.size() < picture_points_.size() / 2 || model_points.size() < kMinFitPoints)
+    if (in_view.size() < picture_points_.size() / 2 || in_view.size() < kMinFitPoints)
         return false;
+    std::vector<cv::Point2f> model_points;
+    cv::perspectiveTransform(in_view, model_points, cv::Mat(to_picture));
     std::vector<unsigned char> inliers;
-    const cv::Mat h = cv::findHomography(model_points, refined, cv::RANSAC, 1.5, inliers);
+    const cv::Mat h = cv::findHomography(model_points, frame_points, cv::RANSAC, 1.5, inliers);
     if (h.empty())
         return false;
-    std::vector<cv::Point2f> in_model;
-    std::vector<cv::Point2f> in_frame;
-    for (std::size_t i = 0; i < inliers.size(); ++i) {
-        if (inliers[i]) {
-            in_model.push_back(model_points[i]);
-            in_frame.push_back(refined[i]);
-        }
-    }
-    if (in_model.size() < kMinFitPoints)
+    KeepWhere(inliers, model_points, frame_points);
+    if (model_points.size() < kMinFitPoints)
         return false;
-    const cv::Mat least_squares = cv::findHomography(in_model, in_frame, 0);
+    const cv::Mat least_squares = cv::findHomography(model_points, frame_points, 0);
     if (least_squares.empty())
         return false;
     TargetFit refit = fit_;
@@ -148,7 +167,7 @@ bool PageTrack::Refine(const cv::Mat& current, const Camera& camera) {
     std::vector<cv::Point2f> corners;
     cv::perspectiveTransform(source, corners, least_squares);
     std::copy(corners.begin(), corners.end(), refit.corners.begin());
-    if (!IsPlausibleQuad(refit.corners, current.size()))
+    if (!IsPlausibleQuad(refit.corners, size))
         return false;
     SolvePose(model_, camera, refit);
     fit_ = std::move(refit);

@@ -1,16 +1,19 @@
 #pragma once
 // Follows one found target from frame to frame, within the frame loop's budget: pyramidal
-// optical flow moves its points, a robust refit (homography for a page, PnP for a label) keeps
-// those that agree, and for pages a refinement against the stored picture (warped by the
-// current fit, then optical flow from that view to the frame) pulls the fit back onto the
-// page, so the corners do not drift over a long hold. Points lost to occlusion or the frame's
-// edge are replaced by the page's own keypoints where the fit puts them.
+// optical flow moves its points between the two frames' shared pyramids, a robust refit
+// (homography for a page, PnP for a label) keeps those that agree, and for pages a refinement
+// against the stored picture (warped by the current fit, then optical flow from the frame to
+// that view) pulls the fit back onto the page, so the corners do not drift over a long hold.
+// The refinement runs on the first frames, every few frames after and whenever the flow lost
+// many points, not on every frame. Points lost to occlusion or the frame's edge are replaced
+// by the page's own keypoints where the fit puts them. Buffers are kept from frame to frame.
 //
 // Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
 
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "platform/host/vision/frame_pyramid.h"
 #include "platform/host/vision/page_detector.h"
 #include "platform/host/vision/page_features.h"
 #include "platform/host/vision/target_geometry.h"
@@ -31,13 +34,14 @@ class PageTrack {
               const Detection& seed);
 
     // Moves the track from `previous` (the frame its points are on) to `current`.
-    TrackQuality Advance(const cv::Mat& previous, const cv::Mat& current, const Camera& camera);
+    TrackQuality Advance(const FramePyramid& previous, const FramePyramid& current,
+                         const Camera& camera);
 
     const TargetFit& Fit() const { return fit_; }
 
   private:
     // True when the picture confirmed (and sharpened) the fit.
-    bool Refine(const cv::Mat& current, const Camera& camera);
+    bool Refine(const FramePyramid& current, const Camera& camera);
     void Reseed(cv::Size frame);
 
     const TargetModel& model_;
@@ -47,6 +51,11 @@ class PageTrack {
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     int seeded_ = 0;
+    int since_refined_ = 0;  // frames since the picture last confirmed the fit
+    cv::Mat view_;           // the picture as the fit says the frame shows it, with a border
+    std::vector<cv::Point2f> moved_;
+    std::vector<unsigned char> status_;
+    std::vector<float> error_;
     cv::Matx33d motion_ = cv::Matx33d::eye();  // last frame-to-frame motion of the corners
 };
 

@@ -33,8 +33,10 @@ std::optional<TargetFit> FitPlane(const TargetModel& model, const Camera& camera
                                   const std::vector<cv::Point2f>& frame_points, int min_inliers,
                                   cv::Size frame) {
     TargetFit fit;
-    const cv::Mat h =
-        cv::findHomography(picture_points, frame_points, cv::RANSAC, 4.0, fit.inliers, 2000, 0.995);
+    // OpenCV's USAC: its sequential test drops a hopeless model after a few points, so a
+    // candidate page that is not there costs little to turn down.
+    const cv::Mat h = cv::findHomography(picture_points, frame_points, cv::USAC_DEFAULT, 4.0,
+                                         fit.inliers, 2000, 0.995);
     if (h.empty())
         return std::nullopt;
     fit.inlier_count = Count(fit.inliers);
@@ -214,6 +216,16 @@ bool IsPlausibleQuad(const Corners& c, cv::Size frame) {
         longest = std::max(longest, side);
     }
     return shortest > 0 && longest / shortest < 12.0;
+}
+
+double QuadOverlap(const Corners& a, const Corners& b) {
+    const std::vector<cv::Point2f> qa = ToVector(a);
+    const std::vector<cv::Point2f> qb = ToVector(b);
+    const double smaller = std::min(std::abs(cv::contourArea(qa)), std::abs(cv::contourArea(qb)));
+    if (smaller <= 0)
+        return 0;
+    std::vector<cv::Point2f> common;
+    return static_cast<double>(cv::intersectConvexConvex(qa, qb, common, true)) / smaller;
 }
 
 double VisibleFraction(const Corners& corners, cv::Size frame) {

@@ -75,6 +75,9 @@ std::array<double, 16> PoseMatrix(const cv::Vec3d& rvec, const cv::Vec3d& tvec);
 // A quad that a page seen through a camera can make: convex, not folded, not a sliver.
 bool IsPlausibleQuad(const Corners& corners, cv::Size frame);
 
+// The area two convex quads share, over the smaller one's area (0 when either is empty).
+double QuadOverlap(const Corners& a, const Corners& b);
+
 // The fraction of the quad's area that lies inside the frame (0 when it is all outside).
 double VisibleFraction(const Corners& corners, cv::Size frame);
 

@@ -1,0 +1,35 @@
+#include "platform/host/vision/frame_pyramid.h"
+
+#include <opencv2/video/tracking.hpp>
+
+namespace platform::vision {
+
+void FramePyramid::Build(const cv::Mat& grey, FlowDerivatives derivatives) {
+    const bool with_derivatives = derivatives == FlowDerivatives::Yes;
+    step_ = with_derivatives ? 2 : 1;
+    if (grey.empty()) {
+        levels_.clear();
+        return;
+    }
+    // Not the input itself: the frame is copied into the pyramid's own bordered storage.
+    cv::buildOpticalFlowPyramid(grey, levels_, kFlowWindow, kFlowLevels, with_derivatives,
+                                cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT, false);
+}
+
+std::shared_ptr<const FramePyramid> PyramidPool::Build(const cv::Mat& grey) {
+    std::shared_ptr<FramePyramid> free;
+    for (const auto& pyramid : pyramids_) {
+        if (pyramid.use_count() == 1) {
+            free = pyramid;
+            break;
+        }
+    }
+    if (!free) {
+        free = std::make_shared<FramePyramid>();
+        pyramids_.push_back(free);
+    }
+    free->Build(grey);
+    return free;
+}
+
+}  // namespace platform::vision

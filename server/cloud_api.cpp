@@ -1,46 +1,14 @@
 #include "server/cloud_api.h"
 
 #include <algorithm>
-#include <opencv2/imgcodecs.hpp>
 
 #include "server/file_reply.h"
+#include "server/grey_picture.h"
 #include "server/request_values.h"
 
 namespace server {
 
 namespace {
-
-// The width and height a JPEG's frame header declares, read before anything is decoded so a
-// small body cannot make the server allocate a huge picture; {0, 0} when it is not a JPEG.
-cv::Size JpegSize(const std::string& body) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(body[at]); };
-    if (body.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
-        return {};
-    std::size_t at = 2;
-    while (at + 4 <= body.size()) {
-        if (byte(at) != 0xFF)
-            return {};
-        const unsigned marker = byte(at + 1);
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        const std::size_t length = (std::size_t{byte(at + 2)} << 8) | byte(at + 3);
-        const bool frame_header =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame_header) {
-            if (at + 9 > body.size())
-                return {};
-            const int height = (byte(at + 5) << 8) | byte(at + 6);
-            const int width = (byte(at + 7) << 8) | byte(at + 8);
-            return {width, height};
-        }
-        if (length < 2)
-            return {};
-        at += 2 + length;
-    }
-    return {};
-}
 
 // Buckets of devices quiet this long are full again and can be forgotten.
 constexpr auto kForgetAfter = std::chrono::seconds(10);
@@ -121,9 +89,8 @@ void CloudApi::Recognize(const httplib::Request& request, httplib::Response& res
         ReplyBadRequest(response, 400, refusal);
         return;
     }
-    const std::vector<unsigned char> encoded(request.body.begin(), request.body.end());
-    const cv::Mat grey = cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
-    if (grey.empty() || std::max(grey.cols, grey.rows) > kMaxQuerySide) {
+    const cv::Mat grey = DecodeGreyPicture(request.body, kMaxQuerySide);
+    if (grey.empty()) {
         ReplyBadRequest(response, 400, refusal);
         return;
     }

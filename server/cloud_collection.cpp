@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "platform/host/vision/target_geometry.h"
 #include "server/cloud_feature_cache.h"
 #include "server/content_folder.h"
+#include "server/grey_picture.h"
 #include "server/session_book.h"
 
 namespace server {
@@ -78,8 +78,7 @@ LoadedPage ReadPage(const std::filesystem::path& description,
         computed = false;
         return loaded;
     }
-    const std::vector<unsigned char> encoded(bytes.begin(), bytes.end());
-    const cv::Mat grey = cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
+    const cv::Mat grey = DecodeGreyPicture(bytes);
     if (grey.empty())
         throw fail(page.picture + " is not a picture");
     loaded.cached.features = CloudCollection::PageFeaturesOf(grey);

@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +120,17 @@ sigset_t StopSignals() {
     return signals;
 }
 
+// Hundreds of workers each get a malloc arena of their own by default, and an arena keeps what
+// its thread freed: after a busy minute the server held three times the memory it serves with.
+// A few shared arenas, trimmed back once 64 KB lies free at their top, cost no measurable
+// throughput.
+void KeepMallocArenasSmall() {
+    mallopt(M_ARENA_MAX, 8);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+}
+
 int Serve(server::ContentServer::Options options, const fs::path& settings_file) {
+    KeepMallocArenasSmall();
     // Block the signals before any thread starts, so only sigwait receives them.
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -6,8 +6,9 @@
 //                                             detection runs on the worker)
 //   Detect/<pages>                            one detection over a database of 10 .. 1,000 pages
 //   FrameFeaturesOnly/<count>                 the frame-feature share of one detection at 720p
-//   Recall                                    counters: recall per page-area bucket, ours and
-//                                             the baseline's (right page, corners within 10 px)
+//   Recall/<pages>                            counters: recall per page-area bucket, ours and
+//                                             the baseline's (right page, corners within 10 px;
+//                                             the baseline on 10 pages only), wrong pages found
 //   Accuracy                                  counters: corner error median and p95 at 720p,
 //                                             still-page jitter, lock-on frames (scripted)
 //   LockOn/<width>                            counters: frames (and ms) from the first full
@@ -28,6 +29,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -292,7 +294,7 @@ void Query(benchmark::State& state) {
     cv::setNumThreads(1);
     std::size_t candidates = 0;
     for (auto _ : state)
-        candidates = pages.index.Query(frame.descriptors).size();
+        candidates = pages.index.Query(frame).size();
     cv::setNumThreads(-1);
     state.counters["candidates"] = static_cast<double>(candidates);
 }
@@ -338,10 +340,14 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void Recall(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const PageSet& pages = Pages(10);
-        const Baseline baseline(pages);
+        const PageSet& pages = Pages(count);
+        // The baseline matches every page by brute force: a small database only.
+        const std::optional<Baseline> baseline =
+            count <= 10 ? std::optional<Baseline>(std::in_place, pages) : std::nullopt;
         std::mt19937 rng(7);
+        int wrong = 0;
         // Recall per area bucket: one verified detection of the right page, corners within 10 px.
         for (const double area : {0.05, 0.10, 0.25, 0.50}) {
             int ours = 0;
@@ -357,17 +363,22 @@ void Recall(benchmark::State& state) {
                 for (const auto& d : platform::vision::DetectPages(
                          grey, pages.index, pages.detector, CameraOf(640, 480), {})) {
                     ours += d.page == 0 && CornersClose(d.fit.corners, frame.truth[0], 10);
+                    wrong += d.page != 0;
                 }
-                const auto found = baseline.Detect(grey);
-                base += found.contains(0) && CornersClose(found.at(0), frame.truth[0], 10);
+                if (baseline) {
+                    const auto found = baseline->Detect(grey);
+                    base += found.contains(0) && CornersClose(found.at(0), frame.truth[0], 10);
+                }
             }
             const std::string bucket = std::to_string(static_cast<int>(area * 100));
             state.counters["recall" + bucket + "_ours"] = static_cast<double>(ours) / kViews;
-            state.counters["recall" + bucket + "_base"] = static_cast<double>(base) / kViews;
+            if (baseline)
+                state.counters["recall" + bucket + "_base"] = static_cast<double>(base) / kViews;
         }
+        state.counters["wrong_pages"] = wrong;
     }
 }
-BENCHMARK(Recall)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Recall)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Accuracy(benchmark::State& state) {
     for (auto _ : state) {

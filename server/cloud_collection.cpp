@@ -130,23 +130,7 @@ vision::CompactFeatures CloudCollection::PageFeaturesOf(const cv::Mat& grey_pict
 
 std::shared_ptr<const vision::Vocabulary> CloudCollection::TrainVocabulary(
     const std::vector<const std::vector<vision::Descriptor>*>& pages) {
-    std::size_t total = 0;
-    for (const auto* page : pages)
-        total += page->size();
-    // Every step-th descriptor of the collection, in page order.
-    const double step = std::max(1.0, static_cast<double>(total) / kVocabularySample);
-    std::vector<vision::Descriptor> sample;
-    sample.reserve(std::min(total, kVocabularySample + 1));
-    double next = 0;
-    std::size_t at = 0;
-    for (const auto* page : pages) {
-        for (const auto& descriptor : *page) {
-            if (static_cast<double>(at++) >= next) {
-                sample.push_back(descriptor);
-                next += step;
-            }
-        }
-    }
+    const auto sample = vision::EvenSample(pages, kVocabularySample);
     return std::make_shared<const vision::Vocabulary>(vision::Vocabulary::Train(sample));
 }
 

@@ -25,14 +25,13 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
     if (frame.Empty())
         return found;
     const cv::Size size = pyramid.Size();
-    for (const PageCandidate& candidate : index.Query(
-             frame.descriptors, options.ratio, options.min_inliers, options.max_candidates, skip)) {
+    for (const PageCandidate& candidate :
+         index.Query(frame, options.ratio, options.min_inliers, options.max_candidates, skip)) {
         const DetectorPage& page = pages[static_cast<std::size_t>(candidate.page)];
         std::vector<cv::Point2f> picture_points;
         std::vector<cv::Point2f> frame_points;
         for (const PageMatch& m : candidate.matches) {
-            picture_points.push_back(
-                page.features->keypoints[static_cast<std::size_t>(m.page_point)].pt);
+            picture_points.push_back(m.picture_point);
             frame_points.push_back(frame.keypoints[static_cast<std::size_t>(m.frame_point)].pt);
         }
         auto fit =

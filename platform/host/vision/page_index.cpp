@@ -13,13 +13,69 @@ namespace {
 // the search stops at about the first leaf of each tree.
 constexpr int kChecks = 32;
 constexpr std::uint64_t kTreeSeed = 0x5eed;
+// Descriptors the vocabulary of a large database is trained on: enough for words that tell
+// a thousand pages apart, few enough that activating the dataset stays quick.
+constexpr std::size_t kVocabularySample = 100000;
+// Pages of the words' shortlist matched one by one (cheap: a walk through one page's
+// neighbourhoods), most shared words first. Pages printed in one style share most of their
+// words, so the page in view is often not among the first few dozen by words alone; its
+// agreeing matches then lift it to the top.
+constexpr int kShortlist = 300;
+// A word match counts within this many bits and when clearly nearer than the page's second
+// nearest: the strict ratio keeps lookalike pages from gathering chance matches.
+constexpr int kMatchDistance = 50;
+constexpr float kMatchRatio = 0.8f;
+
+std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints) {
+    std::vector<PointShape> shapes;
+    shapes.reserve(keypoints.size());
+    for (const auto& keypoint : keypoints)
+        shapes.push_back(ShapeOf(keypoint));
+    return shapes;
+}
+
+// The candidates with at least `min_votes` matches and a quarter of the leader's (a page with
+// a small share of the leader's is noise from lookalike print), most first, at most `count`.
+std::vector<PageCandidate> Strongest(std::vector<PageCandidate> candidates, int min_votes,
+                                     int count) {
+    std::size_t most = 0;
+    for (const auto& candidate : candidates)
+        most = std::max(most, candidate.matches.size());
+    const std::size_t needed = std::max(static_cast<std::size_t>(min_votes), most / 4);
+    std::erase_if(candidates, [&](const auto& c) { return c.matches.size() < needed; });
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.matches.size() != b.matches.size() ? a.matches.size() > b.matches.size()
+                                                    : a.page < b.page;
+    });
+    if (static_cast<int>(candidates.size()) > count)
+        candidates.resize(static_cast<std::size_t>(count));
+    return candidates;
+}
 
 }  // namespace
 
-void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
+void PageIndex::Build(const std::vector<const PageFeatures*>& pages, int word_pages) {
     pages_ = pages;
     owners_.clear();
     index_.reset();
+    words_.reset();
+    if (!pages.empty() && static_cast<int>(pages.size()) >= word_pages) {
+        std::vector<CompactFeatures> compact;
+        compact.reserve(pages.size());
+        std::vector<const std::vector<Descriptor>*> descriptors;
+        for (const PageFeatures* page : pages) {
+            compact.push_back(Compact(*page));
+            descriptors.push_back(&compact.back().descriptors);
+        }
+        auto vocabulary = std::make_shared<const Vocabulary>(
+            Vocabulary::Train(EvenSample(descriptors, kVocabularySample)));
+        words_ = std::make_unique<WordIndex>(std::move(vocabulary));
+        words_->Reserve(compact.size());
+        for (auto& page : compact)
+            words_->Add(std::move(page));
+        words_->Finish();
+        return;
+    }
     std::vector<cv::Mat> rows;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         const PageFeatures& features = *pages[page];
@@ -46,11 +102,47 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages) {
     cv::theRNG() = before;
 }
 
-std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, float ratio,
-                                            int min_votes, int max_candidates,
-                                            const std::set<int>& skip) const {
+std::vector<PageCandidate> PageIndex::Query(const PageFeatures& frame, float ratio, int min_votes,
+                                            int max_candidates, const std::set<int>& skip) const {
+    if (frame.Empty())
+        return {};
+    if (words_)
+        return QueryWords(frame, min_votes, max_candidates, skip);
+    std::vector<PageCandidate> candidates = QueryTree(frame.descriptors, ratio);
+    std::erase_if(candidates, [&](const auto& c) { return skip.contains(c.page); });
+    return Strongest(std::move(candidates), min_votes, max_candidates);
+}
+
+std::vector<PageCandidate> PageIndex::QueryWords(const PageFeatures& frame, int min_votes,
+                                                 int max_candidates,
+                                                 const std::set<int>& skip) const {
+    const std::vector<PointShape> shapes = ShapesOf(frame.keypoints);
+    const FrameWords words = words_->Prepare(DescriptorsOf(frame.descriptors), shapes);
     std::vector<PageCandidate> candidates;
-    if (!index_ || frame_descriptors.empty())
+    for (const WordCandidate& listed :
+         words_->Candidates(words, kShortlist + static_cast<int>(skip.size()))) {
+        if (skip.contains(listed.page))
+            continue;
+        const auto matches =
+            KeepAgreeing(words_->Match(listed.page, words, kMatchDistance, kMatchRatio), shapes,
+                         words_->ShapesOf(listed.page));
+        if (static_cast<int>(matches.size()) < min_votes)
+            continue;
+        const auto points = words_->PointsOf(listed.page);
+        PageCandidate candidate;
+        candidate.page = listed.page;
+        for (const WordMatch& m : matches)
+            candidate.matches.push_back(
+                {m.frame_point, points[static_cast<std::size_t>(m.page_point)]});
+        candidates.push_back(std::move(candidate));
+    }
+    return Strongest(std::move(candidates), min_votes, max_candidates);
+}
+
+std::vector<PageCandidate> PageIndex::QueryTree(const cv::Mat& frame_descriptors,
+                                                float ratio) const {
+    std::vector<PageCandidate> candidates;
+    if (!index_)
         return candidates;
     cv::Mat indices;
     cv::Mat distances;
@@ -77,29 +169,12 @@ std::vector<PageCandidate> PageIndex::Query(const cv::Mat& frame_descriptors, fl
         }
         PageCandidate& candidate = by_page[owner.page];
         candidate.page = owner.page;
-        candidate.matches.push_back({row, owner.point});
+        const PageFeatures& page = *pages_[static_cast<std::size_t>(owner.page)];
+        candidate.matches.push_back(
+            {row, page.keypoints[static_cast<std::size_t>(owner.point)].pt});
     }
-    std::size_t most = 0;
-    for (auto it = by_page.begin(); it != by_page.end();) {
-        if (skip.contains(it->first)) {
-            it = by_page.erase(it);
-            continue;
-        }
-        most = std::max(most, it->second.matches.size());
-        ++it;
-    }
-    // A page with a small share of the leader's votes is noise from lookalike print.
-    const std::size_t needed = std::max(static_cast<std::size_t>(min_votes), most / 4);
-    for (auto& [page, candidate] : by_page) {
-        if (candidate.matches.size() >= needed)
-            candidates.push_back(std::move(candidate));
-    }
-    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-        return a.matches.size() != b.matches.size() ? a.matches.size() > b.matches.size()
-                                                    : a.page < b.page;
-    });
-    if (static_cast<int>(candidates.size()) > max_candidates)
-        candidates.resize(static_cast<std::size_t>(max_candidates));
+    for (auto& [page, candidate] : by_page)
+        candidates.push_back(std::move(candidate));
     return candidates;
 }
 

@@ -1,13 +1,21 @@
 #pragma once
-// Finds which of many pages a frame shows: every page's descriptors in one FLANN index (a
-// hierarchical clustering tree over Hamming distance, searched with a bounded number of
-// checks), so a query costs about the same for 10 pages as for 1,000. Each frame
-// descriptor's two nearest neighbours over the whole database go through the ratio test; the
-// survivors vote for their page, and the pages with the most votes are candidates for
-// geometric verification (page_detector.h).
+// Finds which of many pages a frame shows, two ways by the database's size:
+// - A few tens of pages: every page's descriptors in one FLANN index (a hierarchical
+//   clustering tree over Hamming distance, searched with a bounded number of checks). Each
+//   frame descriptor's two nearest neighbours over the whole database go through the ratio
+//   test and the survivors vote for their page.
+// - More: a vocabulary of binary words trained on the pages themselves (word_index.h). The
+//   pages sharing the most informative words with the frame, on one turn and scale, are
+//   shortlisted; each is matched on its own (descriptors of one neighbourhood of the tree)
+//   and keeps the matches that agree on the page's turn and scale. Its cost grows with how
+//   many pages hold the frame's words, not with the whole database, where the tree's search
+//   over all pages' descriptors slows down as the database outgrows the caches.
+// Either way, the pages with the most matches are candidates for geometric verification
+// (page_detector.h).
 //
-// Build once per set of pages (the tracker rebuilds it when a dataset is activated); queries
-// are const and may run on a worker thread while nobody rebuilds.
+// Build once per set of pages (the tracker rebuilds it when a dataset is activated); the same
+// pages give the same index (trees and vocabulary are seeded), so a recorded run repeats.
+// Queries are const and may run on a worker thread while nobody rebuilds.
 
 #include <memory>
 #include <opencv2/core.hpp>
@@ -16,12 +24,13 @@
 #include <vector>
 
 #include "platform/host/vision/page_features.h"
+#include "platform/host/vision/word_index.h"
 
 namespace platform::vision {
 
 struct PageMatch {
-    int frame_point = 0;  // index into the frame's keypoints
-    int page_point = 0;   // index into the page's keypoints
+    int frame_point = 0;        // index into the frame's keypoints
+    cv::Point2f picture_point;  // the page's matching keypoint, in picture pixels
 };
 
 struct PageCandidate {
@@ -31,19 +40,28 @@ struct PageCandidate {
 
 class PageIndex {
   public:
-    // `pages` stay owned by the caller and must outlive the index.
-    void Build(const std::vector<const PageFeatures*>& pages);
-    bool Empty() const { return owners_.empty(); }
+    // From this many pages on, Build indexes words rather than descriptors.
+    static constexpr int kWordIndexPages = 50;
+
+    // `pages` stay owned by the caller and must outlive the index. `word_pages`: the size
+    // from which words are indexed (tests give a small one to reach that path cheaply).
+    void Build(const std::vector<const PageFeatures*>& pages, int word_pages = kWordIndexPages);
+    bool Empty() const { return owners_.empty() && !words_; }
+    bool IndexesWords() const { return words_ != nullptr; }
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
     // Pages that at least `min_votes` frame descriptors chose (and a quarter of the leading
     // page's votes), most votes first, at most `max_candidates`, none of `skip`. `ratio`: a
-    // match counts when its distance is below ratio * the second-nearest's.
-    std::vector<PageCandidate> Query(const cv::Mat& frame_descriptors, float ratio = 0.95f,
+    // match over the tree counts when its distance is below ratio * the second-nearest's.
+    std::vector<PageCandidate> Query(const PageFeatures& frame, float ratio = 0.95f,
                                      int min_votes = 10, int max_candidates = 4,
                                      const std::set<int>& skip = {}) const;
 
   private:
+    std::vector<PageCandidate> QueryTree(const cv::Mat& frame_descriptors, float ratio) const;
+    std::vector<PageCandidate> QueryWords(const PageFeatures& frame, int min_votes,
+                                          int max_candidates, const std::set<int>& skip) const;
+
     struct Owner {
         int page;
         int point;
@@ -52,6 +70,7 @@ class PageIndex {
     std::vector<Owner> owners_;  // row of the stacked descriptors -> page and point
     cv::Mat stacked_;
     std::unique_ptr<cv::flann::Index> index_;
+    std::unique_ptr<WordIndex> words_;  // instead of the tree, for a large database
 };
 
 }  // namespace platform::vision

@@ -141,6 +141,27 @@ std::vector<Descriptor> DescriptorsOf(const cv::Mat& descriptors) {
     return out;
 }
 
+std::vector<Descriptor> EvenSample(const std::vector<const std::vector<Descriptor>*>& pages,
+                                   std::size_t size) {
+    std::size_t total = 0;
+    for (const auto* page : pages)
+        total += page->size();
+    const double step = std::max(1.0, static_cast<double>(total) / static_cast<double>(size));
+    std::vector<Descriptor> sample;
+    sample.reserve(std::min(total, size + 1));
+    double next = 0;
+    std::size_t at = 0;
+    for (const auto* page : pages) {
+        for (const auto& descriptor : *page) {
+            if (static_cast<double>(at++) >= next) {
+                sample.push_back(descriptor);
+                next += step;
+            }
+        }
+    }
+    return sample;
+}
+
 PointShape ShapeOf(const cv::KeyPoint& keypoint) {
     const double turn = std::fmod(std::max(0.0, double{keypoint.angle}), 360.0) / 360.0;
     const double log_size = 16.0 * std::log2(std::max(1.0, double{keypoint.size}));

@@ -22,7 +22,7 @@
 // and size (a byte each), descriptor (32 bytes), word (4 bytes) and neighbourhood (2 bytes),
 // handed over, not copied; the inverted index adds 8 bytes per keypoint.
 //
-// Not for: the camera tracker's per-frame detection over a device database (page_index.h).
+// Also behind the camera tracker's detection over a large device database (page_index.h).
 
 #include <array>
 #include <cstdint>
@@ -61,6 +61,10 @@ struct CompactFeatures {
 
 CompactFeatures Compact(const PageFeatures& features);
 std::vector<Descriptor> DescriptorsOf(const cv::Mat& descriptors);  // CV_8U rows of 32
+// Every step-th descriptor of the pages, in page order, so that at most about `size` are
+// taken: an even sample of a collection to train its vocabulary on.
+std::vector<Descriptor> EvenSample(const std::vector<const std::vector<Descriptor>*>& pages,
+                                   std::size_t size);
 
 class Vocabulary {
   public:

@@ -1,0 +1,96 @@
+// Detection over a database indexed by words, the path a large device database takes: the
+// page in view is found where it is, a page already followed is not found again, and the same
+// pages give the same index and so the same detections.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/host/vision/page_detector.h"
+#include "platform/host/vision/page_index.h"
+#include "tools/feed/feed_renderer.h"
+#include "tools/feed/page_database.h"
+
+namespace vision_test {
+namespace {
+
+namespace vision = platform::vision;
+
+struct WordDatabase {
+    std::vector<cv::Mat> pictures;
+    std::vector<vision::PageFeatures> features;
+    std::vector<vision::DetectorPage> pages;
+    vision::PageIndex index;
+
+    explicit WordDatabase(int count) {
+        std::vector<const vision::PageFeatures*> pointers;
+        for (int i = 0; i < count; ++i) {
+            pictures.push_back(lumora::feed::PagePicture("word_page_" + std::to_string(i)));
+            features.push_back(vision::ExtractPageFeatures(pictures.back()));
+        }
+        for (int i = 0; i < count; ++i) {
+            vision::TargetModel model;
+            model.picture = pictures[static_cast<std::size_t>(i)].size();
+            model.width = 20.f;
+            model.height = 28.28f;
+            pages.push_back({&features[static_cast<std::size_t>(i)], model});
+            pointers.push_back(&features[static_cast<std::size_t>(i)]);
+        }
+        index.Build(pointers, /*word_pages=*/1);
+    }
+};
+
+// A 640x480 frame showing page `shown` turned and tilted, and where its corners are.
+lumora::feed::RenderedFrame ViewOf(const WordDatabase& database, int shown) {
+    lumora::feed::FeedScript script;
+    script.width = 640;
+    script.height = 480;
+    script.seconds = 0.1;
+    lumora::feed::FeedPage page;
+    page.name = "word_page_" + std::to_string(shown);
+    page.picture = database.pictures[static_cast<std::size_t>(shown)];
+    page.width = 20.0;
+    page.height = 28.28;
+    page.keys = {{0, 1, -1, 45, 20, 10, 15}, {1, 1, -1, 45, 20, 10, 15}};
+    script.pages.push_back(page);
+    return lumora::feed::FeedRenderer(script).Render(0);
+}
+
+vision::Camera CameraOf640() {
+    const double fy = 240.0 / std::tan(std::numbers::pi / 6);
+    return {cv::Matx33d(fy, 0, 320, 0, fy, 240, 0, 0, 1), {}};
+}
+
+TEST(PageIndexByWords, ThePageInViewIsFoundWhereItIsAndOnlyOnce) {
+    const WordDatabase database(8);
+    ASSERT_TRUE(database.index.IndexesWords());
+    const auto frame = ViewOf(database, 5);
+    ASSERT_EQ(frame.truth.size(), 1u);
+    cv::Mat grey;
+    cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
+
+    const auto found = vision::DetectPages(grey, database.index, database.pages, CameraOf640(), {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].page, 5);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(found[0].fit.corners[i].x, frame.truth[0].corners[i][0], 4.0) << i;
+        EXPECT_NEAR(found[0].fit.corners[i].y, frame.truth[0].corners[i][1], 4.0) << i;
+    }
+    // A page the tracker already follows is not looked for, and no other page takes its place.
+    EXPECT_TRUE(
+        vision::DetectPages(grey, database.index, database.pages, CameraOf640(), {5}).empty());
+    // Rebuilt from the same pages, the index finds the page at exactly the same place.
+    const WordDatabase again(8);
+    const auto repeated = vision::DetectPages(grey, again.index, again.pages, CameraOf640(), {});
+    ASSERT_EQ(repeated.size(), 1u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(repeated[0].fit.corners[i], found[0].fit.corners[i]) << i;
+}
+
+}  // namespace
+}  // namespace vision_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 namespace platform::vision {
@@ -107,33 +108,72 @@ std::vector<PageCandidate> PageIndex::Query(const PageFeatures& frame, float rat
     if (frame.Empty())
         return {};
     if (words_)
-        return QueryWords(frame, min_votes, max_candidates, skip);
+        return QueryWords(frame, ratio, min_votes, max_candidates, skip);
     std::vector<PageCandidate> candidates = QueryTree(frame.descriptors, ratio);
     std::erase_if(candidates, [&](const auto& c) { return skip.contains(c.page); });
     return Strongest(std::move(candidates), min_votes, max_candidates);
 }
 
-std::vector<PageCandidate> PageIndex::QueryWords(const PageFeatures& frame, int min_votes,
-                                                 int max_candidates,
+std::vector<PageCandidate> PageIndex::QueryWords(const PageFeatures& frame, float ratio,
+                                                 int min_votes, int max_candidates,
                                                  const std::set<int>& skip) const {
     const std::vector<PointShape> shapes = ShapesOf(frame.keypoints);
     const FrameWords words = words_->Prepare(DescriptorsOf(frame.descriptors), shapes);
-    std::vector<PageCandidate> candidates;
-    for (const WordCandidate& listed :
+    struct Listed {
+        int page;
+        std::vector<WordMatch> matches;
+    };
+    std::vector<Listed> listed;
+    for (const WordCandidate& word_candidate :
          words_->Candidates(words, kShortlist + static_cast<int>(skip.size()))) {
-        if (skip.contains(listed.page))
+        if (skip.contains(word_candidate.page))
             continue;
-        const auto matches =
-            KeepAgreeing(words_->Match(listed.page, words, kMatchDistance, kMatchRatio), shapes,
-                         words_->ShapesOf(listed.page));
-        if (static_cast<int>(matches.size()) < min_votes)
-            continue;
-        const auto points = words_->PointsOf(listed.page);
+        auto matches =
+            KeepAgreeing(words_->Match(word_candidate.page, words, kMatchDistance, kMatchRatio),
+                         shapes, words_->ShapesOf(word_candidate.page));
+        if (static_cast<int>(matches.size()) >= min_votes)
+            listed.push_back({word_candidate.page, std::move(matches)});
+    }
+    // A frame point that matches several shortlisted pages about as well is the print they
+    // share (a typeface, a running title): it counts for its nearest page only when clearly
+    // nearer than for any other, as over the tree.
+    constexpr int kNone = std::numeric_limits<int>::max();
+    std::vector<int> nearest(words.descriptors.size(), kNone);
+    std::vector<int> runner_up(words.descriptors.size(), kNone);
+    std::vector<int> nearest_page(words.descriptors.size(), -1);
+    const auto distance_of = [&](const Listed& l, const WordMatch& m) {
+        return HammingDistance(
+            words.descriptors[static_cast<std::size_t>(m.frame_point)],
+            words_->DescriptorsOf(l.page)[static_cast<std::size_t>(m.page_point)]);
+    };
+    for (const Listed& l : listed) {
+        for (const WordMatch& m : l.matches) {
+            const auto f = static_cast<std::size_t>(m.frame_point);
+            const int distance = distance_of(l, m);
+            if (distance < nearest[f]) {
+                runner_up[f] = nearest[f];
+                nearest[f] = distance;
+                nearest_page[f] = l.page;
+            } else if (distance < runner_up[f]) {
+                runner_up[f] = distance;
+            }
+        }
+    }
+    std::vector<PageCandidate> candidates;
+    for (const Listed& l : listed) {
+        const auto points = words_->PointsOf(l.page);
         PageCandidate candidate;
-        candidate.page = listed.page;
-        for (const WordMatch& m : matches)
+        candidate.page = l.page;
+        for (const WordMatch& m : l.matches) {
+            const auto f = static_cast<std::size_t>(m.frame_point);
+            if (nearest_page[f] != l.page)
+                continue;
+            if (runner_up[f] != kNone &&
+                static_cast<float>(nearest[f]) >= ratio * static_cast<float>(runner_up[f]))
+                continue;
             candidate.matches.push_back(
                 {m.frame_point, points[static_cast<std::size_t>(m.page_point)]});
+        }
         candidates.push_back(std::move(candidate));
     }
     return Strongest(std::move(candidates), min_votes, max_candidates);

@@ -59,7 +59,7 @@ class PageIndex {
 
   private:
     std::vector<PageCandidate> QueryTree(const cv::Mat& frame_descriptors, float ratio) const;
-    std::vector<PageCandidate> QueryWords(const PageFeatures& frame, int min_votes,
+    std::vector<PageCandidate> QueryWords(const PageFeatures& frame, float ratio, int min_votes,
                                           int max_candidates, const std::set<int>& skip) const;
 
     struct Owner {

@@ -485,6 +485,10 @@ std::span<const Word> WordIndex::WordsOf(int page) const {
     return pages_.at(static_cast<std::size_t>(page)).words;
 }
 
+std::span<const Descriptor> WordIndex::DescriptorsOf(int page) const {
+    return pages_.at(static_cast<std::size_t>(page)).descriptors;
+}
+
 FrameWords WordIndex::Prepare(std::vector<Descriptor> descriptors,
                               std::vector<PointShape> shapes) const {
     if (shapes.size() != descriptors.size())

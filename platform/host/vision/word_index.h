@@ -148,6 +148,7 @@ class WordIndex {
     std::span<const cv::Point2f> PointsOf(int page) const;
     std::span<const PointShape> ShapesOf(int page) const;
     std::span<const Word> WordsOf(int page) const;
+    std::span<const Descriptor> DescriptorsOf(int page) const;  // in the order of PointsOf
 
     FrameWords Prepare(std::vector<Descriptor> descriptors, std::vector<PointShape> shapes) const;
     // The `count` pages sharing the most informative words with the frame (each word weighted

@@ -23,23 +23,13 @@ LogState& State() {
     return state;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte written as `count` hex digits at text[at], or -1.
 int HexByteAt(std::string_view text, std::size_t at, std::size_t count) {
     if (at + count > text.size())
         return -1;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int digit = HexValue(text[at + i]);
+        const int digit = HexDigitValue(text[at + i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

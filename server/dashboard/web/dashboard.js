@@ -165,13 +165,18 @@ function setExportLinks() {
   }
 }
 
+// The charts both pages show: scans per day, and the shares of content and platforms.
+function drawCharts(data) {
+  drawScans(data.scans_per_day);
+  drawShares('content-chart', data.content);
+  drawShares('platforms-chart', data.platforms);
+}
+
 async function load() {
   setExportLinks();
   if (page === 'overview') {
     const data = await fetchJson('/api/overview', periodQuery());
-    drawScans(data.scans_per_day);
-    drawShares('content-chart', data.content);
-    drawShares('platforms-chart', data.platforms);
+    drawCharts(data);
     fillTable('top_pages', data.top_pages, true);
     fillTable('calls_to_action', data.calls_to_action, true);
     fillTable('accounts', data.accounts, false);
@@ -190,9 +195,7 @@ async function load() {
     document.getElementById('marker-name').textContent = markerName;
     document.title = `Lumora AR dashboard: ${markerName}`;
     const data = await fetchJson('/api/marker', periodQuery());
-    drawScans(data.scans_per_day);
-    drawShares('content-chart', data.content);
-    drawShares('platforms-chart', data.platforms);
+    drawCharts(data);
     fillTable('calls_to_action', data.calls_to_action, false);
     fillTable('recent', data.recent, false);
     showTotals([

@@ -6,14 +6,17 @@
 //                                             detection runs on the worker)
 //   Detect/<pages>                            one detection over a database of 10 .. 1,000 pages
 //   FrameFeaturesOnly/<count>                 the frame-feature share of one detection at 720p
-//   Recall/<pages>                            counters: recall per page-area bucket, ours and
-//                                             the baseline's (right page, corners within 10 px;
-//                                             the baseline on 10 pages only), wrong pages found
+//   Recall/<pages>                            counters: recall per page-area bucket (the share
+//                                             of the frame the page's quad covers, tilt and
+//                                             all; 100 views each), ours and the baseline's
+//                                             (right page, corners within 10 px; the baseline
+//                                             on 10 pages only), wrong pages found
 //   Accuracy                                  counters: corner error median and p95 at 720p,
 //                                             still-page jitter, lock-on frames (scripted)
 //   LockOn/<width>                            counters: frames (and ms) from the first full
 //                                             view to DETECTED, frames paced at 30 a second
 //   Query/<pages>                             the index's share of Detect
+//   IndexBuild/<pages>                        activating a dataset: its pages' index built
 //
 // Run the release build: build/release/bench/bench_vision.
 #include <benchmark/benchmark.h>
@@ -300,25 +303,67 @@ void Query(benchmark::State& state) {
 }
 BENCHMARK(Query)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A random view of page 0 whose quad covers about `area` of the frame.
+// The share of the frame that page 0's quad covers in the script's first frame (0 when the
+// page is out of view).
+double CoveredShare(const FeedScript& script) {
+    const FeedRenderer renderer(script);
+    const auto homography = renderer.PageHomography(script.pages[0], 0);
+    if (!homography)
+        return 0;
+    const cv::Size picture = script.pages[0].picture.size();
+    const auto w = static_cast<double>(picture.width);
+    const auto h = static_cast<double>(picture.height);
+    std::vector<cv::Point2d> quad = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    cv::perspectiveTransform(quad, quad, *homography);
+    return std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))) /
+           (script.width * script.height);
+}
+
+// Activating a dataset of `count` pages: the index over their features (for a large database
+// the vocabulary is trained first).
+void IndexBuild(benchmark::State& state) {
+    const PageSet& pages = Pages(static_cast<int>(state.range(0)));
+    std::vector<const platform::vision::PageFeatures*> features;
+    for (const auto& page : pages.pages)
+        features.push_back(&page->features);
+    for (auto _ : state) {
+        platform::vision::PageIndex index;
+        index.Build(features);
+        benchmark::DoNotOptimize(index.PageCount());
+    }
+}
+BENCHMARK(IndexBuild)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A random view of page 0 whose quad covers `area` of the frame: turned any way, tilted up to
+// 45 degrees one way and 31 the other, anywhere the page fits in the frame. The distance
+// follows from the quad's area as the camera sees it, tilt and all.
 FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
     std::uniform_real_distribution<double> tilt(-45, 45);
     std::uniform_real_distribution<double> roll(-180, 180);
     std::uniform_real_distribution<double> unit(-1, 1);
     const double fy = 0.5 * height / std::tan(std::numbers::pi / 6);
-    // Distance at which the upright page covers `area` of the frame.
-    const double z = std::sqrt(kPageWidth * kPageHeight * fy * fy / (area * width * height));
-    PageKey key{0, 0, 0, z, tilt(rng), tilt(rng) * 0.7, roll(rng)};
-    const double room_x = std::max(0.0, 0.5 * width / fy * z - 0.6 * kPageHeight);
-    const double room_y = std::max(0.0, 0.5 * height / fy * z - 0.6 * kPageHeight);
-    key.x = unit(rng) * room_x;
-    key.y = unit(rng) * room_y;
+    PageKey key{0, 0, 0, 0, tilt(rng), tilt(rng) * 0.7, roll(rng)};
+    const double across = unit(rng);
+    const double down = unit(rng);
     FeedScript script;
     script.width = width;
     script.height = height;
     script.seconds = 0.1;
-    script.pages.push_back(
-        BenchPage(0, {key, PageKey{1, key.x, key.y, key.z, key.yaw, key.pitch, key.roll}}));
+    const auto place = [&](double z) {
+        key.z = z;
+        key.x = across * std::max(0.0, 0.5 * width / fy * z - 0.6 * kPageHeight);
+        key.y = down * std::max(0.0, 0.5 * height / fy * z - 0.6 * kPageHeight);
+        script.pages = {
+            BenchPage(0, {key, PageKey{1, key.x, key.y, key.z, key.yaw, key.pitch, key.roll}})};
+    };
+    // First the distance at which the upright page would cover `area`, then closer by the
+    // share the tilt takes away (twice: the place in the frame changes the share a little).
+    place(std::sqrt(kPageWidth * kPageHeight * fy * fy / (area * width * height)));
+    for (int round = 0; round < 2; ++round) {
+        const double covered = CoveredShare(script);
+        if (covered > 0)
+            place(key.z * std::sqrt(covered / area));
+    }
     return script;
 }
 
@@ -352,7 +397,7 @@ void Recall(benchmark::State& state) {
         for (const double area : {0.05, 0.10, 0.25, 0.50}) {
             int ours = 0;
             int base = 0;
-            constexpr int kViews = 40;
+            constexpr int kViews = 100;
             for (int view = 0; view < kViews; ++view) {
                 const FeedRenderer renderer(RandomView(area, rng, 640, 480));
                 const auto frame = renderer.Render(0);

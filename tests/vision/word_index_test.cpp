@@ -1,11 +1,14 @@
-// The word index behind cloud recognition: a stored vocabulary reads back as the same words
-// and a damaged one is refused; a page's own words name it first; matches that disagree on
-// the page's turn and scale are dropped; misuse is a loud error.
+// The word index behind cloud recognition and a large device database: a stored vocabulary
+// reads back as the same words and a damaged one is refused; a page's own words name it
+// first; the nearest descriptor over all pages counts for its page unless another page holds
+// one as near; matching over all of a page's descriptors finds what neighbourhoods miss;
+// matches that disagree on the page's turn and scale are dropped; misuse is a loud error.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "platform/host/vision/word_index.h"
@@ -88,6 +91,88 @@ TEST(WordIndex, APagesOwnWordsNameItFirstAndMatchesFindItsPoints) {
     EXPECT_TRUE(std::all_of(matches.begin(), matches.end(),
                             [](const vision::WordMatch& m) { return m.frame_point >= 200; }));
     EXPECT_TRUE(index.Candidates(index.Prepare({}, {}), 3).empty());
+}
+
+vision::Descriptor WithBitsFlipped(vision::Descriptor d, int bits, std::mt19937& rng) {
+    for (int i = 0; i < bits; ++i) {
+        const auto bit = rng() % 256;
+        d[bit / 8] = static_cast<std::uint8_t>(d[bit / 8] ^ (1u << (bit % 8)));
+    }
+    return d;
+}
+
+TEST(WordIndex, TheNearestOverAllPagesCountsForItsPageUnlessAnotherPageHoldsOneAsNear) {
+    std::vector<vision::CompactFeatures> pages;
+    std::vector<vision::Descriptor> sample;
+    for (std::uint32_t p = 0; p < 20; ++p) {
+        pages.push_back(PageOf(RandomDescriptors(150, 300 + p)));
+        sample.insert(sample.end(), pages.back().descriptors.begin(),
+                      pages.back().descriptors.end());
+    }
+    // Page 3 holds page 7's first point too (print both pages share); page 7's second point
+    // looks like its third (print repeated on one page).
+    pages[3].descriptors[0] = pages[7].descriptors[0];
+    pages[7].descriptors[1] = pages[7].descriptors[2];
+    vision::WordIndex index(
+        std::make_shared<const vision::Vocabulary>(vision::Vocabulary::Train(sample)));
+    for (const auto& page : pages)
+        index.Add(page);
+    index.Finish();
+    EXPECT_THROW(index.NearestPages(index.Prepare({}, {}), 64, 0.95f), std::logic_error);
+
+    vision::WordIndex grouped(
+        std::make_shared<const vision::Vocabulary>(vision::Vocabulary::Train(sample)));
+    grouped.GroupByNeighbourhood();
+    for (const auto& page : pages)
+        grouped.Add(page);
+    grouped.Finish();
+    // A frame: page 7's first 60 points seen with a little noise, then 200 points of no page.
+    std::mt19937 rng(5);
+    std::vector<vision::Descriptor> descriptors;
+    for (std::size_t i = 0; i < 60; ++i)
+        descriptors.push_back(i == 0 ? pages[7].descriptors[i]
+                                     : WithBitsFlipped(pages[7].descriptors[i], 6, rng));
+    const auto noise = RandomDescriptors(200, 998);
+    descriptors.insert(descriptors.end(), noise.begin(), noise.end());
+    const auto frame = grouped.Prepare(descriptors, std::vector<vision::PointShape>(260));
+
+    const auto nearest = grouped.NearestPages(frame, 64, 0.95f);
+    ASSERT_EQ(nearest.size(), 20u);
+    for (std::size_t page = 0; page < nearest.size(); ++page) {
+        if (page != 7) {
+            EXPECT_TRUE(nearest[page].empty()) << page;
+        }
+    }
+    // Most of page 7's points share its descriptors' neighbourhoods; the point page 3 holds
+    // as well counts for neither, the repeated one counts for its page.
+    std::set<int> counted;
+    for (const auto& m : nearest[7]) {
+        ASSERT_LT(m.frame_point, 60);
+        // Page points are numbered in the index's own order; points 1 and 2 look the same.
+        EXPECT_EQ(grouped.DescriptorsOf(7)[static_cast<std::size_t>(m.page_point)],
+                  pages[7].descriptors[static_cast<std::size_t>(m.frame_point)]);
+        counted.insert(m.frame_point);
+    }
+    EXPECT_FALSE(counted.contains(0));
+    EXPECT_TRUE(counted.contains(1));
+    EXPECT_GE(counted.size(), 20u);
+
+    // Over all of page 7's descriptors every noisy point finds its own, wherever the tree
+    // put it, except the two of the repeated print: neither is clearly nearer one of them.
+    std::set<int> all;
+    for (const auto& m : grouped.MatchAll(7, frame, 64, 0.8f)) {
+        ASSERT_LT(m.frame_point, 60);
+        EXPECT_EQ(grouped.DescriptorsOf(7)[static_cast<std::size_t>(m.page_point)],
+                  pages[7].descriptors[static_cast<std::size_t>(m.frame_point)]);
+        all.insert(m.frame_point);
+    }
+    std::set<int> expected;
+    for (int i = 0; i < 60; ++i) {
+        if (i != 1 && i != 2)
+            expected.insert(i);
+    }
+    EXPECT_EQ(all, expected);
+    EXPECT_GT(all.size(), counted.size());
 }
 
 TEST(WordIndex, MatchesThatDisagreeOnTheTurnAndScaleAreDropped) {

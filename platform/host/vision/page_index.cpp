@@ -14,18 +14,22 @@ namespace {
 // the search stops at about the first leaf of each tree.
 constexpr int kChecks = 32;
 constexpr std::uint64_t kTreeSeed = 0x5eed;
-// Descriptors the vocabulary of a large database is trained on: enough for words that tell
-// a thousand pages apart, few enough that activating the dataset stays quick.
+// Descriptors the vocabulary of a large database is trained on: enough for neighbourhoods
+// that split a thousand pages' descriptors evenly, few enough that activating the dataset
+// stays quick.
 constexpr std::size_t kVocabularySample = 100000;
-// Pages of the words' shortlist matched one by one (cheap: a walk through one page's
-// neighbourhoods), most shared words first. Pages printed in one style share most of their
-// words, so the page in view is often not among the first few dozen by words alone; its
-// agreeing matches then lift it to the top.
-constexpr int kShortlist = 300;
-// A word match counts within this many bits and when clearly nearer than the page's second
-// nearest: the strict ratio keeps lookalike pages from gathering chance matches.
-constexpr int kMatchDistance = 50;
-constexpr float kMatchRatio = 0.8f;
+// A frame descriptor's nearest over all pages counts for its page within this many bits and
+// when nearer than 0.95 of the nearest of any other page (pages printed in one style share
+// their typeface: a stricter ratio throws away most true matches of a distant page).
+constexpr int kNearestDistance = 64;
+constexpr float kNearestRatio = 0.95f;
+// Pages with fewer agreeing nearest descriptors than this are not the page in view.
+constexpr int kLeaderVotes = 6;
+// The pages with the most agreeing nearest descriptors, matched again over all of their
+// descriptors: a match counts when clearly nearer than the page's second nearest.
+constexpr int kLeaders = 8;
+constexpr int kFullMatchDistance = 64;
+constexpr float kFullMatchRatio = 0.8f;
 
 std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints) {
     std::vector<PointShape> shapes;
@@ -71,6 +75,7 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages, int word_pa
         auto vocabulary = std::make_shared<const Vocabulary>(
             Vocabulary::Train(EvenSample(descriptors, kVocabularySample)));
         words_ = std::make_unique<WordIndex>(std::move(vocabulary));
+        words_->GroupByNeighbourhood();
         words_->Reserve(compact.size());
         for (auto& page : compact)
             words_->Add(std::move(page));
@@ -121,18 +126,41 @@ std::vector<PageCandidate> PageIndex::QueryWords(const PageFeatures& frame, floa
     const FrameWords words = words_->Prepare(DescriptorsOf(frame.descriptors), shapes);
     struct Listed {
         int page;
+        std::size_t votes;  // agreeing nearest descriptors over all pages
         std::vector<WordMatch> matches;
     };
     std::vector<Listed> listed;
-    for (const WordCandidate& word_candidate :
-         words_->Candidates(words, kShortlist + static_cast<int>(skip.size()))) {
-        if (skip.contains(word_candidate.page))
+    const auto nearest_by_page = words_->NearestPages(words, kNearestDistance, kNearestRatio);
+    for (std::size_t page = 0; page < nearest_by_page.size(); ++page) {
+        const int number = static_cast<int>(page);
+        if (nearest_by_page[page].empty() || skip.contains(number))
             continue;
-        auto matches =
-            KeepAgreeing(words_->Match(word_candidate.page, words, kMatchDistance, kMatchRatio),
-                         shapes, words_->ShapesOf(word_candidate.page));
-        if (static_cast<int>(matches.size()) >= min_votes)
-            listed.push_back({word_candidate.page, std::move(matches)});
+        const std::size_t votes =
+            KeepAgreeing(nearest_by_page[page], shapes, words_->ShapesOf(number)).size();
+        if (static_cast<int>(votes) >= kLeaderVotes)
+            listed.push_back({number, votes, {}});
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listed& a, const Listed& b) { return a.votes > b.votes; });
+    if (listed.size() > static_cast<std::size_t>(kLeaders))
+        listed.resize(static_cast<std::size_t>(kLeaders));
+    // A neighbourhood holds a descriptor's nearest often, not always: a small page in view
+    // keeps too few of its matches there to be verified, so the leaders are matched again
+    // over all of their descriptors.
+    // A frame point whose nearest over all pages is clearly on one page (a page already
+    // followed, too) counts for no other.
+    std::vector<int> owner(words.descriptors.size(), -1);
+    for (std::size_t page = 0; page < nearest_by_page.size(); ++page) {
+        for (const WordMatch& m : nearest_by_page[page])
+            owner[static_cast<std::size_t>(m.frame_point)] = static_cast<int>(page);
+    }
+    for (Listed& l : listed) {
+        auto matches = words_->MatchAll(l.page, words, kFullMatchDistance, kFullMatchRatio);
+        std::erase_if(matches, [&](const WordMatch& m) {
+            const int held_by = owner[static_cast<std::size_t>(m.frame_point)];
+            return held_by >= 0 && held_by != l.page;
+        });
+        l.matches = KeepAgreeing(matches, shapes, words_->ShapesOf(l.page));
     }
     // A frame point that matches several shortlisted pages about as well is the print they
     // share (a typeface, a running title): it counts for its nearest page only when clearly

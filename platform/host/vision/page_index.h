@@ -4,12 +4,14 @@
 //   clustering tree over Hamming distance, searched with a bounded number of checks). Each
 //   frame descriptor's two nearest neighbours over the whole database go through the ratio
 //   test and the survivors vote for their page.
-// - More: a vocabulary of binary words trained on the pages themselves (word_index.h). The
-//   pages sharing the most informative words with the frame, on one turn and scale, are
-//   shortlisted; each is matched on its own (descriptors of one neighbourhood of the tree)
-//   and keeps the matches that agree on the page's turn and scale. Its cost grows with how
-//   many pages hold the frame's words, not with the whole database, where the tree's search
-//   over all pages' descriptors slows down as the database outgrows the caches.
+// - More: a vocabulary trained on the pages themselves (word_index.h) splits descriptor space
+//   into about a thousand neighbourhoods. Each frame descriptor is compared only with the
+//   pages' descriptors of its own neighbourhood, its nearest over all pages goes through the
+//   same ratio test, and the pages whose matches agree on one turn and scale lead. The few
+//   leaders are matched again over all their descriptors (a neighbourhood holds a
+//   descriptor's nearest often, not always). A query compares each frame descriptor with a
+//   thousandth of the database, where the tree's search over all pages' descriptors slows
+//   down as the database outgrows the caches.
 // Either way, the pages with the most matches are candidates for geometric verification
 // (page_detector.h).
 //

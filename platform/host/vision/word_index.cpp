@@ -64,6 +64,34 @@ std::vector<Descriptor> SeedCentres(const std::vector<std::uint32_t>& members,
     return centres;
 }
 
+// The nearest of among[from .. to) to `d`, when within `max_distance` bits and clearly nearer
+// than the second nearest (best < ratio * second).
+std::optional<std::size_t> ClearlyNearest(const Descriptor& d, const std::vector<Descriptor>& among,
+                                          std::size_t from, std::size_t to, int max_distance,
+                                          float ratio) {
+    int best = std::numeric_limits<int>::max();
+    int second = std::numeric_limits<int>::max();
+    std::size_t best_at = from;
+    for (std::size_t i = from; i < to; ++i) {
+        const int distance = HammingDistance(d, among[i]);
+        if (distance < second) {
+            if (distance < best) {
+                second = best;
+                best = distance;
+                best_at = i;
+            } else {
+                second = distance;
+            }
+        }
+    }
+    if (best > max_distance)
+        return std::nullopt;
+    if (second != std::numeric_limits<int>::max() &&
+        static_cast<float>(best) >= ratio * static_cast<float>(second))
+        return std::nullopt;
+    return best_at;
+}
+
 std::size_t Nearest(const Descriptor& d, const std::vector<Descriptor>& centres) {
     std::size_t best = 0;
     int best_distance = std::numeric_limits<int>::max();
@@ -471,6 +499,28 @@ void WordIndex::Finish() {
         }
     }
     finished_ = true;
+    if (grouped_) {
+        const std::size_t count = vocabulary_->NeighbourhoodCount();
+        group_start_.assign(count + 1, 0);
+        for (const CompactFeatures& page : pages_) {
+            for (const std::uint16_t n : page.neighbourhoods)
+                ++group_start_[n + 1u];
+        }
+        for (std::size_t n = 0; n < count; ++n)
+            group_start_[n + 1] += group_start_[n];
+        grouped_descriptors_.resize(group_start_[count]);
+        grouped_points_.resize(group_start_[count]);
+        std::vector<std::uint32_t> next(group_start_.begin(), group_start_.end() - 1);
+        for (std::size_t p = 0; p < pages_.size(); ++p) {
+            const CompactFeatures& page = pages_[p];
+            for (std::size_t i = 0; i < page.neighbourhoods.size(); ++i) {
+                const std::uint32_t at = next[page.neighbourhoods[i]]++;
+                grouped_descriptors_[at] = page.descriptors[i];
+                grouped_points_[at] = {static_cast<std::uint32_t>(p),
+                                       static_cast<std::uint32_t>(i)};
+            }
+        }
+    }
 }
 
 std::span<const cv::Point2f> WordIndex::PointsOf(int page) const {
@@ -580,30 +630,68 @@ std::vector<WordMatch> WordIndex::Match(int page, const FrameWords& frame, int m
             ++end;
         for (std::uint32_t g = frame.group_start[here]; g < frame.group_start[here + 1u]; ++g) {
             const std::uint32_t f = frame.by_neighbourhood[g];
-            const Descriptor& d = frame.descriptors[f];
-            int best = std::numeric_limits<int>::max();
-            int second = std::numeric_limits<int>::max();
-            std::size_t best_point = p;
-            for (std::size_t i = p; i < end; ++i) {
-                const int distance = HammingDistance(d, own.descriptors[i]);
-                if (distance < best) {
-                    second = best;
-                    best = distance;
-                    best_point = i;
-                } else if (distance < second) {
-                    second = distance;
-                }
-            }
-            if (best > max_distance)
-                continue;
-            if (second != std::numeric_limits<int>::max() &&
-                static_cast<float>(best) >= ratio * static_cast<float>(second))
-                continue;
-            matches.push_back({static_cast<int>(f), static_cast<int>(best_point)});
+            const auto point =
+                ClearlyNearest(frame.descriptors[f], own.descriptors, p, end, max_distance, ratio);
+            if (point)
+                matches.push_back({static_cast<int>(f), static_cast<int>(*point)});
         }
         p = end;
     }
     return matches;
+}
+
+std::vector<WordMatch> WordIndex::MatchAll(int page, const FrameWords& frame, int max_distance,
+                                           float ratio) const {
+    RequireFinished(true);
+    const CompactFeatures& own = pages_.at(static_cast<std::size_t>(page));
+    std::vector<WordMatch> matches;
+    for (std::size_t f = 0; f < frame.descriptors.size(); ++f) {
+        const auto point = ClearlyNearest(frame.descriptors[f], own.descriptors, 0,
+                                          own.descriptors.size(), max_distance, ratio);
+        if (point)
+            matches.push_back({static_cast<int>(f), static_cast<int>(*point)});
+    }
+    return matches;
+}
+
+std::vector<std::vector<WordMatch>> WordIndex::NearestPages(const FrameWords& frame,
+                                                            int max_distance, float ratio) const {
+    RequireFinished(true);
+    if (!grouped_)
+        throw std::logic_error("NearestPages needs GroupByNeighbourhood before Finish");
+    std::vector<std::vector<WordMatch>> by_page(pages_.size());
+    const std::size_t count = vocabulary_->NeighbourhoodCount();
+    for (std::size_t n = 0; n < count; ++n) {
+        for (std::uint32_t g = frame.group_start[n]; g < frame.group_start[n + 1]; ++g) {
+            const std::uint32_t f = frame.by_neighbourhood[g];
+            const Descriptor& d = frame.descriptors[f];
+            int best = std::numeric_limits<int>::max();
+            int other = std::numeric_limits<int>::max();  // the nearest of another page
+            std::uint32_t best_at = 0;
+            for (std::uint32_t i = group_start_[n]; i < group_start_[n + 1]; ++i) {
+                const int distance = HammingDistance(d, grouped_descriptors_[i]);
+                if (distance >= other)
+                    continue;
+                if (distance < best) {
+                    if (best != std::numeric_limits<int>::max() &&
+                        grouped_points_[best_at].first != grouped_points_[i].first)
+                        other = best;
+                    best = distance;
+                    best_at = i;
+                } else if (grouped_points_[i].first != grouped_points_[best_at].first) {
+                    other = distance;
+                }
+            }
+            if (best > max_distance)
+                continue;
+            if (other != std::numeric_limits<int>::max() &&
+                static_cast<float>(best) >= ratio * static_cast<float>(other))
+                continue;
+            const auto [page, point] = grouped_points_[best_at];
+            by_page[page].push_back({static_cast<int>(f), static_cast<int>(point)});
+        }
+    }
+    return by_page;
 }
 
 }  // namespace platform::vision

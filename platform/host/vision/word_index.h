@@ -142,6 +142,9 @@ class WordIndex {
     void Reserve(std::size_t pages) { pages_.reserve(pages); }
     // Adds a page (its words found when `features.words` is empty); returns its number.
     int Add(CompactFeatures features);
+    // Asks Finish to also group every page's descriptors by neighbourhood, for NearestPages
+    // (another 40 bytes per keypoint: meant for a device's database, not a cloud's).
+    void GroupByNeighbourhood() { grouped_ = true; }
     void Finish();
 
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -159,6 +162,19 @@ class WordIndex {
     // kept when it is within `max_distance` bits and clearly nearer than the second nearest.
     std::vector<WordMatch> Match(int page, const FrameWords& frame, int max_distance = 50,
                                  float ratio = 0.85f) const;
+    // The same over all of the page's descriptors: slower (every frame descriptor against
+    // every page descriptor), for the few pages that go on to verification, and finds the
+    // matches whose descriptors the tree put in different neighbourhoods.
+    std::vector<WordMatch> MatchAll(int page, const FrameWords& frame, int max_distance,
+                                    float ratio) const;
+
+    // Each frame descriptor's nearest descriptor over all pages, among those of its
+    // neighbourhood, counted for its page when within `max_distance` bits and clearly nearer
+    // than the nearest of any other page (two points of one page that look alike are no
+    // reason to doubt it). Indexed by page (empty for a page with none). Needs
+    // GroupByNeighbourhood.
+    std::vector<std::vector<WordMatch>> NearestPages(const FrameWords& frame, int max_distance,
+                                                     float ratio) const;
 
   private:
     struct Posting {  // one keypoint of one page
@@ -173,6 +189,12 @@ class WordIndex {
     std::vector<std::uint32_t> posting_start_;
     std::vector<Posting> postings_;
     std::vector<float> idf_;
+    // With GroupByNeighbourhood: neighbourhood n's keypoints of all pages are
+    // grouped_*_[group_start_[n] .. group_start_[n + 1]).
+    bool grouped_ = false;
+    std::vector<std::uint32_t> group_start_;
+    std::vector<Descriptor> grouped_descriptors_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> grouped_points_;  // page, point
     bool finished_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
 #include <limits>
 #include <map>
 
@@ -19,17 +21,18 @@ constexpr std::uint64_t kTreeSeed = 0x5eed;
 // stays quick.
 constexpr std::size_t kVocabularySample = 100000;
 // A frame descriptor's nearest over all pages counts for its page within this many bits and
-// when nearer than 0.95 of the nearest of any other page (pages printed in one style share
-// their typeface: a stricter ratio throws away most true matches of a distant page).
+// when strictly nearer than the nearest of any other page: with a thousand pages printed in
+// one style, some other page nearly always holds a descriptor about as near, so a margin
+// would throw away most votes of a small page in view. The votes only choose the leaders.
 constexpr int kNearestDistance = 64;
-constexpr float kNearestRatio = 0.95f;
+constexpr float kNearestRatio = 1.0f;
 // Pages with fewer agreeing nearest descriptors than this are not the page in view.
-constexpr int kLeaderVotes = 6;
+constexpr int kLeaderVotes = 4;
 // The pages with the most agreeing nearest descriptors, matched again over all of their
-// descriptors: a match counts when clearly nearer than the page's second nearest.
+// descriptors: a match counts when nearer than 0.9 of the page's second nearest.
 constexpr int kLeaders = 8;
 constexpr int kFullMatchDistance = 64;
-constexpr float kFullMatchRatio = 0.8f;
+constexpr float kFullMatchRatio = 0.9f;
 
 std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints) {
     std::vector<PointShape> shapes;
@@ -147,44 +150,42 @@ std::vector<PageCandidate> PageIndex::QueryWords(const PageFeatures& frame, floa
     // A neighbourhood holds a descriptor's nearest often, not always: a small page in view
     // keeps too few of its matches there to be verified, so the leaders are matched again
     // over all of their descriptors.
-    // A frame point whose nearest over all pages is clearly on one page (a page already
-    // followed, too) counts for no other.
-    std::vector<int> owner(words.descriptors.size(), -1);
-    for (std::size_t page = 0; page < nearest_by_page.size(); ++page) {
-        for (const WordMatch& m : nearest_by_page[page])
-            owner[static_cast<std::size_t>(m.frame_point)] = static_cast<int>(page);
-    }
     for (Listed& l : listed) {
-        auto matches = words_->MatchAll(l.page, words, kFullMatchDistance, kFullMatchRatio);
-        std::erase_if(matches, [&](const WordMatch& m) {
-            const int held_by = owner[static_cast<std::size_t>(m.frame_point)];
-            return held_by >= 0 && held_by != l.page;
-        });
-        l.matches = KeepAgreeing(matches, shapes, words_->ShapesOf(l.page));
+        l.matches =
+            KeepAgreeing(words_->MatchAll(l.page, words, kFullMatchDistance, kFullMatchRatio),
+                         shapes, words_->ShapesOf(l.page));
     }
-    // A frame point that matches several shortlisted pages about as well is the print they
-    // share (a typeface, a running title): it counts for its nearest page only when clearly
-    // nearer than for any other, as over the tree.
+    // A frame point that matches several pages about as well is the print they share (a
+    // typeface, a running title): it counts for its nearest page only when clearly nearer
+    // than for any other, as over the tree. The others are the leaders and the pages that
+    // held the point's nearest in its neighbourhood (a page already followed, too).
     constexpr int kNone = std::numeric_limits<int>::max();
     std::vector<int> nearest(words.descriptors.size(), kNone);
     std::vector<int> runner_up(words.descriptors.size(), kNone);
     std::vector<int> nearest_page(words.descriptors.size(), -1);
-    const auto distance_of = [&](const Listed& l, const WordMatch& m) {
-        return HammingDistance(
-            words.descriptors[static_cast<std::size_t>(m.frame_point)],
-            words_->DescriptorsOf(l.page)[static_cast<std::size_t>(m.page_point)]);
+    const auto offer = [&](int page, const WordMatch& m) {
+        const auto f = static_cast<std::size_t>(m.frame_point);
+        const int distance =
+            HammingDistance(words.descriptors[f],
+                            words_->DescriptorsOf(page)[static_cast<std::size_t>(m.page_point)]);
+        if (distance < nearest[f]) {
+            runner_up[f] = nearest[f];
+            nearest[f] = distance;
+            nearest_page[f] = page;
+        } else if (distance < runner_up[f]) {
+            runner_up[f] = distance;
+        }
     };
+    std::set<int> leaders;
     for (const Listed& l : listed) {
-        for (const WordMatch& m : l.matches) {
-            const auto f = static_cast<std::size_t>(m.frame_point);
-            const int distance = distance_of(l, m);
-            if (distance < nearest[f]) {
-                runner_up[f] = nearest[f];
-                nearest[f] = distance;
-                nearest_page[f] = l.page;
-            } else if (distance < runner_up[f]) {
-                runner_up[f] = distance;
-            }
+        leaders.insert(l.page);
+        for (const WordMatch& m : l.matches)
+            offer(l.page, m);
+    }
+    for (std::size_t page = 0; page < nearest_by_page.size(); ++page) {
+        if (!leaders.contains(static_cast<int>(page))) {
+            for (const WordMatch& m : nearest_by_page[page])
+                offer(static_cast<int>(page), m);
         }
     }
     std::vector<PageCandidate> candidates;

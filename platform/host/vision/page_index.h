@@ -6,12 +6,13 @@
 //   test and the survivors vote for their page.
 // - More: a vocabulary trained on the pages themselves (word_index.h) splits descriptor space
 //   into about a thousand neighbourhoods. Each frame descriptor is compared only with the
-//   pages' descriptors of its own neighbourhood, its nearest over all pages goes through the
-//   same ratio test, and the pages whose matches agree on one turn and scale lead. The few
-//   leaders are matched again over all their descriptors (a neighbourhood holds a
-//   descriptor's nearest often, not always). A query compares each frame descriptor with a
-//   thousandth of the database, where the tree's search over all pages' descriptors slows
-//   down as the database outgrows the caches.
+//   pages' descriptors of its own neighbourhood and votes for the page of its nearest; the
+//   pages whose votes agree on one turn and scale lead. The few leaders are matched again
+//   over all their descriptors (a neighbourhood holds a descriptor's nearest often, not
+//   always), and a frame point counts for a leader only when clearly nearer than for any
+//   other leader or any page that held its nearest. A query compares each frame descriptor
+//   with a thousandth of the database, where the tree's search over all pages' descriptors
+//   slows down as the database outgrows the caches.
 // Either way, the pages with the most matches are candidates for geometric verification
 // (page_detector.h).
 //

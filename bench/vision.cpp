@@ -11,6 +11,9 @@
 //                                             all; 100 views each), ours and the baseline's
 //                                             (right page, corners within 10 px; the baseline
 //                                             on 10 pages only), wrong pages found
+//   RecallAtTenPercent/<pages>                counter: recall over 600 views at 10% of the
+//                                             frame (the goal's bucket, about +-1%), wrong
+//                                             pages found
 //   Accuracy                                  counters: corner error median and p95 at 720p,
 //                                             still-page jitter, lock-on frames (scripted)
 //   LockOn/<width>                            counters: frames (and ms) from the first full
@@ -424,6 +427,34 @@ void Recall(benchmark::State& state) {
     }
 }
 BENCHMARK(Recall)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The goal's bucket on its own, over enough views that one miss is a sixth of a percent.
+void RecallAtTenPercent(benchmark::State& state) {
+    const PageSet& pages = Pages(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::mt19937 rng(21);
+        constexpr int kViews = 600;
+        int found = 0;
+        int wrong = 0;
+        for (int view = 0; view < kViews; ++view) {
+            const FeedRenderer renderer(RandomView(0.10, rng, 640, 480));
+            const auto frame = renderer.Render(0);
+            cv::Mat grey;
+            cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
+            bool right = false;
+            for (const auto& d : platform::vision::DetectPages(grey, pages.index, pages.detector,
+                                                               CameraOf(640, 480), {})) {
+                right |= !frame.truth.empty() && d.page == 0 &&
+                         CornersClose(d.fit.corners, frame.truth[0], 10);
+                wrong += d.page != 0;
+            }
+            found += right;
+        }
+        state.counters["recall10"] = static_cast<double>(found) / kViews;
+        state.counters["wrong_pages"] = wrong;
+    }
+}
+BENCHMARK(RecallAtTenPercent)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Accuracy(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,6 +1,8 @@
 #include "platform/host/vision/page_detector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace platform::vision {
@@ -13,6 +15,67 @@ double Spread(const std::vector<cv::Point2f>& picture_points, cv::Size picture) 
     std::vector<cv::Point2f> hull;
     cv::convexHull(picture_points, hull);
     return std::abs(cv::contourArea(hull)) / static_cast<double>(picture.area());
+}
+
+// Page points matched again where the fit says they lie: each page keypoint's projection
+// takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
+// kGuidedDistance bits), each frame keypoint for one page keypoint at most.
+void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
+                          const cv::Matx33d& homography, float radius,
+                          std::vector<cv::Point2f>& picture_points,
+                          std::vector<cv::Point2f>& frame_points) {
+    constexpr int kGuidedDistance = 64;
+    // Frame keypoints by square cells as wide as the radius: a projection looks at 3 x 3.
+    const int columns = static_cast<int>(std::ceil(static_cast<float>(size.width) / radius)) + 1;
+    const int rows = static_cast<int>(std::ceil(static_cast<float>(size.height) / radius)) + 1;
+    const auto cell_of = [&](cv::Point2f p) {
+        return std::pair{static_cast<int>(std::floor(p.x / radius)),
+                         static_cast<int>(std::floor(p.y / radius))};
+    };
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(columns * rows));
+    for (std::size_t i = 0; i < frame.keypoints.size(); ++i) {
+        const auto [x, y] = cell_of(frame.keypoints[i].pt);
+        if (x >= 0 && y >= 0 && x < columns && y < rows)
+            cells[static_cast<std::size_t>(y * columns + x)].push_back(static_cast<int>(i));
+    }
+    std::vector<cv::Point2f> sources;
+    for (const auto& keypoint : page.keypoints)
+        sources.push_back(keypoint.pt);
+    std::vector<cv::Point2f> projected;
+    cv::perspectiveTransform(sources, projected, cv::Mat(homography));
+    // Per frame keypoint, its nearest page keypoint so far: distance and number.
+    std::vector<std::pair<int, int>> taken(frame.keypoints.size(), {kGuidedDistance + 1, -1});
+    for (std::size_t p = 0; p < projected.size(); ++p) {
+        const auto [cx, cy] = cell_of(projected[p]);
+        int best = kGuidedDistance + 1;
+        int best_frame = -1;
+        for (int y = std::max(0, cy - 1); y <= std::min(rows - 1, cy + 1); ++y) {
+            for (int x = std::max(0, cx - 1); x <= std::min(columns - 1, cx + 1); ++x) {
+                for (const int f : cells[static_cast<std::size_t>(y * columns + x)]) {
+                    const cv::Point2f at = frame.keypoints[static_cast<std::size_t>(f)].pt;
+                    if (cv::norm(at - projected[p]) > static_cast<double>(radius))
+                        continue;
+                    const int distance =
+                        cv::hal::normHamming(page.descriptors.ptr(static_cast<int>(p)),
+                                             frame.descriptors.ptr(f), page.descriptors.cols);
+                    if (distance < best) {
+                        best = distance;
+                        best_frame = f;
+                    }
+                }
+            }
+        }
+        if (best_frame >= 0 && best < taken[static_cast<std::size_t>(best_frame)].first)
+            taken[static_cast<std::size_t>(best_frame)] = {best, static_cast<int>(p)};
+    }
+    picture_points.clear();
+    frame_points.clear();
+    for (std::size_t f = 0; f < taken.size(); ++f) {
+        if (taken[f].second < 0)
+            continue;
+        picture_points.push_back(page.keypoints[static_cast<std::size_t>(taken[f].second)].pt);
+        frame_points.push_back(frame.keypoints[f].pt);
+    }
 }
 
 }  // namespace
@@ -38,6 +101,24 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
             FitTarget(page.model, camera, picture_points, frame_points, options.min_inliers, size);
         if (!fit)
             continue;
+        // A fit from matches gathered in one part of the page can be pixels off at its far
+        // corners: the page's points are matched again where the fit puts them, all over the
+        // page, and fitted again while that finds more of them.
+        if (page.model.shape == TargetModel::Shape::Plane && page.features) {
+            std::vector<cv::Point2f> guided_picture;
+            std::vector<cv::Point2f> guided_frame;
+            for (const float radius : {8.0f, 4.0f}) {
+                MatchWhereTheFitSays(*page.features, frame, size, fit->homography, radius,
+                                     guided_picture, guided_frame);
+                auto refit = FitTarget(page.model, camera, guided_picture, guided_frame,
+                                       options.min_inliers, size);
+                if (!refit || refit->inlier_count <= fit->inlier_count)
+                    break;
+                fit = std::move(refit);
+                picture_points = guided_picture;
+                frame_points = guided_frame;
+            }
+        }
         Detection detection;
         detection.page = candidate.page;
         for (std::size_t i = 0; i < fit->inliers.size(); ++i) {

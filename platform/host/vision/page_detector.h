@@ -1,7 +1,10 @@
 #pragma once
 // Detection of database pages in one frame: frame features, the index's candidates, then
 // geometric verification of each candidate (RANSAC homography, or RANSAC PnP for a cylinder
-// label) with a minimum of agreeing matches and a plausible shape. The agreeing matches must
+// label) with a minimum of agreeing matches and a plausible shape. A page's fit is then
+// refined: its keypoints are matched again where the fit puts them in the frame, all over the
+// page, and fitted again while that finds more of them (a fit to matches in one part of a
+// small page is pixels off at its far corners). The agreeing matches must
 // spread over the picture: pages printed in one style share a running header or a title line,
 // and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
 // of the frame: of two detections that overlap, the one with more agreeing matches stays.

@@ -118,6 +118,8 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
                 picture_points = guided_picture;
                 frame_points = guided_frame;
             }
+            if (fit->inlier_count < options.min_refined_inliers)
+                continue;
         }
         Detection detection;
         detection.page = candidate.page;

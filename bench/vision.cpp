@@ -20,6 +20,7 @@
 //                                             view to DETECTED, frames paced at 30 a second
 //   Query/<pages>                             the index's share of Detect
 //   IndexBuild/<pages>                        activating a dataset: its pages' index built
+//   IndexRebuild/<pages>                      the same with its vocabulary kept
 //
 // Run the release build: build/release/bench/bench_vision.
 #include <benchmark/benchmark.h>
@@ -336,6 +337,21 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(IndexBuild)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same index built again with its vocabulary kept (a page joining, as a cloud page does).
+void IndexRebuild(benchmark::State& state) {
+    const PageSet& pages = Pages(static_cast<int>(state.range(0)));
+    std::vector<const platform::vision::PageFeatures*> features;
+    for (const auto& page : pages.pages)
+        features.push_back(&page->features);
+    platform::vision::PageIndex index;
+    index.Build(features);
+    for (auto _ : state) {
+        index.Build(features);
+        benchmark::DoNotOptimize(index.PageCount());
+    }
+}
+BENCHMARK(IndexRebuild)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A random view of page 0 whose quad covers `area` of the frame: turned any way, tilted up to
 // 45 degrees one way and 31 the other, anywhere the page fits in the frame. The distance

@@ -1,6 +1,7 @@
 // Detection over a database indexed by words, the path a large device database takes: the
-// page in view is found where it is, a page already followed is not found again, and the same
-// pages give the same index and so the same detections.
+// page in view is found where it is, a page already followed is not found again, the same
+// pages give the same index and so the same detections, and a page joining keeps the
+// vocabulary.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ struct WordDatabase {
     std::vector<vision::DetectorPage> pages;
     vision::PageIndex index;
 
-    explicit WordDatabase(int count) {
-        std::vector<const vision::PageFeatures*> pointers;
+    // `count` pages, the first `indexed` of them (all when -1) in the index.
+    explicit WordDatabase(int count, int indexed = -1) {
         for (int i = 0; i < count; ++i) {
             pictures.push_back(lumora::feed::PagePicture("word_page_" + std::to_string(i)));
             features.push_back(vision::ExtractPageFeatures(pictures.back()));
@@ -39,8 +40,13 @@ struct WordDatabase {
             model.width = 20.f;
             model.height = 28.28f;
             pages.push_back({&features[static_cast<std::size_t>(i)], model});
-            pointers.push_back(&features[static_cast<std::size_t>(i)]);
         }
+        Index(indexed < 0 ? count : indexed);
+    }
+    void Index(int count) {
+        std::vector<const vision::PageFeatures*> pointers;
+        for (int i = 0; i < count; ++i)
+            pointers.push_back(&features[static_cast<std::size_t>(i)]);
         index.Build(pointers, /*word_pages=*/1);
     }
 };
@@ -90,6 +96,23 @@ TEST(PageIndexByWords, ThePageInViewIsFoundWhereItIsAndOnlyOnce) {
     ASSERT_EQ(repeated.size(), 1u);
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(repeated[0].fit.corners[i], found[0].fit.corners[i]) << i;
+}
+
+TEST(PageIndexByWords, APageJoiningKeepsTheVocabularyAndIsFoundAndAFarLargerSetTrainsItsOwn) {
+    WordDatabase database(20, 8);
+    const std::string trained = database.index.VocabularyInUse()->Serialise();
+    // A ninth page joins, as a page recognised in the cloud does.
+    database.Index(9);
+    EXPECT_EQ(database.index.VocabularyInUse()->Serialise(), trained);
+    const auto frame = ViewOf(database, 8);
+    cv::Mat grey;
+    cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
+    const auto found = vision::DetectPages(grey, database.index, database.pages, CameraOf640(), {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].page, 8);
+    // More than twice the descriptors: a vocabulary of their own.
+    database.Index(20);
+    EXPECT_NE(database.index.VocabularyInUse()->Serialise(), trained);
 }
 
 }  // namespace

@@ -75,9 +75,20 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages, int word_pa
             compact.push_back(Compact(*page));
             descriptors.push_back(&compact.back().descriptors);
         }
-        auto vocabulary = std::make_shared<const Vocabulary>(
-            Vocabulary::Train(EvenSample(descriptors, kVocabularySample)));
-        words_ = std::make_unique<WordIndex>(std::move(vocabulary));
+        std::size_t total = 0;
+        for (const auto* page : descriptors)
+            total += page->size();
+        // Training takes a second or two for a thousand pages: a vocabulary trained on about
+        // as many descriptors serves as well (a cloud page joining a large dataset, a dataset
+        // swapped for one of its size), so it is kept.
+        const bool keep = vocabulary_ && total <= 2 * vocabulary_descriptors_ &&
+                          2 * total >= vocabulary_descriptors_;
+        if (!keep) {
+            vocabulary_ = std::make_shared<const Vocabulary>(
+                Vocabulary::Train(EvenSample(descriptors, kVocabularySample)));
+            vocabulary_descriptors_ = total;
+        }
+        words_ = std::make_unique<WordIndex>(vocabulary_);
         words_->GroupByNeighbourhood();
         words_->Reserve(compact.size());
         for (auto& page : compact)

@@ -17,7 +17,9 @@
 // (page_detector.h).
 //
 // Build once per set of pages (the tracker rebuilds it when a dataset is activated); the same
-// pages give the same index (trees and vocabulary are seeded), so a recorded run repeats.
+// pages built in the same order give the same index (trees and vocabulary are seeded), so a
+// recorded run repeats. A rebuild keeps the vocabulary while the pages hold between half and
+// twice the descriptors it was trained on.
 // Queries are const and may run on a worker thread while nobody rebuilds.
 
 #include <memory>
@@ -52,6 +54,8 @@ class PageIndex {
     bool Empty() const { return owners_.empty() && !words_; }
     bool IndexesWords() const { return words_ != nullptr; }
     int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The vocabulary of the word index (none over a tree).
+    const Vocabulary* VocabularyInUse() const { return words_ ? &words_->Words() : nullptr; }
 
     // Pages that at least `min_votes` frame descriptors chose (and a quarter of the leading
     // page's votes), most votes first, at most `max_candidates`, none of `skip`. `ratio`: a
@@ -73,7 +77,9 @@ class PageIndex {
     std::vector<Owner> owners_;  // row of the stacked descriptors -> page and point
     cv::Mat stacked_;
     std::unique_ptr<cv::flann::Index> index_;
-    std::unique_ptr<WordIndex> words_;  // instead of the tree, for a large database
+    std::unique_ptr<WordIndex> words_;              // instead of the tree, for a large database
+    std::shared_ptr<const Vocabulary> vocabulary_;  // kept for the next build
+    std::size_t vocabulary_descriptors_ = 0;        // the descriptors it was trained on
 };
 
 }  // namespace platform::vision

@@ -14,6 +14,8 @@
 //   RecallAtTenPercent/<pages>                counter: recall over 600 views at 10% of the
 //                                             frame (the goal's bucket, about +-1%), wrong
 //                                             pages found
+//   Unlisted/<pages>                          counter: pages found in 300 views of pages
+//                                             printed alike but not in the database
 //   Accuracy                                  counters: corner error median and p95 at 720p,
 //                                             still-page jitter, lock-on frames (scripted)
 //   LockOn/<width>                            counters: frames (and ms) from the first full
@@ -471,6 +473,33 @@ void RecallAtTenPercent(benchmark::State& state) {
     }
 }
 BENCHMARK(RecallAtTenPercent)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Pages printed like the database's but not in it, as most pages of a book are: any page
+// found is a false one.
+void Unlisted(benchmark::State& state) {
+    const PageSet& pages = Pages(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::mt19937 rng(31);
+        constexpr int kViews = 300;
+        int false_pages = 0;
+        for (int view = 0; view < kViews; ++view) {
+            FeedScript script = RandomView(
+                std::array{0.10, 0.25, 0.50}[static_cast<std::size_t>(view % 3)], rng, 640, 480);
+            script.pages[0].name = "unlisted_page_" + std::to_string(view);
+            script.pages[0].picture = lumora::feed::PagePicture(script.pages[0].name, 360, 509);
+            const auto frame = FeedRenderer(script).Render(0);
+            cv::Mat grey;
+            cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
+            false_pages +=
+                static_cast<int>(platform::vision::DetectPages(grey, pages.index, pages.detector,
+                                                               CameraOf(640, 480), {})
+                                     .size());
+        }
+        state.counters["false_pages"] = false_pages;
+        state.counters["views"] = kViews;
+    }
+}
+BENCHMARK(Unlisted)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Accuracy(benchmark::State& state) {
     for (auto _ : state) {

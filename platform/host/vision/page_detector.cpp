@@ -105,6 +105,8 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
         // corners: the page's points are matched again where the fit puts them, all over the
         // page, and fitted again while that finds more of them.
         if (page.model.shape == TargetModel::Shape::Plane && page.features) {
+            if (fit->inlier_count < options.min_page_inliers)
+                continue;
             std::vector<cv::Point2f> guided_picture;
             std::vector<cv::Point2f> guided_frame;
             for (const float radius : {8.0f, 4.0f}) {
@@ -118,8 +120,6 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
                 picture_points = guided_picture;
                 frame_points = guided_frame;
             }
-            if (fit->inlier_count < options.min_refined_inliers)
-                continue;
         }
         Detection detection;
         detection.page = candidate.page;

@@ -39,9 +39,9 @@ constexpr double kLookalikeOverlap = 0.5;
 struct DetectorOptions {
     int frame_features = 2000;
     int min_inliers = 15;
-    // And a page once matched again all over (planes): chance fits among lookalike print
-    // stay at the first minimum, a page in view gains points there.
-    int min_refined_inliers = 20;
+    // A page (not a label) needs this many at its first fit: matched again all over where
+    // a chance fit among lookalike print puts it, it would find support there too.
+    int min_page_inliers = 20;
     // Pages printed in one style share much of their look (the same typeface, the same
     // layout): a strict ratio between the two nearest descriptors of different pages throws
     // away most true matches of a distant page. Geometric verification sorts out the rest.

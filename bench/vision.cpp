@@ -405,6 +405,30 @@ double Percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
+// One rendered view of a script as the detector sees it over `pages`: whether page 0 is in
+// view, found where it is (corners within 10 px), and how many other pages were found.
+struct LookedAt {
+    cv::Mat grey;
+    std::optional<platform::TargetPose> truth;  // page 0's, when in view
+    bool right = false;
+    int wrong = 0;
+    int found = 0;  // pages found, right or wrong
+};
+LookedAt LookAt(const FeedScript& script, const PageSet& pages) {
+    const auto frame = FeedRenderer(script).Render(0);
+    LookedAt seen;
+    cv::cvtColor(frame.image, seen.grey, cv::COLOR_BGR2GRAY);
+    if (!frame.truth.empty())
+        seen.truth = frame.truth[0];
+    for (const auto& d : platform::vision::DetectPages(seen.grey, pages.index, pages.detector,
+                                                       CameraOf(script.width, script.height), {})) {
+        seen.right |= seen.truth && d.page == 0 && CornersClose(d.fit.corners, *seen.truth, 10);
+        seen.wrong += d.page != 0;
+        ++seen.found;
+    }
+    return seen;
+}
+
 void Recall(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -420,20 +444,14 @@ void Recall(benchmark::State& state) {
             int base = 0;
             constexpr int kViews = 100;
             for (int view = 0; view < kViews; ++view) {
-                const FeedRenderer renderer(RandomView(area, rng, 640, 480));
-                const auto frame = renderer.Render(0);
-                cv::Mat grey;
-                cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
-                if (frame.truth.empty())
+                const LookedAt seen = LookAt(RandomView(area, rng, 640, 480), pages);
+                if (!seen.truth)
                     continue;
-                for (const auto& d : platform::vision::DetectPages(
-                         grey, pages.index, pages.detector, CameraOf(640, 480), {})) {
-                    ours += d.page == 0 && CornersClose(d.fit.corners, frame.truth[0], 10);
-                    wrong += d.page != 0;
-                }
+                ours += seen.right;
+                wrong += seen.wrong;
                 if (baseline) {
-                    const auto found = baseline->Detect(grey);
-                    base += found.contains(0) && CornersClose(found.at(0), frame.truth[0], 10);
+                    const auto found = baseline->Detect(seen.grey);
+                    base += found.contains(0) && CornersClose(found.at(0), *seen.truth, 10);
                 }
             }
             const std::string bucket = std::to_string(static_cast<int>(area * 100));
@@ -455,18 +473,9 @@ void RecallAtTenPercent(benchmark::State& state) {
         int found = 0;
         int wrong = 0;
         for (int view = 0; view < kViews; ++view) {
-            const FeedRenderer renderer(RandomView(0.10, rng, 640, 480));
-            const auto frame = renderer.Render(0);
-            cv::Mat grey;
-            cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
-            bool right = false;
-            for (const auto& d : platform::vision::DetectPages(grey, pages.index, pages.detector,
-                                                               CameraOf(640, 480), {})) {
-                right |= !frame.truth.empty() && d.page == 0 &&
-                         CornersClose(d.fit.corners, frame.truth[0], 10);
-                wrong += d.page != 0;
-            }
-            found += right;
+            const LookedAt seen = LookAt(RandomView(0.10, rng, 640, 480), pages);
+            found += seen.right;
+            wrong += seen.wrong;
         }
         state.counters["recall10"] = static_cast<double>(found) / kViews;
         state.counters["wrong_pages"] = wrong;
@@ -487,13 +496,7 @@ void Unlisted(benchmark::State& state) {
                 std::array{0.10, 0.25, 0.50}[static_cast<std::size_t>(view % 3)], rng, 640, 480);
             script.pages[0].name = "unlisted_page_" + std::to_string(view);
             script.pages[0].picture = lumora::feed::PagePicture(script.pages[0].name, 360, 509);
-            const auto frame = FeedRenderer(script).Render(0);
-            cv::Mat grey;
-            cv::cvtColor(frame.image, grey, cv::COLOR_BGR2GRAY);
-            false_pages +=
-                static_cast<int>(platform::vision::DetectPages(grey, pages.index, pages.detector,
-                                                               CameraOf(640, 480), {})
-                                     .size());
+            false_pages += LookAt(script, pages).found;
         }
         state.counters["false_pages"] = false_pages;
         state.counters["views"] = kViews;

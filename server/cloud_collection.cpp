@@ -214,10 +214,7 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
     const vision::PageFeatures frame = vision::ExtractFrameFeatures(grey_frame, kFrameFeatures);
     if (frame.Empty())
         return std::nullopt;
-    std::vector<vision::PointShape> frame_shapes;
-    frame_shapes.reserve(frame.keypoints.size());
-    for (const auto& keypoint : frame.keypoints)
-        frame_shapes.push_back(vision::ShapeOf(keypoint));
+    const std::vector<vision::PointShape> frame_shapes = vision::ShapesOf(frame.keypoints);
     const vision::FrameWords words =
         index_->Prepare(vision::DescriptorsOf(frame.descriptors), frame_shapes);
     const auto candidates = index_->Candidates(words, kVerifiedCandidates);

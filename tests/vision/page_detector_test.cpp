@@ -4,49 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <opencv2/imgproc.hpp>
-#include <string>
 #include <vector>
 
-#include "platform/host/vision/page_detector.h"
-#include "platform/host/vision/page_index.h"
+#include "tests/vision/detector_database.h"
 #include "tools/feed/feed_renderer.h"
-#include "tools/feed/page_database.h"
 
 namespace vision_test {
 namespace {
 
 namespace vision = platform::vision;
 
-struct SmallDatabase {
-    std::vector<cv::Mat> pictures;
-    std::vector<vision::PageFeatures> features;
-    std::vector<vision::DetectorPage> pages;
-    vision::PageIndex index;
-
-    SmallDatabase() {
-        std::vector<const vision::PageFeatures*> pointers;
-        for (int i = 0; i < 6; ++i) {
-            pictures.push_back(lumora::feed::PagePicture("steep_page_" + std::to_string(i)));
-            features.push_back(vision::ExtractPageFeatures(pictures.back()));
-        }
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            vision::TargetModel model;
-            model.picture = pictures[i].size();
-            model.width = 20.f;
-            model.height = 28.28f;
-            pages.push_back({&features[i], model});
-            pointers.push_back(&features[i]);
-        }
-        index.Build(pointers);
-    }
-};
-
 TEST(PageDetector, ASmallPageSeenSteeplyHasItsCornersWhereTheyAre) {
-    const SmallDatabase database;
-    const double fy = 240.0 / std::tan(std::numbers::pi / 6);
-    const vision::Camera camera{cv::Matx33d(fy, 0, 320, 0, fy, 240, 0, 0, 1), {}};
+    const DetectorDatabase database("steep_page_", 6);
+    const vision::Camera camera = CameraOf640();
     struct View {
         double x, y, z, yaw, pitch, roll;
     };
@@ -60,7 +31,7 @@ TEST(PageDetector, ASmallPageSeenSteeplyHasItsCornersWhereTheyAre) {
         lumora::feed::FeedScript script;
         script.seconds = 0.1;
         lumora::feed::FeedPage page;
-        page.name = "steep_page_2";
+        page.name = database.Name(2);
         page.picture = database.pictures[2];
         page.keys = {{0, at.x, at.y, at.z, at.yaw, at.pitch, at.roll},
                      {1, at.x, at.y, at.z, at.yaw, at.pitch, at.roll}};

@@ -5,50 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
-#include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
-#include "platform/host/vision/page_detector.h"
-#include "platform/host/vision/page_index.h"
+#include "tests/vision/detector_database.h"
 #include "tools/feed/feed_renderer.h"
-#include "tools/feed/page_database.h"
 
 namespace vision_test {
 namespace {
 
 namespace vision = platform::vision;
 
-struct WordDatabase {
-    std::vector<cv::Mat> pictures;
-    std::vector<vision::PageFeatures> features;
-    std::vector<vision::DetectorPage> pages;
-    vision::PageIndex index;
-
-    // `count` pages, the first `indexed` of them (all when -1) in the index.
-    explicit WordDatabase(int count, int indexed = -1) {
-        for (int i = 0; i < count; ++i) {
-            pictures.push_back(lumora::feed::PagePicture("word_page_" + std::to_string(i)));
-            features.push_back(vision::ExtractPageFeatures(pictures.back()));
-        }
-        for (int i = 0; i < count; ++i) {
-            vision::TargetModel model;
-            model.picture = pictures[static_cast<std::size_t>(i)].size();
-            model.width = 20.f;
-            model.height = 28.28f;
-            pages.push_back({&features[static_cast<std::size_t>(i)], model});
-        }
-        Index(indexed < 0 ? count : indexed);
-    }
-    void Index(int count) {
-        std::vector<const vision::PageFeatures*> pointers;
-        for (int i = 0; i < count; ++i)
-            pointers.push_back(&features[static_cast<std::size_t>(i)]);
-        index.Build(pointers, /*word_pages=*/1);
-    }
+// A small database that takes the word path a large one does.
+struct WordDatabase : DetectorDatabase {
+    explicit WordDatabase(int count, int indexed = -1)
+        : DetectorDatabase("word_page_", count, indexed, /*word_pages=*/1) {}
 };
 
 // A 640x480 frame showing page `shown` turned and tilted, and where its corners are.
@@ -58,18 +31,13 @@ lumora::feed::RenderedFrame ViewOf(const WordDatabase& database, int shown) {
     script.height = 480;
     script.seconds = 0.1;
     lumora::feed::FeedPage page;
-    page.name = "word_page_" + std::to_string(shown);
+    page.name = database.Name(shown);
     page.picture = database.pictures[static_cast<std::size_t>(shown)];
     page.width = 20.0;
     page.height = 28.28;
     page.keys = {{0, 1, -1, 45, 20, 10, 15}, {1, 1, -1, 45, 20, 10, 15}};
     script.pages.push_back(page);
     return lumora::feed::FeedRenderer(script).Render(0);
-}
-
-vision::Camera CameraOf640() {
-    const double fy = 240.0 / std::tan(std::numbers::pi / 6);
-    return {cv::Matx33d(fy, 0, 320, 0, fy, 240, 0, 0, 1), {}};
 }
 
 TEST(PageIndexByWords, ThePageInViewIsFoundWhereItIsAndOnlyOnce) {

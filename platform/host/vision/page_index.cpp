@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-
 #include <limits>
 #include <map>
 
@@ -33,14 +31,6 @@ constexpr int kLeaderVotes = 4;
 constexpr int kLeaders = 8;
 constexpr int kFullMatchDistance = 64;
 constexpr float kFullMatchRatio = 0.9f;
-
-std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints) {
-    std::vector<PointShape> shapes;
-    shapes.reserve(keypoints.size());
-    for (const auto& keypoint : keypoints)
-        shapes.push_back(ShapeOf(keypoint));
-    return shapes;
-}
 
 // The candidates with at least `min_votes` matches and a quarter of the leader's (a page with
 // a small share of the leader's is noise from lookalike print), most first, at most `count`.
@@ -71,13 +61,12 @@ void PageIndex::Build(const std::vector<const PageFeatures*>& pages, int word_pa
         std::vector<CompactFeatures> compact;
         compact.reserve(pages.size());
         std::vector<const std::vector<Descriptor>*> descriptors;
+        std::size_t total = 0;
         for (const PageFeatures* page : pages) {
             compact.push_back(Compact(*page));
             descriptors.push_back(&compact.back().descriptors);
+            total += compact.back().descriptors.size();
         }
-        std::size_t total = 0;
-        for (const auto* page : descriptors)
-            total += page->size();
         // Training takes a second or two for a thousand pages: a vocabulary trained on about
         // as many descriptors serves as well (a cloud page joining a large dataset, a dataset
         // swapped for one of its size), so it is kept.

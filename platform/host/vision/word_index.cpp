@@ -197,15 +197,21 @@ PointShape ShapeOf(const cv::KeyPoint& keypoint) {
             static_cast<std::uint8_t>(std::clamp(std::lround(log_size), 0L, 255L))};
 }
 
+std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints) {
+    std::vector<PointShape> shapes;
+    shapes.reserve(keypoints.size());
+    for (const auto& keypoint : keypoints)
+        shapes.push_back(ShapeOf(keypoint));
+    return shapes;
+}
+
 CompactFeatures Compact(const PageFeatures& features) {
     CompactFeatures compact;
     compact.descriptors = DescriptorsOf(features.descriptors);
+    compact.shapes = ShapesOf(features.keypoints);
     compact.points.reserve(features.keypoints.size());
-    compact.shapes.reserve(features.keypoints.size());
-    for (const auto& keypoint : features.keypoints) {
+    for (const auto& keypoint : features.keypoints)
         compact.points.push_back(keypoint.pt);
-        compact.shapes.push_back(ShapeOf(keypoint));
-    }
     return compact;
 }
 

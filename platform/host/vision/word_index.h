@@ -49,6 +49,7 @@ struct PointShape {
     std::uint8_t log_size = 0;  // 16 * log2(diameter in pixels)
 };
 PointShape ShapeOf(const cv::KeyPoint& keypoint);
+std::vector<PointShape> ShapesOf(const std::vector<cv::KeyPoint>& keypoints);
 
 // A page's features as the index keeps them; `words` is empty until known.
 struct CompactFeatures {

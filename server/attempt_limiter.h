@@ -39,7 +39,6 @@ class AttemptLimiter {
     static constexpr int kPerAddress = AttemptLimits{}.per_address;
     static constexpr int kPerAccountAndAddress = AttemptLimits{}.per_account_and_address;
     static constexpr int kPerAccount = AttemptLimits{}.per_account;
-    static constexpr double kWindowSeconds = AttemptLimits{}.window_seconds;
 
     using Clock = std::function<double()>;  // seconds, monotonic
     explicit AttemptLimiter(Clock clock = SteadySeconds, AttemptLimits limits = {});

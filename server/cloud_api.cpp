@@ -83,13 +83,7 @@ void CloudApi::Recognize(const httplib::Request& request, httplib::Response& res
     }
     const std::string refusal = "the frame must be a JPEG of at most " +
                                 std::to_string(kMaxQuerySide) + " pixels on its long side";
-    const cv::Size declared = JpegSize(request.body);
-    if (declared.width <= 0 || declared.height <= 0 ||
-        std::max(declared.width, declared.height) > kMaxQuerySide) {
-        ReplyBadRequest(response, 400, refusal);
-        return;
-    }
-    const cv::Mat grey = DecodeGreyPicture(request.body, kMaxQuerySide);
+    const cv::Mat grey = DecodeGreyJpeg(request.body, kMaxQuerySide);
     if (grey.empty()) {
         ReplyBadRequest(response, 400, refusal);
         return;

@@ -14,7 +14,7 @@
 #include "server/cloud_feature_cache.h"
 #include "server/content_folder.h"
 #include "server/grey_picture.h"
-#include "server/session_book.h"
+#include "server/secrets.h"
 
 namespace server {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "server/session_book.h"
+#include "server/secrets.h"
 
 namespace server {
 

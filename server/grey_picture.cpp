@@ -41,23 +41,6 @@ bool Fits(int width, int height, int max_side) {
     return width > 0 && height > 0 && std::max(width, height) <= max_side;
 }
 
-cv::Mat DecodeGreyJpeg(std::string_view bytes, int max_side) {
-    const TurboJpeg decoder(tjInitDecompress());
-    const cv::Size size = HeaderSize(decoder.get(), bytes);
-    const int width = size.width;
-    const int height = size.height;
-    if (!Fits(width, height, max_side))
-        return {};
-    cv::Mat grey(height, width, CV_8UC1);
-    // A warning (a truncated or slightly damaged stream) still leaves a usable picture, as
-    // cameras' files sometimes are; only a fatal error refuses it.
-    if (tjDecompress2(decoder.get(), Bytes(bytes), static_cast<unsigned long>(bytes.size()),
-                      grey.data, width, static_cast<int>(grey.step), height, TJPF_GRAY, 0) != 0 &&
-        tjGetErrorCode(decoder.get()) == TJERR_FATAL)
-        return {};
-    return grey;
-}
-
 cv::Mat DecodeGreyPng(std::string_view bytes, int max_side) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -84,6 +67,23 @@ cv::Mat DecodeGreyPng(std::string_view bytes, int max_side) {
 }
 
 }  // namespace
+
+cv::Mat DecodeGreyJpeg(std::string_view bytes, int max_side) {
+    const TurboJpeg decoder(tjInitDecompress());
+    const cv::Size size = HeaderSize(decoder.get(), bytes);
+    const int width = size.width;
+    const int height = size.height;
+    if (!Fits(width, height, max_side))
+        return {};
+    cv::Mat grey(height, width, CV_8UC1);
+    // A warning (a truncated or slightly damaged stream) still leaves a usable picture, as
+    // cameras' files sometimes are; only a fatal error refuses it.
+    if (tjDecompress2(decoder.get(), Bytes(bytes), static_cast<unsigned long>(bytes.size()),
+                      grey.data, width, static_cast<int>(grey.step), height, TJPF_GRAY, 0) != 0 &&
+        tjGetErrorCode(decoder.get()) == TJERR_FATAL)
+        return {};
+    return grey;
+}
 
 cv::Size JpegSize(std::string_view bytes) {
     const TurboJpeg decoder(tjInitDecompress());

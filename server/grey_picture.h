@@ -4,8 +4,7 @@
 // decoders rather than a general image library: it reads only JPEG and PNG, and outside bytes
 // go through decoders hardened for them.
 //
-//   if (const cv::Size size = server::JpegSize(body); LongSide(size) <= 640)
-//       cv::Mat grey = server::DecodeGreyPicture(body);
+//   const cv::Mat grey = server::DecodeGreyJpeg(body, 640);  // empty: not a JPEG, or too large
 
 #include <opencv2/core.hpp>
 
@@ -16,6 +15,11 @@ namespace server {
 // The width and height a JPEG's header declares, read without decoding the picture, so a small
 // body cannot make the server allocate a huge one; {0, 0} when it is not a JPEG.
 cv::Size JpegSize(std::string_view bytes);
+
+// A JPEG picture as one grey channel; empty when the bytes are not one, are damaged beyond
+// decoding, or declare more than max_side pixels on a side (refused from the header, before
+// anything is allocated).
+cv::Mat DecodeGreyJpeg(std::string_view bytes, int max_side);
 
 // A JPEG or PNG picture as one grey channel; empty when the bytes are neither, are damaged
 // beyond decoding, or declare more than max_side pixels on a side.

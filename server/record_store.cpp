@@ -107,7 +107,7 @@ void RecordStore::WriteBatch(const std::vector<Queued>& batch) {
     });
 }
 
-void RecordStore::WriteQueued() {
+void RecordStore::Flush() {
     std::lock_guard write(write_mutex_);
     std::vector<Queued> batch;
     {
@@ -140,16 +140,12 @@ void RecordStore::RunWriter() {
         }
         lock.unlock();
         try {
-            WriteQueued();
+            Flush();
         } catch (...) {
             // The rows stay queued; the next round tries again.
         }
         lock.lock();
     }
-}
-
-void RecordStore::Flush() {
-    WriteQueued();
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {

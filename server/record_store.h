@@ -69,8 +69,9 @@ class RecordStore {
     // The same, written with the other rows queued within kBatchWait: for requests whose reply
     // does not depend on the row (scans). The row keeps the time it was queued.
     void RecordSoon(RecordKind kind, const nlohmann::json& values);
-    // Writes every queued row now (and waits for a batch being written). Throws when the
-    // database does; the rows then stay queued.
+    // Writes every queued row now (and waits for a batch being written): takes the queue and
+    // writes it, under write_mutex_. Throws when the database does; the rows then stay queued,
+    // in front of any queued since.
     void Flush();
 
     // Rows of one kind, oldest first (queued rows included).
@@ -84,8 +85,6 @@ class RecordStore {
     };
     // Each queued row's INSERT and counters, all in one transaction.
     void WriteBatch(const std::vector<Queued>& batch);
-    // Takes the queue and writes it; on failure puts it back in front. Holds write_mutex_.
-    void WriteQueued();
     void RunWriter();
 
     Database& database_;

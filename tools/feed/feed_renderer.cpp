@@ -214,6 +214,8 @@ std::optional<platform::TargetPose> FeedRenderer::DrawLabel(const FeedPage& page
     constexpr int kStrips = 72;
     const float pw = static_cast<float>(page.picture.cols);
     const float ph = static_cast<float>(page.picture.rows);
+    // The strip being drawn's picture columns, cleared again after each strip.
+    cv::Mat strip_mask(colour.size(), CV_8U, cv::Scalar(0));
     for (int strip = 0; strip < kStrips; ++strip) {
         const float u0 = pw * static_cast<float>(strip) / kStrips;
         const float u1 = pw * static_cast<float>(strip + 1) / kStrips;
@@ -246,11 +248,11 @@ std::optional<platform::TargetPose> FeedRenderer::DrawLabel(const FeedPage& page
         cv::Mat mask;
         cv::warpPerspective(colour, warped, h, box.size(), cv::INTER_AREA);
         // The strip's own picture columns only, a pixel wider so strips leave no seams.
-        cv::Mat strip_mask(colour.size(), CV_8U, cv::Scalar(0));
         const int left = std::max(0, static_cast<int>(std::floor(u0)) - 1);
         const int right = std::min(colour.cols, static_cast<int>(std::ceil(u1)) + 1);
         strip_mask.colRange(left, right).setTo(255);
         cv::warpPerspective(strip_mask, mask, h, box.size(), cv::INTER_LINEAR);
+        strip_mask.colRange(left, right).setTo(0);
         warped.copyTo(image(box), mask > 128);
     }
     const auto pixels = model.CornerPixels();

@@ -1,8 +1,8 @@
 #pragma once
 // One camera frame's image pyramid, built once per frame and shared by everything that looks
 // at the frame: the flow tracker follows points from the previous frame's pyramid to this one,
-// and the detector finds its features on the pyramid's octaves. Each level keeps a border as
-// wide as the flow window, as OpenCV's pyramidal optical flow needs, and (for the flow
+// and the detector finds its features on the pyramid's own copy of the frame. Each level keeps a
+// border as wide as the flow window, as OpenCV's pyramidal optical flow needs, and (for the flow
 // tracker) the level's derivatives.
 //
 // Build reuses the pyramid's own storage when the frame size stays the same, so a frame loop
@@ -31,12 +31,6 @@ class FramePyramid {
     cv::Size Size() const { return Empty() ? cv::Size() : levels_[0].size(); }
     // The frame itself (level 0).
     const cv::Mat& Image() const { return levels_[0]; }
-    // Levels above the frame that exist (a small frame has fewer).
-    int Levels() const { return static_cast<int>(levels_.size()) / step_ - 1; }
-    // The frame at 1 / 2^level of its size.
-    const cv::Mat& Level(int level) const {
-        return levels_[static_cast<std::size_t>(level * step_)];
-    }
     bool HasDerivatives() const { return step_ == 2; }
     // As cv::calcOpticalFlowPyrLK takes a pyramid: image, derivatives, image, ... when built
     // with derivatives.

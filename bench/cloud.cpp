@@ -28,14 +28,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "platform/host/cloud_query.h"
+#include "server/cloud_api.h"
 #include "server/cloud_collection.h"
+#include "server/grey_picture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
 
@@ -288,8 +289,8 @@ Query QueryOf(const cv::Mat& picture, double share, int variant) {
     cv::Mat grey;
     cv::cvtColor(rendered.image, grey, cv::COLOR_BGR2GRAY);
     const std::string jpeg = platform::EncodeCloudQuery(grey);
-    query.frame =
-        cv::imdecode(std::vector<unsigned char>(jpeg.begin(), jpeg.end()), cv::IMREAD_GRAYSCALE);
+    // As the server reads it.
+    query.frame = server::DecodeGreyJpeg(jpeg, server::CloudApi::kMaxQuerySide);
     return query;
 }
 

@@ -42,8 +42,6 @@
 
 namespace {
 
-namespace vision = platform::vision;
-
 constexpr int kPictureWidth = 360;
 constexpr int kPictureHeight = 508;
 constexpr int kBasePictures = 2000;

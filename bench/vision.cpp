@@ -43,12 +43,12 @@
 #include <thread>
 
 #include "engine/subscription.h"
-#include "platform/host/vision/page_detector.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/host/vision_pages.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_database.h"
+#include "vision/page_detector.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ std::string PageName(int i) {
 // Pages as the tracker holds them, with their features, made once per size.
 struct PageSet {
     std::vector<std::shared_ptr<platform::VisionPage>> pages;
-    std::vector<platform::vision::DetectorPage> detector;
-    platform::vision::PageIndex index;
+    std::vector<vision::DetectorPage> detector;
+    vision::PageIndex index;
 };
 
 const PageSet& Pages(int count) {
@@ -78,7 +78,7 @@ const PageSet& Pages(int count) {
     if (set)
         return *set;
     set = std::make_unique<PageSet>();
-    std::vector<const platform::vision::PageFeatures*> features;
+    std::vector<const vision::PageFeatures*> features;
     for (int i = 0; i < count; ++i) {
         auto page = std::make_shared<platform::VisionPage>();
         page->name = PageName(i);
@@ -86,7 +86,7 @@ const PageSet& Pages(int count) {
         page->model.picture = page->picture.size();
         page->model.width = static_cast<float>(kPageWidth);
         page->model.height = static_cast<float>(kPageHeight);
-        page->features = platform::vision::ExtractPageFeatures(page->picture);
+        page->features = vision::ExtractPageFeatures(page->picture);
         set->pages.push_back(page);
     }
     for (const auto& page : set->pages) {
@@ -109,7 +109,7 @@ FeedPage BenchPage(int i, std::vector<PageKey> keys) {
     return page;
 }
 
-platform::vision::Camera CameraOf(int width, int height) {
+vision::Camera CameraOf(int width, int height) {
     const auto intrinsics = platform::CameraIntrinsics::FromVerticalFov(width, height, 60);
     return {cv::Matx33d(intrinsics.fx, 0, intrinsics.cx, 0, intrinsics.fy, intrinsics.cy, 0, 0, 1),
             {}};
@@ -126,8 +126,8 @@ class Baseline {
         }
     }
     // Corners of each page found, by page index.
-    std::map<int, platform::vision::Corners> Detect(const cv::Mat& grey) const {
-        std::map<int, platform::vision::Corners> found;
+    std::map<int, vision::Corners> Detect(const cv::Mat& grey) const {
+        std::map<int, vision::Corners> found;
         std::vector<cv::KeyPoint> keypoints;
         cv::Mat descriptors;
         orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
@@ -161,9 +161,9 @@ class Baseline {
                 {static_cast<float>(size.width), static_cast<float>(size.height)},
                 {0, static_cast<float>(size.height)}};
             cv::perspectiveTransform(corners, corners, h);
-            platform::vision::Corners quad{};
+            vision::Corners quad{};
             std::copy(corners.begin(), corners.end(), quad.begin());
-            if (platform::vision::IsPlausibleQuad(quad, grey.size()))
+            if (vision::IsPlausibleQuad(quad, grey.size()))
                 found[static_cast<int>(p)] = quad;
         }
         return found;
@@ -186,10 +186,10 @@ fs::path WriteDatabase(int count) {
     if (fs::exists(folder / "DeviceData.xml"))
         return folder / "DeviceData.xml";
     fs::create_directories(folder);
-    std::vector<platform::sim::DeviceTarget> targets;
+    std::vector<devdb::DeviceTarget> targets;
     for (int i = 0; i < count; ++i)
         targets.push_back(lumora::feed::PageTarget(PageName(i)));
-    platform::sim::WriteDeviceDatabase(targets, folder / "DeviceData");
+    devdb::WriteDeviceDatabase(targets, folder / "DeviceData");
     return folder / "DeviceData.xml";
 }
 
@@ -284,8 +284,7 @@ void Detect(benchmark::State& state) {
     cv::setNumThreads(1);
     int found = 0;
     for (auto _ : state) {
-        const auto detections =
-            platform::vision::DetectPages(grey, pages.index, pages.detector, camera, {});
+        const auto detections = vision::DetectPages(grey, pages.index, pages.detector, camera, {});
         found = static_cast<int>(detections.size());
     }
     cv::setNumThreads(-1);
@@ -298,8 +297,7 @@ void Query(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const PageSet& pages = Pages(count);
     const cv::Mat grey = DetectionFrame(pages, count);
-    const auto frame = platform::vision::ExtractFrameFeatures(
-        grey, platform::vision::DetectorOptions{}.frame_features);
+    const auto frame = vision::ExtractFrameFeatures(grey, vision::DetectorOptions{}.frame_features);
     cv::setNumThreads(1);
     std::size_t candidates = 0;
     for (auto _ : state)
@@ -329,11 +327,11 @@ double CoveredShare(const FeedScript& script) {
 // the vocabulary is trained first).
 void IndexBuild(benchmark::State& state) {
     const PageSet& pages = Pages(static_cast<int>(state.range(0)));
-    std::vector<const platform::vision::PageFeatures*> features;
+    std::vector<const vision::PageFeatures*> features;
     for (const auto& page : pages.pages)
         features.push_back(&page->features);
     for (auto _ : state) {
-        platform::vision::PageIndex index;
+        vision::PageIndex index;
         index.Build(features);
         benchmark::DoNotOptimize(index.PageCount());
     }
@@ -343,10 +341,10 @@ BENCHMARK(IndexBuild)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecon
 // The same index built again with its vocabulary kept (a page joining, as a cloud page does).
 void IndexRebuild(benchmark::State& state) {
     const PageSet& pages = Pages(static_cast<int>(state.range(0)));
-    std::vector<const platform::vision::PageFeatures*> features;
+    std::vector<const vision::PageFeatures*> features;
     for (const auto& page : pages.pages)
         features.push_back(&page->features);
-    platform::vision::PageIndex index;
+    vision::PageIndex index;
     index.Build(features);
     for (auto _ : state) {
         index.Build(features);
@@ -388,8 +386,7 @@ FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
     return script;
 }
 
-bool CornersClose(const platform::vision::Corners& found, const platform::TargetPose& truth,
-                  double limit) {
+bool CornersClose(const vision::Corners& found, const platform::TargetPose& truth, double limit) {
     for (std::size_t i = 0; i < 4; ++i) {
         if (std::hypot(double{found[i].x} - truth.corners[i][0],
                        double{found[i].y} - truth.corners[i][1]) > limit)
@@ -420,8 +417,8 @@ LookedAt LookAt(const FeedScript& script, const PageSet& pages) {
     cv::cvtColor(frame.image, seen.grey, cv::COLOR_BGR2GRAY);
     if (!frame.truth.empty())
         seen.truth = frame.truth[0];
-    for (const auto& d : platform::vision::DetectPages(seen.grey, pages.index, pages.detector,
-                                                       CameraOf(script.width, script.height), {})) {
+    for (const auto& d : vision::DetectPages(seen.grey, pages.index, pages.detector,
+                                             CameraOf(script.width, script.height), {})) {
         seen.right |= seen.truth && d.page == 0 && CornersClose(d.fit.corners, *seen.truth, 10);
         seen.wrong += d.page != 0;
         ++seen.found;
@@ -525,7 +522,7 @@ void Accuracy(benchmark::State& state) {
                 if (lock_on < 0 && !rig.changes.empty())
                     lock_on = k;
                 if (!poses.empty() && k > 3) {
-                    platform::vision::Corners c{};
+                    vision::Corners c{};
                     for (std::size_t i = 0; i < 4; ++i)
                         c[i] = cv::Point2f(static_cast<float>(poses[0].corners[i][0]),
                                            static_cast<float>(poses[0].corners[i][1]));
@@ -598,11 +595,11 @@ void LockOn(benchmark::State& state) {
     for (int k = 0; k < renderer.FrameCount(); ++k) {
         const auto frame = renderer.Render(k);
         if (first_full < 0 && !frame.truth.empty()) {
-            platform::vision::Corners quad{};
+            vision::Corners quad{};
             for (std::size_t i = 0; i < 4; ++i)
                 quad[i] = cv::Point2f(static_cast<float>(frame.truth[0].corners[i][0]),
                                       static_cast<float>(frame.truth[0].corners[i][1]));
-            if (platform::vision::VisibleFraction(quad, {width, height}) > 0.999)
+            if (vision::VisibleFraction(quad, {width, height}) > 0.999)
                 first_full = k;
         }
         frames.push_back(lumora::feed::ToCameraFrame(frame.image, k, k / 30.0));
@@ -635,7 +632,7 @@ void FrameFeaturesOnly(benchmark::State& state) {
     cv::setNumThreads(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            platform::vision::ExtractFrameFeatures(grey, static_cast<int>(state.range(0))));
+            vision::ExtractFrameFeatures(grey, static_cast<int>(state.range(0))));
     cv::setNumThreads(-1);
 }
 BENCHMARK(FrameFeaturesOnly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/sim/device_database_dat.h"
+#include "devdb/device_database_dat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)platform::sim::DecodeDeviceDatabaseDat(std::span<const std::uint8_t>(data, size));
+    (void)devdb::DecodeDeviceDatabaseDat(std::span<const std::uint8_t>(data, size));
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/sim/device_database_xml.h"
+#include "devdb/device_database_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)platform::sim::ParseDeviceDatabaseXml(
+    (void)devdb::ParseDeviceDatabaseXml(
         std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

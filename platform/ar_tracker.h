@@ -71,7 +71,7 @@ struct CloudSearchResult {
 
 // Where a found target is in a camera frame: its picture's top-left, top-right, bottom-right
 // and bottom-left corners in frame pixels, and its pose (16 numbers, column-major 4x4,
-// camera-from-target, scene units; the frames are laid out in platform/host/vision/
+// camera-from-target, scene units; the frames are laid out in vision/
 // target_geometry.h), and the printed size of the picture it tracks there (for the cloud
 // template target, the recognised page's; 0 for a cylinder label). Only a tracker that sees
 // camera frames has poses.

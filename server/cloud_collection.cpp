@@ -9,18 +9,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/host/vision/page_features.h"
-#include "platform/host/vision/target_geometry.h"
 #include "server/cloud_feature_cache.h"
 #include "server/content_folder.h"
 #include "server/grey_picture.h"
 #include "server/secrets.h"
+#include "vision/page_features.h"
+#include "vision/target_geometry.h"
 
 namespace server {
 
 namespace {
-
-namespace vision = platform::vision;
 
 constexpr const char* kVocabularyFile = "vocabulary.bin";
 constexpr double kReprojectionPixels = 4.0;

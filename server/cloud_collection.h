@@ -5,9 +5,9 @@
 //   cloud/<target>.json  {"picture": "<target>.jpg", "metadata": "video|...", "width": 0.21}
 //   cloud/<target>.jpg   (or .png) its reference picture
 //
-// At start every picture's features (the tracker's own, platform/host/vision) and their words
+// At start every picture's features (the tracker's own, vision/) and their words
 // are read from the data folder's cache (server/cloud_feature_cache.h) or computed and stored
-// there, and every page goes into a word index (platform/host/vision/word_index.h): a query
+// there, and every page goes into a word index (vision/word_index.h): a query
 // scores only the pages that share its words, so its cost grows far slower than the
 // collection. Recognise then matches descriptors with the kVerifiedCandidates best pages,
 // keeps the matches that agree on the page's turn and scale, fits a RANSAC homography to the
@@ -30,7 +30,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/host/vision/word_index.h"
+#include "vision/word_index.h"
 
 namespace server {
 
@@ -74,16 +74,15 @@ class CloudCollection {
         const std::function<std::string(std::string)>& expand, CloudLoadReport* report = nullptr);
     // From pages and their features already in memory, in the same order (benchmarks); the
     // features are handed over to the index. Trains a vocabulary when none is given.
-    CloudCollection(std::vector<CloudPage> pages,
-                    std::vector<platform::vision::CompactFeatures> features,
-                    std::shared_ptr<const platform::vision::Vocabulary> vocabulary = nullptr);
+    CloudCollection(std::vector<CloudPage> pages, std::vector<vision::CompactFeatures> features,
+                    std::shared_ptr<const vision::Vocabulary> vocabulary = nullptr);
 
     // A vocabulary trained on an even sample of at most kVocabularySample of the pages'
     // descriptors.
-    static std::shared_ptr<const platform::vision::Vocabulary> TrainVocabulary(
-        const std::vector<const std::vector<platform::vision::Descriptor>*>& pages);
+    static std::shared_ptr<const vision::Vocabulary> TrainVocabulary(
+        const std::vector<const std::vector<vision::Descriptor>*>& pages);
     // The features a page's picture (8-bit grey) is indexed with.
-    static platform::vision::CompactFeatures PageFeaturesOf(const cv::Mat& grey_picture);
+    static vision::CompactFeatures PageFeaturesOf(const cv::Mat& grey_picture);
 
     int Size() const { return static_cast<int>(pages_.size()); }
 
@@ -92,7 +91,7 @@ class CloudCollection {
 
   private:
     std::vector<CloudPage> pages_;
-    std::unique_ptr<platform::vision::WordIndex> index_;
+    std::unique_ptr<vision::WordIndex> index_;
 };
 
 }  // namespace server

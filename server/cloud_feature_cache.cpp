@@ -10,8 +10,6 @@ namespace server {
 
 namespace {
 
-namespace vision = platform::vision;
-
 constexpr char kPageMagic[8] = {'L', 'M', 'C', 'L', 'F', 'E', 'A', '1'};
 constexpr char kVocabularyMagic[8] = {'L', 'M', 'C', 'L', 'V', 'O', 'C', '1'};
 // No page has more features than this; a larger count means a damaged file.

@@ -19,13 +19,13 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/host/vision/word_index.h"
+#include "vision/word_index.h"
 
 namespace server {
 
 struct CachedPageFeatures {
     cv::Size picture_size;
-    platform::vision::CompactFeatures features;
+    vision::CompactFeatures features;
     std::string words_vocabulary;  // the id of the vocabulary of features.words; "" = none
 };
 
@@ -36,7 +36,7 @@ void WritePageFeatures(const std::filesystem::path& file, const std::string& pic
                        const CachedPageFeatures& page);
 
 struct CachedVocabulary {
-    std::shared_ptr<const platform::vision::Vocabulary> vocabulary;
+    std::shared_ptr<const vision::Vocabulary> vocabulary;
     std::string id;  // names this vocabulary in page files
     int trained_on_pages = 0;
 };
@@ -44,7 +44,7 @@ struct CachedVocabulary {
 std::optional<CachedVocabulary> ReadVocabulary(const std::filesystem::path& file);
 // Stores it and returns it with its id.
 CachedVocabulary WriteVocabulary(const std::filesystem::path& file,
-                                 std::shared_ptr<const platform::vision::Vocabulary> vocabulary,
+                                 std::shared_ptr<const vision::Vocabulary> vocabulary,
                                  int trained_on_pages);
 
 }  // namespace server

@@ -36,16 +36,16 @@
 #include <opencv2/imgproc.hpp>
 
 #include "build_settings.h"
+#include "devdb/device_database.h"
+#include "devdb/target_test_pattern.h"
 #include "platform/host/vision_pages.h"
-#include "platform/sim/device_database.h"
-#include "platform/sim/target_test_pattern.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::sim::DeviceTarget;
-using platform::sim::GreyscalePicture;
-using platform::sim::TargetKind;
+using devdb::DeviceTarget;
+using devdb::GreyscalePicture;
+using devdb::TargetKind;
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 constexpr std::uint32_t kDefaultPatternSide = 128;
@@ -99,7 +99,7 @@ std::uint32_t SideSetting(const nlohmann::json& object, const char* key, std::ui
         return fallback;
     }
     if (!it->is_number_unsigned() || *it < 1 ||
-        *it > platform::sim::DeviceDatabaseLimits::kMaxPictureSide) {
+        *it > devdb::DeviceDatabaseLimits::kMaxPictureSide) {
         throw DescriptionError(std::string("\"") + key + "\" must be a whole number of 1 to 4096");
     }
     return it->get<std::uint32_t>();
@@ -148,8 +148,7 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
         if (auto picture = PictureOf(entry, folder, settings.max_side, where)) {
             target.picture = std::move(*picture);
         } else {
-            target.picture =
-                platform::sim::MakeTargetTestPattern(target.name, settings.pattern_side);
+            target.picture = devdb::MakeTargetTestPattern(target.name, settings.pattern_side);
         }
     } else if (kind == "cylinder") {
         target.kind = TargetKind::Cylinder;
@@ -212,13 +211,13 @@ int main(int argc, char** argv) {
     try {
         const std::vector<DeviceTarget> targets = ReadDescription(description);
         const fs::path stem = output;
-        if (auto e = platform::sim::WriteDeviceDatabase(targets, stem); !e.empty()) {
+        if (auto e = devdb::WriteDeviceDatabase(targets, stem); !e.empty()) {
             std::cerr << "lumora-make-device-database: " << e << "\n";
             return 1;
         }
         fs::path check = stem;
         check += ".xml";
-        const auto loaded = platform::sim::LoadDeviceDatabase(check);
+        const auto loaded = devdb::LoadDeviceDatabase(check);
         if (!loaded) {
             std::cerr << "lumora-make-device-database: written pair does not read back: "
                       << loaded.Error() << "\n";

@@ -17,7 +17,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/host/vision/page_features.h"
+#include "vision/page_features.h"
 
 namespace platform {
 

@@ -37,13 +37,13 @@
 #include "platform/ar_tracker.h"
 #include "platform/camera_feed.h"
 #include "platform/host/cloud_query.h"
-#include "platform/host/vision/detection_worker.h"
-#include "platform/host/vision/frame_pyramid.h"
-#include "platform/host/vision/one_euro_filter.h"
-#include "platform/host/vision/page_index.h"
-#include "platform/host/vision/page_track.h"
 #include "platform/host/vision_pages.h"
 #include "platform/sim/sim_ar_tracker.h"
+#include "vision/detection_worker.h"
+#include "vision/frame_pyramid.h"
+#include "vision/one_euro_filter.h"
+#include "vision/page_index.h"
+#include "vision/page_track.h"
 
 namespace platform {
 

@@ -5,12 +5,12 @@
 namespace platform {
 namespace {
 
-vision::PageFeatures FromRecord(const sim::TargetFeatures& record) {
+vision::PageFeatures FromRecord(const devdb::TargetFeatures& record) {
     vision::PageFeatures features;
     const auto count = static_cast<int>(record.points.size());
     features.descriptors.create(count, static_cast<int>(record.descriptor_bytes), CV_8U);
     for (int i = 0; i < count; ++i) {
-        const sim::FeaturePoint& p = record.points[static_cast<std::size_t>(i)];
+        const devdb::FeaturePoint& p = record.points[static_cast<std::size_t>(i)];
         features.keypoints.emplace_back(cv::Point2f(p.x, p.y), p.size, p.angle, p.response,
                                         p.octave);
         std::copy_n(
@@ -20,11 +20,11 @@ vision::PageFeatures FromRecord(const sim::TargetFeatures& record) {
     return features;
 }
 
-vision::TargetModel ModelOf(const sim::DeviceTarget& target) {
+vision::TargetModel ModelOf(const devdb::DeviceTarget& target) {
     vision::TargetModel model;
     model.picture =
         cv::Size(static_cast<int>(target.picture.width), static_cast<int>(target.picture.height));
-    if (target.kind == sim::TargetKind::Image) {
+    if (target.kind == devdb::TargetKind::Image) {
         model.shape = vision::TargetModel::Shape::Plane;
         model.width = target.width;
         model.height = target.height;
@@ -39,11 +39,11 @@ vision::TargetModel ModelOf(const sim::DeviceTarget& target) {
 
 }  // namespace
 
-sim::TargetFeatures ComputeFeatureRecord(const sim::GreyscalePicture& picture) {
+devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture) {
     const cv::Mat grey(static_cast<int>(picture.height), static_cast<int>(picture.width), CV_8U,
                        const_cast<std::uint8_t*>(picture.pixels.data()));
     const vision::PageFeatures found = vision::ExtractPageFeatures(grey);
-    sim::TargetFeatures record;
+    devdb::TargetFeatures record;
     if (!found.descriptors.empty())
         record.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);
     for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
@@ -59,12 +59,12 @@ sim::TargetFeatures ComputeFeatureRecord(const sim::GreyscalePicture& picture) {
 
 VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int dataset) {
     VisionPageLoad load;
-    auto database = sim::LoadDeviceDatabase(xml_file);
+    auto database = devdb::LoadDeviceDatabase(xml_file);
     if (!database) {
         load.error = database.Error();
         return load;
     }
-    for (const sim::DeviceTarget& target : database.Targets()) {
+    for (const devdb::DeviceTarget& target : database.Targets()) {
         if (target.picture.pixels.empty())
             continue;  // a cylinder without a label picture cannot be seen
         auto page = std::make_shared<VisionPage>();

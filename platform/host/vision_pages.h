@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/vision/page_features.h"
-#include "platform/host/vision/target_geometry.h"
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
+#include "vision/page_features.h"
+#include "vision/target_geometry.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ struct VisionPageLoad {
 };
 
 // Features of a device-database picture, as the DAT stores them (the maker writes these).
-sim::TargetFeatures ComputeFeatureRecord(const sim::GreyscalePicture& picture);
+devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture);
 
 VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int dataset);
 

@@ -1,8 +1,8 @@
 #include "platform/sim/sim_ar_tracker.h"
 
+#include "devdb/device_database.h"
 #include "engine/failure_boundary.h"
 #include "engine/log.h"
-#include "platform/sim/device_database.h"
 
 namespace platform {
 namespace {
@@ -23,11 +23,11 @@ const char* FocusName(FocusMode mode) {
     return "Normal";
 }
 
-ArTarget FromDeviceTarget(const sim::DeviceTarget& device_target, int dataset) {
+ArTarget FromDeviceTarget(const devdb::DeviceTarget& device_target, int dataset) {
     ArTarget target;
     target.name = device_target.name;
     target.dataset = dataset;
-    if (device_target.kind == sim::TargetKind::Cylinder) {
+    if (device_target.kind == devdb::TargetKind::Cylinder) {
         target.kind = TargetKind::Cylinder;
         target.cylinder = {device_target.side_length, device_target.top_diameter,
                            device_target.bottom_diameter};
@@ -173,7 +173,7 @@ std::vector<ArTarget> SimArTracker::ReadDatasetTargets(const std::filesystem::pa
                                                        std::string& error) const {
     if (!prepared_.empty())
         return prepared_;
-    auto database = sim::LoadDeviceDatabase(xml_file);
+    auto database = devdb::LoadDeviceDatabase(xml_file);
     if (!database) {
         error = database.Error();
         return {};

@@ -1,6 +1,6 @@
 #pragma once
 // The simulated AR tracker: the camera of tests and scenarios. The scenario places targets or
-// lets the app load real device-database pairs (platform/sim/device_database.h), then says
+// lets the app load real device-database pairs (devdb/device_database.h), then says
 // what the camera sees: status steps of a target and cloud search results. Every call the app
 // makes is recorded ("InitializeRuntime", "EnableCamera", "SetFocusMode ContinuousAuto",
 // "LoadDataset <path>", "ActivateDataset 1", "TrackCloudResult page on ImageTarget", ...).

@@ -10,8 +10,8 @@
 #include "content3d/gltf_bundle.h"
 #include "core/records.h"
 #include "core/social_groups.h"
+#include "devdb/device_database.h"
 #include "menus/menu_entries.h"
-#include "platform/sim/device_database.h"
 #include "server/account_book.h"
 #include "server/check/media_probe.h"
 
@@ -148,7 +148,7 @@ std::string DeviceDatabaseProblem(const fs::path& xml) {
     if (!fs::exists(xml, error)) {
         return "missing";
     }
-    const auto load = platform::sim::LoadDeviceDatabase(xml);
+    const auto load = devdb::LoadDeviceDatabase(xml);
     return load ? "" : "device database the tracker refuses: " + load.Error();
 }
 

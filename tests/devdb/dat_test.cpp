@@ -9,15 +9,15 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/crc32.h"
-#include "platform/sim/device_database.h"
+#include "devdb/crc32.h"
+#include "devdb/device_database.h"
 #include "tests/devdb/devdb_fixture.h"
 
 namespace {
 
 using namespace devdb_test;
-using platform::sim::LoadDeviceDatabase;
-using platform::sim::WriteDeviceDatabase;
+using devdb::LoadDeviceDatabase;
+using devdb::WriteDeviceDatabase;
 using ::testing::HasSubstr;
 
 using DatTest = DeviceDatabaseFolder;
@@ -31,7 +31,7 @@ void PutLe(Bytes& b, std::size_t at, std::uint64_t value, std::size_t width) {
 // Recomputes the trailing CRC-32, so that a test reaches the checks behind it.
 void Reseal(Bytes& b) {
     const std::size_t body = b.size() - 4;
-    PutLe(b, body, platform::sim::Crc32({b.data(), body}), 4);
+    PutLe(b, body, devdb::Crc32({b.data(), body}), 4);
 }
 
 constexpr std::size_t Entry(std::size_t section) {
@@ -172,17 +172,16 @@ namespace {
 // Other tools (zlib's crc32, Python's binascii.crc32) must compute the same checksum.
 TEST(DatChecksum, IsTheZlibCrc32) {
     const std::string check = "123456789";
-    EXPECT_EQ(
-        platform::sim::Crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
-        0xCBF43926u);
+    EXPECT_EQ(devdb::Crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
+              0xCBF43926u);
 }
 
 }  // namespace
 
 namespace {
 
-using platform::sim::FeaturePoint;
-using platform::sim::TargetFeatures;
+using devdb::FeaturePoint;
+using devdb::TargetFeatures;
 
 TargetFeatures TwoFeatures() {
     TargetFeatures features;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/device_database.h"
-#include "platform/sim/target_test_pattern.h"
+#include "devdb/device_database.h"
+#include "devdb/target_test_pattern.h"
 
 namespace {
 
-using platform::sim::TargetKind;
+using devdb::TargetKind;
 
 TEST(DemoDeviceDatabase, LoadsWithTheDemoMarkerNames) {
-    const auto db = platform::sim::LoadDeviceDatabase(std::string(LUMORA_SOURCE_DIR) +
-                                                      "/demo/tenant/share/KorvexDeviceData.xml");
+    const auto db = devdb::LoadDeviceDatabase(std::string(LUMORA_SOURCE_DIR) +
+                                              "/demo/tenant/share/KorvexDeviceData.xml");
     ASSERT_TRUE(db) << db.Error();
     std::vector<std::string> images;
     for (const auto& t : db.Targets()) {
@@ -42,11 +42,11 @@ TEST(DemoDeviceDatabase, LoadsWithTheDemoMarkerNames) {
 }
 
 TEST(TargetTestPattern, IsTheSameForOneSeedAndDiffersBetweenSeeds) {
-    const auto a = platform::sim::MakeTargetTestPattern("page_video_loop", 64);
+    const auto a = devdb::MakeTargetTestPattern("page_video_loop", 64);
     EXPECT_EQ(a.width, 64u);
     EXPECT_EQ(a.pixels.size(), 64u * 64u);
-    EXPECT_EQ(a.pixels, platform::sim::MakeTargetTestPattern("page_video_loop", 64).pixels);
-    EXPECT_NE(a.pixels, platform::sim::MakeTargetTestPattern("chroma_video", 64).pixels);
+    EXPECT_EQ(a.pixels, devdb::MakeTargetTestPattern("page_video_loop", 64).pixels);
+    EXPECT_NE(a.pixels, devdb::MakeTargetTestPattern("chroma_video", 64).pixels);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
 namespace devdb_test {
 
 namespace fs = std::filesystem;
-using platform::sim::DeviceTarget;
-using platform::sim::TargetKind;
+using devdb::DeviceTarget;
+using devdb::TargetKind;
 
 using Bytes = std::vector<std::uint8_t>;
 

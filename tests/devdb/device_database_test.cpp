@@ -1,4 +1,4 @@
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 namespace {
 
 using namespace devdb_test;
-using platform::sim::LoadDeviceDatabase;
-using platform::sim::WriteDeviceDatabase;
+using devdb::LoadDeviceDatabase;
+using devdb::WriteDeviceDatabase;
 using ::testing::HasSubstr;
 
 using DeviceDatabaseTest = DeviceDatabaseFolder;

@@ -28,7 +28,7 @@ DeviceTarget Image(std::string name) {
 std::vector<DeviceTarget> SampleTargets() {
     DeviceTarget mug;
     mug.name = "mug";
-    mug.kind = platform::sim::TargetKind::Cylinder;
+    mug.kind = devdb::TargetKind::Cylinder;
     mug.side_length = 9.5f;
     mug.top_diameter = 8.0f;
     mug.bottom_diameter = 7.25f;
@@ -42,7 +42,7 @@ std::string ReadFile(const fs::path& file) {
 
 Pair MakePair(const std::vector<DeviceTarget>& targets) {
     test_support::TempDir folder;
-    const std::string error = platform::sim::WriteDeviceDatabase(targets, folder.Path() / "pair");
+    const std::string error = devdb::WriteDeviceDatabase(targets, folder.Path() / "pair");
     EXPECT_EQ(error, "");
     return {ReadFile(folder.Path() / "pair.xml"), ReadFile(folder.Path() / "pair.dat")};
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 #include "tests/support/world.h"
 
 namespace tracking_test {
 
 namespace fs = std::filesystem;
+using devdb::DeviceTarget;
 using platform::TargetStatus;
-using platform::sim::DeviceTarget;
 
 // page1 (image), mug (cylinder: side 9.5, top 8, bottom 7.25), page2 (image).
 std::vector<DeviceTarget> SampleTargets();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/vision/page_detector.h"
-#include "platform/host/vision/page_index.h"
 #include "tools/feed/page_database.h"
+#include "vision/page_detector.h"
+#include "vision/page_index.h"
 
 namespace vision_test {
 
@@ -17,21 +17,21 @@ struct DetectorDatabase {
     std::string prefix;
     int word_pages;
     std::vector<cv::Mat> pictures;
-    std::vector<platform::vision::PageFeatures> features;
-    std::vector<platform::vision::DetectorPage> pages;
-    platform::vision::PageIndex index;
+    std::vector<vision::PageFeatures> features;
+    std::vector<vision::DetectorPage> pages;
+    vision::PageIndex index;
 
     // Pages "<prefix><number>", the first `indexed` of them (all when -1) in the index, which
     // indexes words from `word_pages` pages on.
     DetectorDatabase(std::string page_prefix, int count, int indexed = -1,
-                     int from_word_pages = platform::vision::PageIndex::kWordIndexPages)
+                     int from_word_pages = vision::PageIndex::kWordIndexPages)
         : prefix(std::move(page_prefix)), word_pages(from_word_pages) {
         for (int i = 0; i < count; ++i) {
             pictures.push_back(lumora::feed::PagePicture(Name(i)));
-            features.push_back(platform::vision::ExtractPageFeatures(pictures.back()));
+            features.push_back(vision::ExtractPageFeatures(pictures.back()));
         }
         for (std::size_t i = 0; i < pictures.size(); ++i) {
-            platform::vision::TargetModel model;
+            vision::TargetModel model;
             model.picture = pictures[i].size();
             model.width = 20.f;
             model.height = 28.28f;
@@ -41,14 +41,14 @@ struct DetectorDatabase {
     }
     std::string Name(int page) const { return prefix + std::to_string(page); }
     void Index(int count) {
-        std::vector<const platform::vision::PageFeatures*> pointers;
+        std::vector<const vision::PageFeatures*> pointers;
         for (int i = 0; i < count; ++i)
             pointers.push_back(&features[static_cast<std::size_t>(i)]);
         index.Build(pointers, word_pages);
     }
 };
 
-inline platform::vision::Camera CameraOf640() {
+inline vision::Camera CameraOf640() {
     const double fy = 240.0 / std::tan(std::numbers::pi / 6);
     return {cv::Matx33d(fy, 0, 320, 0, fy, 240, 0, 0, 1), {}};
 }

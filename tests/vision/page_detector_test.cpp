@@ -13,8 +13,6 @@
 namespace vision_test {
 namespace {
 
-namespace vision = platform::vision;
-
 TEST(PageDetector, ASmallPageSeenSteeplyHasItsCornersWhereTheyAre) {
     const DetectorDatabase database("steep_page_", 6);
     const vision::Camera camera = CameraOf640();

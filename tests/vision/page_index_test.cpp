@@ -16,8 +16,6 @@
 namespace vision_test {
 namespace {
 
-namespace vision = platform::vision;
-
 // A small database that takes the word path a large one does.
 struct WordDatabase : DetectorDatabase {
     explicit WordDatabase(int count, int indexed = -1)

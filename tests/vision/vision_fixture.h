@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devdb/device_database.h"
 #include "engine/subscription.h"
 #include "platform/host/vision_ar_tracker.h"
-#include "platform/sim/device_database.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_database.h"
@@ -60,8 +60,8 @@ class VisionTrackerTest : public ::testing::Test {
     // Writes, loads and activates a database of these pages (and extra targets such as
     // labels); subscribes to each one.
     void LoadPages(const std::vector<std::string>& names, bool with_features = true,
-                   std::vector<platform::sim::DeviceTarget> extra = {}) {
-        std::vector<platform::sim::DeviceTarget> targets;
+                   std::vector<devdb::DeviceTarget> extra = {}) {
+        std::vector<devdb::DeviceTarget> targets;
         for (const auto& name : names)
             targets.push_back(PageTarget(name, with_features));
         for (auto& target : extra) {
@@ -71,7 +71,7 @@ class VisionTrackerTest : public ::testing::Test {
                 }));
             targets.push_back(std::move(target));
         }
-        ASSERT_EQ(platform::sim::WriteDeviceDatabase(targets, folder_ / "DeviceData"), "");
+        ASSERT_EQ(devdb::WriteDeviceDatabase(targets, folder_ / "DeviceData"), "");
         const auto load = tracker_.LoadDataset(folder_ / "DeviceData.xml");
         ASSERT_TRUE(load.Ok()) << load.error;
         ASSERT_TRUE(tracker_.ActivateDataset(load.dataset));

@@ -11,12 +11,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/host/vision/word_index.h"
+#include "vision/word_index.h"
 
 namespace vision_test {
 namespace {
-
-namespace vision = platform::vision;
 
 std::vector<vision::Descriptor> RandomDescriptors(std::size_t count, std::uint32_t seed) {
     std::mt19937 rng(seed);

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 #include "tests/support/tls_test_server.h"
 
 extern char** environ;
@@ -141,8 +141,7 @@ struct VirtualDisplay {
 
 // The demo device database's picture of a page, as a PNG the feed maker can print.
 void WritePagePicture(const std::string& page, const fs::path& png) {
-    auto load =
-        platform::sim::LoadDeviceDatabase(kSource / "demo/tenant/share/KorvexDeviceData.xml");
+    auto load = devdb::LoadDeviceDatabase(kSource / "demo/tenant/share/KorvexDeviceData.xml");
     ASSERT_TRUE(load.Ok()) << load.Error();
     for (const auto& target : load.Targets()) {
         if (target.name != page)

@@ -1,7 +1,7 @@
 #include "tools/feed/feed_renderer.h"
 
-#include "platform/host/vision/target_geometry.h"
 #include "platform/host/vision_ar_tracker.h"
+#include "vision/target_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +143,7 @@ RenderedFrame FeedRenderer::Render(int frame) const {
         cv::perspectiveTransform(corners, corners, cv::Mat(*h));
         std::array<cv::Point2f, 4> quad{};
         std::copy(corners.begin(), corners.end(), quad.begin());
-        if (platform::vision::VisibleFraction(quad, size) <= 0)
+        if (vision::VisibleFraction(quad, size) <= 0)
             continue;
         out.truth.push_back(TruthOf(page.name, key, quad));
     }
@@ -189,7 +189,6 @@ RenderedFrame FeedRenderer::Render(int frame) const {
 std::optional<platform::TargetPose> FeedRenderer::DrawLabel(const FeedPage& page,
                                                             const PageKey& key,
                                                             cv::Mat& image) const {
-    namespace vision = platform::vision;
     vision::TargetModel model;
     model.shape = vision::TargetModel::Shape::Cone;
     model.picture = page.picture.size();

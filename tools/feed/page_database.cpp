@@ -15,9 +15,8 @@ cv::Mat PagePicture(const std::string& name, int width, int height) {
     return grey;
 }
 
-platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_features, int width,
-                                       int height) {
-    platform::sim::DeviceTarget target;
+devdb::DeviceTarget PageTarget(const std::string& name, bool with_features, int width, int height) {
+    devdb::DeviceTarget target;
     target.name = name;
     target.width = 20.0f;
     target.height = 28.28f;
@@ -30,12 +29,12 @@ platform::sim::DeviceTarget PageTarget(const std::string& name, bool with_featur
     return target;
 }
 
-platform::sim::DeviceTarget LabelTarget(const std::string& name, double side_length,
-                                        double diameter, int pixels_per_unit) {
+devdb::DeviceTarget LabelTarget(const std::string& name, double side_length, double diameter,
+                                int pixels_per_unit) {
     const int width = static_cast<int>(std::lround(std::numbers::pi * diameter * pixels_per_unit));
     const int height = static_cast<int>(std::lround(side_length * pixels_per_unit));
-    platform::sim::DeviceTarget target = PageTarget(name, true, width, height);
-    target.kind = platform::sim::TargetKind::Cylinder;
+    devdb::DeviceTarget target = PageTarget(name, true, width, height);
+    target.kind = devdb::TargetKind::Cylinder;
     target.width = 0;
     target.height = 0;
     target.side_length = static_cast<float>(side_length);

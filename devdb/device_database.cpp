@@ -1,14 +1,14 @@
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
 #include <fstream>
 #include <system_error>
 #include <utility>
 
-#include "platform/sim/device_database_dat.h"
-#include "platform/sim/device_database_xml.h"
-#include "platform/sim/device_target_checks.h"
+#include "devdb/device_database_dat.h"
+#include "devdb/device_database_xml.h"
+#include "devdb/device_target_checks.h"
 
-namespace platform::sim {
+namespace devdb {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,4 +176,4 @@ std::string WriteDeviceDatabase(const std::vector<DeviceTarget>& targets, const 
     return ReplaceFile(WithExtension(stem, ".xml"), FormatDeviceDatabaseXml(targets));
 }
 
-}  // namespace platform::sim
+}  // namespace devdb

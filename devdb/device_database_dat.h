@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
-namespace platform::sim {
+namespace devdb {
 
 struct DeviceDatabaseDat {
     static constexpr std::uint8_t kMagic[8] = {0x89, 'L', 'D', 'B', '\r', '\n', 0x1A, '\n'};
@@ -43,4 +43,4 @@ std::vector<std::uint8_t> EncodeDeviceDatabaseDat(const std::vector<DeviceTarget
 // Targets with name, kind and picture (sizes live in the XML), in DAT order.
 DeviceDatabaseLoad DecodeDeviceDatabaseDat(std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace platform::sim {
+namespace devdb {
 
 // Crc32 of "123456789" is 0xCBF43926.
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
-namespace platform::sim {
+namespace devdb {
 
 // side must be 1..DeviceDatabaseLimits::kMaxPictureSide; larger values are clamped.
 GreyscalePicture MakeTargetTestPattern(std::string_view seed, std::uint32_t side);
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -1,4 +1,4 @@
-#include "platform/host/vision/word_index.h"
+#include "vision/word_index.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 constexpr int kMajorityRounds = 8;
@@ -700,4 +700,4 @@ std::vector<std::vector<WordMatch>> WordIndex::NearestPages(const FrameWords& fr
     return by_page;
 }
 
-}  // namespace platform::vision
+}  // namespace vision

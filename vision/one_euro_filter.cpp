@@ -1,9 +1,9 @@
-#include "platform/host/vision/one_euro_filter.h"
+#include "vision/one_euro_filter.h"
 
 #include <cmath>
 #include <numbers>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 double Alpha(double cutoff, double dt) {
@@ -33,4 +33,4 @@ double OneEuroFilter::Filter(double value, double time) {
     return value_;
 }
 
-}  // namespace platform::vision
+}  // namespace vision

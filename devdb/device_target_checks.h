@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
-namespace platform::sim {
+namespace devdb {
 
 // 1..kMaxNameBytes bytes of valid UTF-8, no control characters (below U+0020, or U+007F).
 std::string CheckTargetName(std::string_view name);
@@ -36,4 +36,4 @@ std::string CheckUniqueNames(const std::vector<DeviceTarget>& targets);
 // "target 3 \"page_video_loop\"": how errors name a target (index counted from 1).
 std::string DescribeTarget(std::size_t index, std::string_view name);
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -1,4 +1,4 @@
-#include "platform/host/vision/target_geometry.h"
+#include "vision/target_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -243,4 +243,4 @@ double VisibleFraction(const Corners& corners, cv::Size frame) {
     return std::clamp(static_cast<double>(overlap) / area, 0.0, 1.0);
 }
 
-}  // namespace platform::vision
+}  // namespace vision

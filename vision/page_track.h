@@ -13,12 +13,12 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "platform/host/vision/frame_pyramid.h"
-#include "platform/host/vision/page_detector.h"
-#include "platform/host/vision/page_features.h"
-#include "platform/host/vision/target_geometry.h"
+#include "vision/frame_pyramid.h"
+#include "vision/page_detector.h"
+#include "vision/page_features.h"
+#include "vision/target_geometry.h"
 
-namespace platform::vision {
+namespace vision {
 
 struct TrackQuality {
     int inliers = 0;
@@ -59,4 +59,4 @@ class PageTrack {
     cv::Matx33d motion_ = cv::Matx33d::eye();  // last frame-to-frame motion of the corners
 };
 
-}  // namespace platform::vision
+}  // namespace vision

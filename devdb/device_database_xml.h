@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/device_database.h"
+#include "devdb/device_database.h"
 
-namespace platform::sim {
+namespace devdb {
 
 // Targets with name, kind and sizes (no pictures: those live in the DAT), names checked and
 // unique. Errors name the line ("line 4: ImageTarget \"x\": size ...").
@@ -29,4 +29,4 @@ DeviceDatabaseLoad ParseDeviceDatabaseXml(std::string_view text);
 // The XML for targets; numbers are written in their shortest exact form, so they read back equal.
 std::string FormatDeviceDatabaseXml(const std::vector<DeviceTarget>& targets);
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -1,10 +1,10 @@
-#include "platform/sim/device_target_checks.h"
+#include "devdb/device_target_checks.h"
 
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 
-namespace platform::sim {
+namespace devdb {
 namespace {
 
 // Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one (overlong
@@ -184,4 +184,4 @@ std::string DescribeTarget(std::size_t index, std::string_view name) {
     return "target " + std::to_string(index + 1) + " \"" + std::string(name) + "\"";
 }
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -1,10 +1,10 @@
-#include "platform/host/vision/page_features.h"
+#include "vision/page_features.h"
 
 #include <algorithm>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 // Keeps the strongest keypoints per cell of a grid, so text-heavy corners do not take all.
@@ -113,4 +113,4 @@ PageFeatures ExtractFrameFeatures(const cv::Mat& grey_frame, int max_points) {
     return Extract(grey_frame, max_points, 8);
 }
 
-}  // namespace platform::vision
+}  // namespace vision

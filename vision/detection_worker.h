@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/vision/page_detector.h"
+#include "vision/page_detector.h"
 
-namespace platform::vision {
+namespace vision {
 
 struct DetectionJob {
     std::shared_ptr<const FramePyramid> pyramid;  // not built again while the job holds it
@@ -64,4 +64,4 @@ class DetectionWorker {
     std::thread thread_;
 };
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -1,11 +1,11 @@
-#include "platform/host/vision/page_track.h"
+#include "vision/page_track.h"
 
 #include <algorithm>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 constexpr int kMaxPoints = 120;
@@ -201,4 +201,4 @@ void PageTrack::Reseed(cv::Size frame) {
     seeded_ = static_cast<int>(picture_points_.size());
 }
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -1,8 +1,8 @@
-#include "platform/host/vision/frame_pyramid.h"
+#include "vision/frame_pyramid.h"
 
 #include <opencv2/video/tracking.hpp>
 
-namespace platform::vision {
+namespace vision {
 
 void FramePyramid::Build(const cv::Mat& grey, FlowDerivatives derivatives) {
     const bool with_derivatives = derivatives == FlowDerivatives::Yes;
@@ -32,4 +32,4 @@ std::shared_ptr<const FramePyramid> PyramidPool::Build(const cv::Mat& grey) {
     return free;
 }
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -1,6 +1,6 @@
-#include "platform/host/vision/detection_worker.h"
+#include "vision/detection_worker.h"
 
-namespace platform::vision {
+namespace vision {
 
 DetectionWorker::DetectionWorker(DetectorOptions options)
     : options_(options), thread_([this] { Run(); }) {}
@@ -73,4 +73,4 @@ void DetectionWorker::Run() {
     }
 }
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -10,7 +10,7 @@
 // runtime or of the tracker that uses the targets. The app itself never opens these files: it
 // stores the downloaded pair byte for byte and hands the XML's path to the tracker.
 //
-//   auto db = platform::sim::LoadDeviceDatabase(folder / "DeviceData.xml");
+//   auto db = devdb::LoadDeviceDatabase(folder / "DeviceData.xml");
 //   if (!db) { report(db.Error()); return; }      // one line saying what is wrong, and where
 //   for (const auto& target : db.Targets()) ...   // file order
 //
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::sim {
+namespace devdb {
 
 enum class TargetKind { Image, Cylinder };
 
@@ -124,4 +124,4 @@ DeviceDatabaseLoad LoadDeviceDatabase(const std::filesystem::path& xml_path);
 std::string WriteDeviceDatabase(const std::vector<DeviceTarget>& targets,
                                 const std::filesystem::path& stem);
 
-}  // namespace platform::sim
+}  // namespace devdb

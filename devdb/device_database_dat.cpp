@@ -1,14 +1,14 @@
-#include "platform/sim/device_database_dat.h"
+#include "devdb/device_database_dat.h"
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 #include <string>
 
-#include "platform/sim/crc32.h"
-#include "platform/sim/device_target_checks.h"
+#include "devdb/crc32.h"
+#include "devdb/device_target_checks.h"
 
-namespace platform::sim {
+namespace devdb {
 namespace {
 
 using Dat = DeviceDatabaseDat;
@@ -383,4 +383,4 @@ DeviceDatabaseLoad DecodeDeviceDatabaseDat(std::span<const std::uint8_t> bytes) 
     return Decoder(bytes).Run();
 }
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -13,7 +13,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace platform::vision {
+namespace vision {
 
 // The window of the pyramidal optical flow, in pixels of every level, and the number of
 // levels above the frame itself.
@@ -51,4 +51,4 @@ class PyramidPool {
     std::vector<std::shared_ptr<FramePyramid>> pyramids_;
 };
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/vision/page_features.h"
+#include "vision/page_features.h"
 
-namespace platform::vision {
+namespace vision {
 
 using Descriptor = std::array<std::uint8_t, 32>;
 using Word = std::uint32_t;
@@ -199,4 +199,4 @@ class WordIndex {
     bool finished_ = false;
 };
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -28,10 +28,10 @@
 #include <set>
 #include <vector>
 
-#include "platform/host/vision/page_features.h"
-#include "platform/host/vision/word_index.h"
+#include "vision/page_features.h"
+#include "vision/word_index.h"
 
-namespace platform::vision {
+namespace vision {
 
 struct PageMatch {
     int frame_point = 0;        // index into the frame's keypoints
@@ -82,4 +82,4 @@ class PageIndex {
     std::size_t vocabulary_descriptors_ = 0;        // the descriptors it was trained on
 };
 
-}  // namespace platform::vision
+}  // namespace vision

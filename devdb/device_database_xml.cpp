@@ -1,4 +1,4 @@
-#include "platform/sim/device_database_xml.h"
+#include "devdb/device_database_xml.h"
 
 #include <expat.h>
 
@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/sim/device_target_checks.h"
+#include "devdb/device_target_checks.h"
 
-namespace platform::sim {
+namespace devdb {
 namespace {
 
 constexpr std::string_view kRoot = "DeviceDatabase";
@@ -294,4 +294,4 @@ std::string FormatDeviceDatabaseXml(const std::vector<DeviceTarget>& targets) {
     return out;
 }
 
-}  // namespace platform::sim
+}  // namespace devdb

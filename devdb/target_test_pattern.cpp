@@ -1,8 +1,8 @@
-#include "platform/sim/target_test_pattern.h"
+#include "devdb/target_test_pattern.h"
 
 #include <algorithm>
 
-namespace platform::sim {
+namespace devdb {
 namespace {
 
 // FNV-1a of the seed, then xorshift64: small, portable and stable across compilers.
@@ -69,4 +69,4 @@ GreyscalePicture MakeTargetTestPattern(std::string_view seed, std::uint32_t side
     return picture;
 }
 
-}  // namespace platform::sim
+}  // namespace devdb

@@ -2,7 +2,7 @@
 // The one-euro filter: a low-pass whose cut-off rises with speed, so a still page holds still
 // and a moving one follows without lag. One filter smooths one value; times in seconds.
 
-namespace platform::vision {
+namespace vision {
 
 class OneEuroFilter {
   public:
@@ -22,4 +22,4 @@ class OneEuroFilter {
     double time_ = 0;
 };
 
-}  // namespace platform::vision
+}  // namespace vision

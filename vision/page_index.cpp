@@ -1,4 +1,4 @@
-#include "platform/host/vision/page_index.h"
+#include "vision/page_index.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 // Descriptors compared per query: the recall / time trade of the tree search. The cost of a
@@ -247,4 +247,4 @@ std::vector<PageCandidate> PageIndex::QueryTree(const cv::Mat& frame_descriptors
     return candidates;
 }
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -14,12 +14,12 @@
 #include <set>
 #include <vector>
 
-#include "platform/host/vision/frame_pyramid.h"
-#include "platform/host/vision/page_features.h"
-#include "platform/host/vision/page_index.h"
-#include "platform/host/vision/target_geometry.h"
+#include "vision/frame_pyramid.h"
+#include "vision/page_features.h"
+#include "vision/page_index.h"
+#include "vision/target_geometry.h"
 
-namespace platform::vision {
+namespace vision {
 
 struct DetectorPage {
     const PageFeatures* features = nullptr;
@@ -61,4 +61,4 @@ std::vector<Detection> DetectPages(const cv::Mat& grey, const PageIndex& index,
                                    const std::vector<DetectorPage>& pages, const Camera& camera,
                                    const std::set<int>& skip, const DetectorOptions& options = {});
 
-}  // namespace platform::vision
+}  // namespace vision

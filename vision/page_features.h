@@ -10,9 +10,9 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "platform/host/vision/frame_pyramid.h"
+#include "vision/frame_pyramid.h"
 
-namespace platform::vision {
+namespace vision {
 
 struct PageFeatures {
     std::vector<cv::KeyPoint> keypoints;  // in the stored picture's pixels
@@ -36,4 +36,4 @@ PageFeatures ExtractFrameFeatures(const FramePyramid& frame, int max_points = 10
 // The same for a frame on its own (8-bit grey).
 PageFeatures ExtractFrameFeatures(const cv::Mat& grey_frame, int max_points = 1000);
 
-}  // namespace platform::vision
+}  // namespace vision

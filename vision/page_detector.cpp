@@ -1,11 +1,11 @@
-#include "platform/host/vision/page_detector.h"
+#include "vision/page_detector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace platform::vision {
+namespace vision {
 namespace {
 
 // The share of the picture's area that the points' convex hull covers.
@@ -157,4 +157,4 @@ std::vector<Detection> DetectPages(const cv::Mat& grey, const PageIndex& index,
     return DetectPages(pyramid, index, pages, camera, skip, options);
 }
 
-}  // namespace platform::vision
+}  // namespace vision

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::vision {
+namespace vision {
 
 struct TargetModel {
     enum class Shape { Plane, Cone };
@@ -81,4 +81,4 @@ double QuadOverlap(const Corners& a, const Corners& b);
 // The fraction of the quad's area that lies inside the frame (0 when it is all outside).
 double VisibleFraction(const Corners& corners, cv::Size frame);
 
-}  // namespace platform::vision
+}  // namespace vision

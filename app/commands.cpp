@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/object_lookup.h"
-#include "app/vocabulary.h"
+#include "app/scenario/object_lookup.h"
+#include "app/scenario/vocabulary.h"
 #include "engine/scene.h"
 
 namespace app {

@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_session.h"
-#include "app/transcript.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_session.h"
+#include "app/scenario/transcript.h"
 #include "platform/settings.h"
 #include "server/content_server.h"
 
 namespace app {
 
-// Pictures of a run (app/screen_capture.h): a PNG at every expect and snapshot step into
+// Pictures of a run (app/scenario/screen_capture.h): a PNG at every expect and snapshot step into
 // frames_dir, the whole run filmed into record_file, at frame_size ("WxH").
 struct PictureFlags {
     std::filesystem::path frames_dir;

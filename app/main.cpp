@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/desktop_app.h"
+#include "app/desktop/desktop_app.h"
 #include "build_settings.h"
 
 namespace {

@@ -34,9 +34,9 @@
 #include <thread>
 
 #include "platform/host/cloud_query.h"
-#include "server/cloud_api.h"
-#include "server/cloud_collection.h"
-#include "server/grey_picture.h"
+#include "server/cloud/cloud_api.h"
+#include "server/cloud/cloud_collection.h"
+#include "server/cloud/grey_picture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
 

@@ -17,9 +17,9 @@
 #include <random>
 
 #include "server/dashboard/dashboard_queries.h"
-#include "server/database.h"
-#include "server/record_store.h"
-#include "server/schema.h"
+#include "server/store/database.h"
+#include "server/store/record_store.h"
+#include "server/store/schema.h"
 #include "tests/support/postgres_server.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/scripted_screen.h"
+#include "app/scenario/scripted_screen.h"
 #include "engine/runtime.h"
 #include "render/offscreen_renderer.h"
 #include "render/pictures.h"

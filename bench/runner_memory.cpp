@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/scenario_session.h"
+#include "app/scenario/scenario_session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "server/account_book.h"
+#include "server/accounts/account_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file =

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/request_values.h"
+#include "server/net/request_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     httplib::Request request;

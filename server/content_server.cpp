@@ -6,22 +6,22 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "server/account_service.h"
-#include "server/cloud_api.h"
-#include "server/cloud_collection.h"
-#include "server/content_api.h"
-#include "server/content_folder.h"
+#include "server/accounts/account_service.h"
+#include "server/accounts/session_book.h"
+#include "server/cloud/cloud_api.h"
+#include "server/cloud/cloud_collection.h"
+#include "server/content/content_api.h"
+#include "server/content/content_folder.h"
+#include "server/content/rebrand_share.h"
 #include "server/dashboard/dashboard_server.h"
-#include "server/database.h"
-#include "server/guarded_tls_server.h"
-#include "server/push_command.h"
-#include "server/push_hub.h"
-#include "server/rebrand_share.h"
-#include "server/request_log.h"
-#include "server/request_values.h"
-#include "server/schema.h"
-#include "server/serving_limits.h"
-#include "server/session_book.h"
+#include "server/net/guarded_tls_server.h"
+#include "server/net/request_log.h"
+#include "server/net/request_values.h"
+#include "server/net/serving_limits.h"
+#include "server/push/push_command.h"
+#include "server/push/push_hub.h"
+#include "server/store/database.h"
+#include "server/store/schema.h"
 
 namespace server {
 

@@ -11,17 +11,17 @@
 //
 // Hosts: the content server (API scripts, videos, bundles, pictures, probe) listens on
 // `content_address`; the rebrand share and, under "/account", the account service and its
-// shop pages listen on `share_address`; push streams for desktop readers (server/push_hub.h)
+// shop pages listen on `share_address`; push streams for desktop readers (server/push/push_hub.h)
 // on the content server. Port 0 picks a free port; a port another process
 // listens on is an error, never shared. What it records lives in SQLite in the data folder,
 // beside the generated certificates, or in the PostgreSQL database that `database` names, which
 // several instances can share (sessions opened by one are valid at the others).
 //
 // Every request goes to the access log and every fault, with its cause, to the error log
-// (server/request_log.h); connections are tuned for many readers at once
-// (server/serving_limits.h) and files are streamed from disk with byte ranges
-// (server/file_reply.h). Pages of the content folder's cloud collection are indexed at start
-// (features cached in the data folder) and recognised in camera frames (server/cloud_api.h).
+// (server/net/request_log.h); connections are tuned for many readers at once
+// (server/net/serving_limits.h) and files are streamed from disk with byte ranges
+// (server/net/file_reply.h). Pages of the content folder's cloud collection are indexed at start
+// (features cached in the data folder) and recognised in camera frames (server/cloud/cloud_api.h).
 //
 // Not for: a public server on its own; it trusts its content folder, and belongs behind a
 // front proxy when readers reach it from outside (docs/deployment.md).
@@ -34,9 +34,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/account_book.h"
-#include "server/certificate_authority.h"
-#include "server/record_store.h"
+#include "server/accounts/account_book.h"
+#include "server/net/certificate_authority.h"
+#include "server/store/record_store.h"
 
 namespace httplib {
 class Server;

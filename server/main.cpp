@@ -19,11 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include "build_settings.h"
+#include "server/accounts/password_hash.h"
 #include "server/check/content_check.h"
 #include "server/content_server.h"
 #include "server/dashboard/author_book.h"
-#include "server/password_hash.h"
-#include "server/push_command.h"
+#include "server/push/push_command.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/social_groups.h"
 #include "devdb/device_database.h"
 #include "menus/menu_entries.h"
-#include "server/account_book.h"
+#include "server/accounts/account_book.h"
 #include "server/check/media_probe.h"
 
 namespace server {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "server/secrets.h"
+#include "server/net/secrets.h"
 
 namespace server {
 

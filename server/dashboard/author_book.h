@@ -1,7 +1,7 @@
 #pragma once
 // The authors who may open the dashboard: "authors.json" in the server's data folder, each
-// entry a name and a salted PBKDF2 hash of the password (server/password_hash.h), never the
-// password. `lumora-content-server add-author` writes it; the file is private to the server's
+// entry a name and a salted PBKDF2 hash of the password (server/accounts/password_hash.h), never
+// the password. `lumora-content-server add-author` writes it; the file is private to the server's
 // user (0600) and replaced whole, so a crash never leaves half a file.
 //
 // Not for: the tenant's readers (AccountBook holds those).
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "server/password_hash.h"
+#include "server/accounts/password_hash.h"
 
 namespace server {
 

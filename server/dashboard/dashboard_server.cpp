@@ -7,7 +7,7 @@
 
 #include "server/dashboard/csv_table.h"
 #include "server/dashboard/embedded_assets.h"
-#include "server/secrets.h"
+#include "server/net/secrets.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
 #include "server/dashboard/dashboard_sessions.h"
 
-#include "server/secrets.h"
+#include "server/net/secrets.h"
 
 namespace server {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "server/attempt_limiter.h"
+#include "server/net/attempt_limiter.h"
 
 namespace server {
 

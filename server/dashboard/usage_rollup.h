@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "server/database.h"
-#include "server/record_store.h"
+#include "server/store/database.h"
+#include "server/store/record_store.h"
 
 namespace server {
 
@@ -45,7 +45,7 @@ CountedEvent CountedEventOf(RecordKind kind, const nlohmann::json& values);
 
 // Adds one for `event` at `at` (`at_text` is the same instant as RecordStore writes it) to
 // the counters, and keeps it, without personal data, among the marker's recent events. The
-// tables are made by the records database's migrations (server/schema.cpp).
+// tables are made by the records database's migrations (server/store/schema.cpp).
 void CountForDashboard(SqlRunner& runner, const CountedEvent& event,
                        std::chrono::system_clock::time_point at, const std::string& at_text);
 

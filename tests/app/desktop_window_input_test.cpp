@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_floor.h"
-#include "app/ui_pointer.h"
-#include "app/window_input.h"
+#include "app/desktop/desktop_floor.h"
+#include "app/desktop/ui_pointer.h"
+#include "app/desktop/window_input.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/runtime.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/scenario_session.h"
+#include "app/scenario/scenario_session.h"
 
 namespace app {
 namespace {

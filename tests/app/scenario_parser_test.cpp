@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/scenario.h"
-#include "app/vocabulary.h"
+#include "app/scenario/scenario.h"
+#include "app/scenario/vocabulary.h"
 
 namespace app {
 namespace {

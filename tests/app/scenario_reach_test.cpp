@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/mesh_filter.h"
 #include "engine/renderer.h"
 #include "engine/ui/button.h"

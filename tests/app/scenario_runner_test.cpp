@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/animator.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/transcript.h"
+#include "app/scenario/transcript.h"
 #include "engine/log.h"
 
 namespace app {

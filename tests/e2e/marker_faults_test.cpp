@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "content3d/asset_downloader.h"
 #include "engine/failure_boundary.h"
 #include "platform/host/host_web.h"

@@ -11,7 +11,7 @@
 #include "engine/ui/text.h"
 #include "platform/host/host_push.h"
 #include "server/content_server.h"
-#include "server/push_command.h"
+#include "server/push/push_command.h"
 #include "tests/e2e/demo_server.h"
 #include "tests/support/world.h"
 

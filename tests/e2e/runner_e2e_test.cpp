@@ -13,8 +13,8 @@
 #include <tuple>
 
 #include "app/commands.h"
-#include "app/scenario_runner.h"
-#include "app/scenario_session.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_session.h"
 #include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/ui/text.h"

@@ -9,7 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
-#include "app/scenario_session.h"
+#include "app/scenario/scenario_session.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
 #include "tests/support/tls_test_server.h"

@@ -9,9 +9,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "app/scenario.h"
-#include "app/scenario_runner.h"
-#include "app/screen_capture.h"
+#include "app/scenario/scenario.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/screen_capture.h"
 #include "render/rgba_image.h"
 #include "tests/support/world.h"
 

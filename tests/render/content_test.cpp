@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/scripted_screen.h"
+#include "app/scenario/scripted_screen.h"
 #include "engine/mesh_filter.h"
 #include "engine/renderer.h"
 #include "engine/ui/canvas.h"

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "app/scripted_screen.h"
+#include "app/scenario/scripted_screen.h"
 #include "render/offscreen_renderer.h"
 #include "render/rgba_image.h"
 #include "tests/support/scanner_world.h"

@@ -1,7 +1,7 @@
 #include <regex>
 #include <string>
 
-#include "server/account_book.h"
+#include "server/accounts/account_book.h"
 #include "tests/server/server_fixture.h"
 
 namespace server_test {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/host/cloud_query.h"
-#include "server/cloud_collection.h"
+#include "server/cloud/cloud_collection.h"
 #include "tests/server/server_fixture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "server/certificate_authority.h"
 #include "server/dashboard/dashboard_server.h"
-#include "server/database.h"
-#include "server/record_store.h"
-#include "server/schema.h"
+#include "server/net/certificate_authority.h"
+#include "server/store/database.h"
+#include "server/store/record_store.h"
+#include "server/store/schema.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/postgres_server.h"
 

@@ -1,6 +1,6 @@
 // The server's own picture reader: readers' frames and cloud pages' pictures, JPEG or PNG, to
 // grey, refusing what is not a picture or is larger than asked for.
-#include "server/grey_picture.h"
+#include "server/cloud/grey_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/attempt_limiter.h"
-#include "server/guarded_tls_server.h"
+#include "server/net/attempt_limiter.h"
+#include "server/net/guarded_tls_server.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/tls_test_server.h"
 

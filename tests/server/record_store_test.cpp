@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "server/record_store.h"
-#include "server/schema.h"
-#include "server/session_book.h"
+#include "server/accounts/session_book.h"
+#include "server/store/record_store.h"
+#include "server/store/schema.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"
 

@@ -1,6 +1,6 @@
 // The server's secret texts: hex both ways (what stored hashes, salts and ids are kept as), and
 // the owner-only file secrets are kept in.
-#include "server/secrets.h"
+#include "server/net/secrets.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "server/database.h"
+#include "server/store/database.h"
 #include "tests/support/tls_test_server.h"
 
 namespace test_support {

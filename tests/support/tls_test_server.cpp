@@ -8,8 +8,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "server/certificate_authority.h"
-#include "server/serving_limits.h"
+#include "server/net/certificate_authority.h"
+#include "server/net/serving_limits.h"
 
 namespace test_support {
 namespace {

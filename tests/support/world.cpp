@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "app/object_lookup.h"
+#include "app/scenario/object_lookup.h"
 #include "engine/scene_manager.h"
 
 namespace test_support {

@@ -1,0 +1,194 @@
+#include "server/push/push_hub.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "server/net/request_values.h"
+#include "server/net/secrets.h"
+
+namespace server {
+
+namespace {
+
+std::string ReadOrMakeKey(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string key;
+    if (in && std::getline(in, key) && key.size() == 64) {
+        return key;
+    }
+    key = RandomHex(32);
+    std::filesystem::create_directories(file.parent_path());
+    WriteOwnerOnly(file, key + "\n");
+    return key;
+}
+
+}  // namespace
+
+std::string PushEventJson(const std::string& title, const std::string& body,
+                          const nlohmann::ordered_json& data) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : data.items()) {
+        entries.push_back({key, value.is_string() ? value.get<std::string>() : value.dump()});
+    }
+    nlohmann::ordered_json event = {{"sender", PushHub::kSender}, {"notification", nullptr}};
+    if (!title.empty() || !body.empty()) {
+        event["notification"] = {{"title", title}, {"body", body}};
+    }
+    event["data"] = entries;
+    return event.dump();
+}
+
+PushHub::PushHub(const std::filesystem::path& data_dir)
+    : admin_key_(ReadOrMakeKey(AdminKeyFile(data_dir))) {}
+
+std::filesystem::path PushHub::AdminKeyFile(const std::filesystem::path& data_dir) {
+    return data_dir / "push-admin.key";
+}
+
+bool PushHub::IsToken(const std::string& token) {
+    return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+void PushHub::Install(httplib::Server& http) {
+    http.Get("/push/v1/stream", [this](const httplib::Request& request,
+                                       httplib::Response& response) { Stream(request, response); });
+    http.Post("/push/v1/send", [this](const httplib::Request& request,
+                                      httplib::Response& response) { Accept(request, response); });
+}
+
+void PushHub::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    arrived_.notify_all();
+}
+
+void PushHub::DropExpired(std::chrono::steady_clock::time_point now) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        auto& queue = it->second;
+        std::erase_if(queue, [&](const Pending& message) { return message.expires <= now; });
+        it = queue.empty() ? pending_.erase(it) : std::next(it);
+    }
+}
+
+void PushHub::Send(const std::string& token, std::string event_json) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    DropExpired(now);
+    if (!pending_.contains(token) && pending_.size() >= kMaxTokens) {
+        throw std::length_error("too many devices have messages waiting");
+    }
+    auto& queue = pending_[token];
+    if (queue.size() >= kPendingPerToken) {
+        queue.pop_front();
+    }
+    queue.push_back({std::move(event_json), now + kHoldFor});
+    arrived_.notify_all();
+}
+
+std::optional<std::string> PushHub::Next(const std::string& token, std::chrono::seconds wait) {
+    std::unique_lock lock(mutex_);
+    const auto has_message = [&] {
+        const auto found = pending_.find(token);
+        return closed_ || (found != pending_.end() && !found->second.empty());
+    };
+    arrived_.wait_for(lock, wait, has_message);
+    DropExpired(std::chrono::steady_clock::now());
+    const auto found = pending_.find(token);
+    if (closed_ || found == pending_.end()) {
+        return std::nullopt;
+    }
+    std::string event = std::move(found->second.front().event_json);
+    found->second.pop_front();
+    if (found->second.empty()) {
+        pending_.erase(found);
+    }
+    return event;
+}
+
+void PushHub::Stream(const httplib::Request& request, httplib::Response& response) {
+    const std::string token = request.get_param_value("token");
+    if (!IsToken(token)) {
+        ReplyBadRequest(response, 400, "token must be 64 lower-case hex characters");
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_ || streams_ >= kMaxStreams) {
+            ReplyBadRequest(response, 503, "too many push streams are open; retry later");
+            return;
+        }
+        ++streams_;
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [this, token](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                // Tell the device at once that its stream is open.
+                static constexpr std::string_view kOpened = ": open\n\n";
+                return sink.write(kOpened.data(), kOpened.size());
+            }
+            const auto event = Next(token, kKeepAlive);
+            bool closed = false;
+            {
+                std::lock_guard lock(mutex_);
+                closed = closed_;
+            }
+            if (closed) {
+                return false;
+            }
+            const std::string text = event ? "event: message\ndata: " + *event + "\n\n"
+                                           : std::string(": keep-alive\n\n");
+            if (!sink.is_writable() || !sink.write(text.data(), text.size())) {
+                // The device went away before it got the message: keep it for the next stream.
+                if (event) {
+                    Send(token, *event);
+                }
+                return false;
+            }
+            return true;
+        },
+        [this](bool) {
+            std::lock_guard lock(mutex_);
+            --streams_;
+        });
+}
+
+void PushHub::Accept(const httplib::Request& request, httplib::Response& response) {
+    const std::string authorization = request.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    const std::string key =
+        authorization.rfind(prefix, 0) == 0 ? authorization.substr(prefix.size()) : "";
+    if (!SameSecret(key, admin_key_)) {
+        ReplyBadRequest(response, 401, "the admin key is missing or wrong");
+        return;
+    }
+    std::string token;
+    std::string event;
+    try {
+        const auto body = nlohmann::ordered_json::parse(request.body);
+        token = body.at("token").get<std::string>();
+        const auto data = body.value("data", nlohmann::ordered_json::object());
+        if (request.body.size() > kMaxMessageBytes || !IsToken(token) || !data.is_object()) {
+            throw std::invalid_argument("bad message");
+        }
+        event = PushEventJson(body.value("title", ""), body.value("body", ""), data);
+    } catch (const std::exception&) {
+        ReplyBadRequest(response, 400,
+                        "send a JSON object with a 64-hex \"token\", \"title\", \"body\" and an "
+                        "optional \"data\" object (at most 4 KB)");
+        return;
+    }
+    try {
+        Send(token, std::move(event));
+    } catch (const std::length_error& error) {
+        ReplyBadRequest(response, 503, error.what());
+        return;
+    }
+    ReplyJson(response, {{"queued", true}}, 202);
+}
+
+}  // namespace server

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "tests/vision/detector_database.h"
 #include "tests/vision/real_page_database.h"
@@ -137,6 +138,94 @@ TEST(RealPageDetector, FitsNoViewOfAPageCouldGiveAreRefused) {
         const auto fit =
             vision::FitTarget(model, CameraOf640(), points.picture, points.frame, 15, {640, 480});
         EXPECT_EQ(fit.has_value(), c.plausible) << c.what;
+    }
+}
+
+TEST(RealPageDetector, OnlyQuadsAPageCouldMakeArePlausible) {
+    struct Case {
+        const char* what;
+        vision::Corners quad;
+        bool plausible;
+    };
+    const std::vector<Case> cases = {
+        {"upright", {{{220, 112}, {420, 112}, {420, 368}, {220, 368}}}, true},
+        {"upside down", {{{420, 368}, {220, 368}, {220, 112}, {420, 112}}}, true},
+        {"in perspective", {{{200, 100}, {460, 130}, {430, 380}, {230, 350}}}, true},
+        {"mirrored", {{{420, 112}, {220, 112}, {220, 368}, {420, 368}}}, false},
+        {"crossed", {{{220, 112}, {420, 368}, {420, 112}, {220, 368}}}, false},
+        {"bent in", {{{220, 112}, {420, 112}, {300, 200}, {220, 368}}}, false},
+        {"a speck", {{{300, 200}, {310, 200}, {310, 212}, {300, 212}}}, false},
+        {"a sliver", {{{300, 40}, {312, 40}, {312, 440}, {300, 440}}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vision::IsPlausibleQuad(c.quad, {640, 480}), c.plausible) << c.what;
+}
+
+// A frame made of keypoints copied from pages: twelve of page 0 and three of page 1, each
+// where and as the page holds it.
+vision::PageFeatures FrameOf(const vision::PageFeatures& first, const vision::PageFeatures& second,
+                             int from_second) {
+    vision::PageFeatures frame;
+    const auto take = [&](const vision::PageFeatures& page, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int row = i * static_cast<int>(page.keypoints.size()) / count;
+            frame.keypoints.push_back(page.keypoints[static_cast<std::size_t>(row)]);
+            frame.descriptors.push_back(page.descriptors.row(row));
+        }
+    };
+    take(first, 12);
+    take(second, from_second);
+    return frame;
+}
+
+TEST(RealPageDetector, AFewStrayMatchesMakeNoPageALeader) {
+    const auto& db = Database();
+    ASSERT_TRUE(db.words.IndexesWords());
+    // Candidates as the index ranks them, with no floor of its own on the matches.
+    const auto pages_of = [&](const vision::PageFeatures& frame) {
+        std::vector<int> pages;
+        for (const auto& c : db.words.Query(frame, 0.95f, 1, 4))
+            pages.push_back(c.page);
+        return pages;
+    };
+    EXPECT_EQ(pages_of(FrameOf(db.features[0], db.features[1], 3)), std::vector<int>{0});
+    // Four agreeing points are enough to be looked at.
+    EXPECT_EQ(pages_of(FrameOf(db.features[0], db.features[1], 4)), (std::vector<int>{0, 1}));
+}
+
+// A page printed like another: the top half of page `a` above the bottom half of page `b`,
+// both as a second print gives them (a little softer).
+cv::Mat Lookalike(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat out = a.clone();
+    cv::Mat bottom;
+    cv::resize(b, bottom, a.size());
+    bottom.rowRange(a.rows / 2, a.rows).copyTo(out.rowRange(a.rows / 2, a.rows));
+    cv::GaussianBlur(out, out, {0, 0}, 0.7);
+    return out;
+}
+
+TEST(RealPageDetector, ALookalikeInTheSamePlaceIsNotASecondPage) {
+    const auto& db = Database();
+    // The database again with a lookalike of page 0 beside it.
+    std::vector<cv::Mat> grey = db.grey;
+    grey.push_back(Lookalike(db.grey[0], db.grey[3]));
+    std::vector<vision::PageFeatures> features = db.features;
+    features.push_back(vision::ExtractPageFeatures(grey.back()));
+    std::vector<vision::DetectorPage> pages = db.pages;
+    pages.push_back({&features.back(), pages[0].model});
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i].features = &features[i];
+    std::vector<const vision::PageFeatures*> pointers;
+    for (const auto& f : features)
+        pointers.push_back(&f);
+    vision::PageIndex index;
+    index.Build(pointers);
+    const std::vector<RealView> poses = {{0, 0, 45, 0, 0, 0}, {2, -2, 40, 10, -10, 150}};
+    for (std::size_t p = 0; p < poses.size(); ++p) {
+        const RenderedView view = Render(db.set.database[0], poses[p]);
+        const auto found = vision::DetectPages(view.grey, index, pages, CameraOf640(), {});
+        ASSERT_EQ(found.size(), 1u) << "pose " << p;
+        EXPECT_EQ(found[0].page, 0) << "pose " << p;
     }
 }
 

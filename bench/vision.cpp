@@ -1,16 +1,22 @@
-// The vision tracker side by side with a plain OpenCV baseline (ORB 500 features, brute-force
-// Hamming matching, ratio test and RANSAC homography on every frame, no tracking), on rendered
-// feeds of generated printed pages:
+// The vision tracker side by side with a plain OpenCV baseline (ORB with the same budget as
+// ours, 1,000 features a page and 2,000 a frame, brute-force Hamming matching, ratio test and
+// RANSAC homography; as a tracker, the same detection once, then pyramidal optical flow and a
+// RANSAC refit every frame, detection again when the fit is lost), on rendered feeds of
+// generated printed pages (bench/vision_real.cpp does the same on real pages):
 //
-//   Frame/<ours|baseline>/<width>/<threads>   time per frame (ours: the frame loop's share,
-//                                             detection runs on the worker)
+//   Frame/<ours|baseline>/<width>/<threads>   time per frame while a page is held, ours
+//                                             against the baseline tracker; threads:1 pins
+//                                             the whole process (ours: its detection worker
+//                                             too) to one core
 //   Detect/<pages>                            one detection over a database of 10 .. 1,000 pages
+//   BaselineDetect/<pages>                    the baseline's detection over 10 and 100 pages
 //   FrameFeaturesOnly/<count>                 the frame-feature share of one detection at 720p
 //   Recall/<pages>                            counters: recall per page-area bucket (the share
 //                                             of the frame the page's quad covers, tilt and
-//                                             all; 100 views each), ours and the baseline's
-//                                             (right page, corners within 10 px; the baseline
-//                                             on 10 pages only), wrong pages found
+//                                             all; 100 views each, spread over all pages),
+//                                             ours and the baseline's (right page, corners
+//                                             within 10 px; the baseline on 10 pages only),
+//                                             wrong pages found
 //   RecallAtTenPercent/<pages>                counter: recall over 600 views at 10% of the
 //                                             frame (the goal's bucket, about +-1%), wrong
 //                                             pages found
@@ -27,6 +33,7 @@
 // Run the release build: build/release/bench/bench_vision.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,6 +45,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 #include <optional>
 #include <random>
 #include <thread>
@@ -118,19 +126,25 @@ vision::Camera CameraOf(int width, int height) {
 // The baseline: every frame on its own, against every page.
 class Baseline {
   public:
-    explicit Baseline(const PageSet& pages) : pages_(pages), orb_(cv::ORB::create(500)) {
+    struct PageData {
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors;
+    };
+    explicit Baseline(const PageSet& pages)
+        : pages_(pages), orb_(cv::ORB::create(1000)), frame_orb_(cv::ORB::create(2000)) {
         for (const auto& page : pages.pages) {
             PageData data;
             orb_->detectAndCompute(page->picture, cv::noArray(), data.keypoints, data.descriptors);
             data_.push_back(std::move(data));
         }
     }
-    // Corners of each page found, by page index.
-    std::map<int, vision::Corners> Detect(const cv::Mat& grey) const {
+    // Corners of each page found, by page index (and the picture-to-frame homographies).
+    std::map<int, vision::Corners> Detect(const cv::Mat& grey,
+                                          std::map<int, cv::Mat>* homographies = nullptr) const {
         std::map<int, vision::Corners> found;
         std::vector<cv::KeyPoint> keypoints;
         cv::Mat descriptors;
-        orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
+        frame_orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
         if (descriptors.empty())
             return found;
         cv::BFMatcher matcher(cv::NORM_HAMMING);
@@ -163,20 +177,103 @@ class Baseline {
             cv::perspectiveTransform(corners, corners, h);
             vision::Corners quad{};
             std::copy(corners.begin(), corners.end(), quad.begin());
-            if (vision::IsPlausibleQuad(quad, grey.size()))
+            if (vision::IsPlausibleQuad(quad, grey.size())) {
                 found[static_cast<int>(p)] = quad;
+                if (homographies)
+                    (*homographies)[static_cast<int>(p)] = h;
+            }
         }
         return found;
     }
+    const PageData& Page(int p) const { return data_[static_cast<std::size_t>(p)]; }
 
   private:
-    struct PageData {
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors;
-    };
     const PageSet& pages_;
     cv::Ptr<cv::ORB> orb_;
+    cv::Ptr<cv::ORB> frame_orb_;
     std::vector<PageData> data_;
+};
+
+// The baseline as a tracker: its detection until a page is found, then the page's keypoints
+// followed by pyramidal optical flow and refitted (RANSAC) every frame; lost below 15 points.
+class BaselineTracker {
+  public:
+    explicit BaselineTracker(const Baseline& detector) : detector_(detector) {}
+    void Step(const cv::Mat& grey) {
+        if (frame_points_.size() < 15) {
+            std::map<int, cv::Mat> homographies;
+            detector_.Detect(grey, &homographies);
+            frame_points_.clear();
+            picture_points_.clear();
+            if (!homographies.empty()) {
+                const auto& [page, h] = *homographies.begin();
+                for (const auto& k : detector_.Page(page).keypoints)
+                    picture_points_.push_back(k.pt);
+                cv::perspectiveTransform(picture_points_, frame_points_, h);
+            }
+        } else {
+            std::vector<cv::Point2f> moved;
+            std::vector<unsigned char> status;
+            std::vector<float> error;
+            cv::calcOpticalFlowPyrLK(previous_, grey, frame_points_, moved, status, error);
+            std::vector<cv::Point2f> from;
+            std::vector<cv::Point2f> to;
+            for (std::size_t i = 0; i < status.size(); ++i) {
+                if (status[i]) {
+                    from.push_back(picture_points_[i]);
+                    to.push_back(moved[i]);
+                }
+            }
+            std::vector<unsigned char> inliers;
+            const cv::Mat h = from.size() >= 15
+                                  ? cv::findHomography(from, to, cv::RANSAC, 3.0, inliers)
+                                  : cv::Mat();
+            picture_points_.clear();
+            frame_points_.clear();
+            for (std::size_t i = 0; !h.empty() && i < inliers.size(); ++i) {
+                if (inliers[i]) {
+                    picture_points_.push_back(from[i]);
+                    frame_points_.push_back(to[i]);
+                }
+            }
+        }
+        grey.copyTo(previous_);
+    }
+    bool Tracking() const { return frame_points_.size() >= 15; }
+
+  private:
+    const Baseline& detector_;
+    cv::Mat previous_;
+    std::vector<cv::Point2f> picture_points_;
+    std::vector<cv::Point2f> frame_points_;
+};
+
+// Pins the calling thread, and the threads it starts from then on, to one core while alive.
+class OneCore {
+  public:
+    explicit OneCore(bool pin) {
+        if (!pin || sched_getaffinity(0, sizeof(saved_), &saved_) != 0)
+            return;
+        for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pinned_ = sched_setaffinity(0, sizeof(one), &one) == 0;
+                break;
+            }
+        }
+    }
+    ~OneCore() {
+        if (pinned_)
+            sched_setaffinity(0, sizeof(saved_), &saved_);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+  private:
+    cpu_set_t saved_{};
+    bool pinned_ = false;
 };
 
 // A database folder with the first `count` bench pages, for the full tracker.
@@ -230,30 +327,37 @@ void Frame(benchmark::State& state) {
     const bool ours = state.range(0) == 1;
     const int width = static_cast<int>(state.range(1));
     const int height = width == 1280 ? 720 : 480;
+    const bool one_core = state.range(2) == 1;
     cv::setNumThreads(static_cast<int>(state.range(2)));
+    const OneCore pinned(one_core);
     const FeedRenderer renderer(HeldPage(width, height, 4, 2));
     std::vector<platform::CameraFrame> frames;
     for (int k = 0; k < renderer.FrameCount(); ++k)
         frames.push_back(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, k / 30.0));
     TrackerRig rig(10);
     const Baseline baseline(Pages(10));
+    BaselineTracker baseline_tracker(baseline);
+    const auto grey_of = [&](std::size_t i) {
+        return cv::Mat(height, width, CV_8U, frames[i].grey.data());
+    };
     std::size_t k = 0;
     // Lock on first: the steady state is a tracked page.
-    for (int warm = 0; warm < 5; ++warm)
-        rig.tracker.ProcessFrame(frames[k++], true);
+    for (int warm = 0; warm < 5; ++warm, ++k) {
+        rig.tracker.ProcessFrame(frames[k], true);
+        baseline_tracker.Step(grey_of(k));
+    }
     for (auto _ : state) {
-        if (ours) {
+        if (ours)
             rig.tracker.ProcessFrame(frames[k], false);
-        } else {
-            cv::Mat grey(height, width, CV_8U, frames[k].grey.data());
-            benchmark::DoNotOptimize(baseline.Detect(grey));
-        }
+        else
+            baseline_tracker.Step(grey_of(k));
         k = (k + 1) % frames.size();
     }
+    state.counters["tracking"] = ours ? !rig.changes.empty() : baseline_tracker.Tracking();
     cv::setNumThreads(-1);
 }
-// Threads: 1 (one core) and 0 (OpenCV's default, all cores). Time is the frame loop's; CPU is
-// the whole process's, so ours counts its detection worker too.
+// Threads: 1 (the process on one core, ours with its detection worker) and -1 (OpenCV's
+// default, all cores). CPU is the whole process's.
 BENCHMARK(Frame)
     ->ArgNames({"ours", "width", "threads"})
     ->ArgsProduct({{1, 0}, {640, 1280}, {1, -1}})
@@ -291,6 +395,21 @@ void Detect(benchmark::State& state) {
     state.counters["found"] = found;
 }
 BENCHMARK(Detect)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The baseline's detection of the same frame, on one core, with the same feature budget.
+void BaselineDetect(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const PageSet& pages = Pages(count);
+    const cv::Mat grey = DetectionFrame(pages, count);
+    const Baseline baseline(pages);
+    cv::setNumThreads(1);
+    std::size_t found = 0;
+    for (auto _ : state)
+        found = baseline.Detect(grey).size();
+    cv::setNumThreads(-1);
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BaselineDetect)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The index's share of one detection: the frame's descriptors against the whole database.
 void Query(benchmark::State& state) {
@@ -356,7 +475,7 @@ BENCHMARK(IndexRebuild)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)
 // A random view of page 0 whose quad covers `area` of the frame: turned any way, tilted up to
 // 45 degrees one way and 31 the other, anywhere the page fits in the frame. The distance
 // follows from the quad's area as the camera sees it, tilt and all.
-FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
+FeedScript RandomView(double area, std::mt19937& rng, int width, int height, int page = 0) {
     std::uniform_real_distribution<double> tilt(-45, 45);
     std::uniform_real_distribution<double> roll(-180, 180);
     std::uniform_real_distribution<double> unit(-1, 1);
@@ -373,7 +492,7 @@ FeedScript RandomView(double area, std::mt19937& rng, int width, int height) {
         key.x = across * std::max(0.0, 0.5 * width / fy * z - 0.6 * kPageHeight);
         key.y = down * std::max(0.0, 0.5 * height / fy * z - 0.6 * kPageHeight);
         script.pages = {
-            BenchPage(0, {key, PageKey{1, key.x, key.y, key.z, key.yaw, key.pitch, key.roll}})};
+            BenchPage(page, {key, PageKey{1, key.x, key.y, key.z, key.yaw, key.pitch, key.roll}})};
     };
     // First the distance at which the upright page would cover `area`, then closer by the
     // share the tilt takes away (twice: the place in the frame changes the share a little).
@@ -402,16 +521,17 @@ double Percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// One rendered view of a script as the detector sees it over `pages`: whether page 0 is in
-// view, found where it is (corners within 10 px), and how many other pages were found.
+// One rendered view of a script as the detector sees it over `pages`: whether its page
+// (`page` of the set) is in view, found where it is (corners within 10 px), and how many
+// other pages were found.
 struct LookedAt {
     cv::Mat grey;
-    std::optional<platform::TargetPose> truth;  // page 0's, when in view
+    std::optional<platform::TargetPose> truth;  // the page's, when in view
     bool right = false;
     int wrong = 0;
     int found = 0;  // pages found, right or wrong
 };
-LookedAt LookAt(const FeedScript& script, const PageSet& pages) {
+LookedAt LookAt(const FeedScript& script, const PageSet& pages, int page = 0) {
     const auto frame = FeedRenderer(script).Render(0);
     LookedAt seen;
     cv::cvtColor(frame.image, seen.grey, cv::COLOR_BGR2GRAY);
@@ -419,8 +539,8 @@ LookedAt LookAt(const FeedScript& script, const PageSet& pages) {
         seen.truth = frame.truth[0];
     for (const auto& d : vision::DetectPages(seen.grey, pages.index, pages.detector,
                                              CameraOf(script.width, script.height), {})) {
-        seen.right |= seen.truth && d.page == 0 && CornersClose(d.fit.corners, *seen.truth, 10);
-        seen.wrong += d.page != 0;
+        seen.right |= seen.truth && d.page == page && CornersClose(d.fit.corners, *seen.truth, 10);
+        seen.wrong += d.page != page;
         ++seen.found;
     }
     return seen;
@@ -441,14 +561,15 @@ void Recall(benchmark::State& state) {
             int base = 0;
             constexpr int kViews = 100;
             for (int view = 0; view < kViews; ++view) {
-                const LookedAt seen = LookAt(RandomView(area, rng, 640, 480), pages);
+                const int page = view % count;
+                const LookedAt seen = LookAt(RandomView(area, rng, 640, 480, page), pages, page);
                 if (!seen.truth)
                     continue;
                 ours += seen.right;
                 wrong += seen.wrong;
                 if (baseline) {
                     const auto found = baseline->Detect(seen.grey);
-                    base += found.contains(0) && CornersClose(found.at(0), *seen.truth, 10);
+                    base += found.contains(page) && CornersClose(found.at(page), *seen.truth, 10);
                 }
             }
             const std::string bucket = std::to_string(static_cast<int>(area * 100));
@@ -470,7 +591,8 @@ void RecallAtTenPercent(benchmark::State& state) {
         int found = 0;
         int wrong = 0;
         for (int view = 0; view < kViews; ++view) {
-            const LookedAt seen = LookAt(RandomView(0.10, rng, 640, 480), pages);
+            const int page = view % static_cast<int>(state.range(0));
+            const LookedAt seen = LookAt(RandomView(0.10, rng, 640, 480, page), pages, page);
             found += seen.right;
             wrong += seen.wrong;
         }

@@ -15,9 +15,10 @@
 // all but clean at any in-plane turn, all JPEG-compressed at quality 60-90 on a desk
 // background. Views of a database page are spread over all its pages, not one.
 //
-// The baseline: ORB, brute-force Hamming matching over all pages' descriptors (an LSH index
-// over 100 pages), ratio 0.8, the 4 pages with most votes verified by RANSAC homography with
-// 15 agreeing points and a plausible quad.
+// The baseline: ORB, brute-force Hamming matching over all pages' descriptors, ratio 0.8,
+// the 4 pages with most votes verified by RANSAC homography with 15 agreeing points and a
+// plausible quad. Over more than LUMORA_BASELINE_PAGES pages (default 100) it is left out
+// (-1 in its cells): brute force over 1,000 pages takes seconds a view.
 //
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on
@@ -35,6 +36,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -58,6 +60,11 @@ std::filesystem::path Cache() {
     const char* set = std::getenv("LUMORA_REAL_PAGES");
     return set ? std::filesystem::path(set)
                : std::filesystem::path(LUMORA_SOURCE_DIR) / "build" / "real-pages";
+}
+
+int BaselinePages() {
+    const char* set = std::getenv("LUMORA_BASELINE_PAGES");
+    return set ? std::atoi(set) : 100;
 }
 
 int ViewsPerBucket() {
@@ -132,11 +139,7 @@ class Baseline {
             rows.push_back(descriptors);
         }
         cv::vconcat(rows, stacked_);
-        if (db.grey.size() > 100)
-            matcher_ = cv::makePtr<cv::FlannBasedMatcher>(
-                cv::makePtr<cv::flann::LshIndexParams>(12, 20, 2));
-        else
-            matcher_ = cv::makePtr<cv::BFMatcher>(cv::NORM_HAMMING);
+        matcher_ = cv::makePtr<cv::BFMatcher>(cv::NORM_HAMMING);
         matcher_->add(stacked_);
         matcher_->train();
         orb_->setMaxFeatures(kFrameFeatures);
@@ -351,7 +354,8 @@ void RealRecall(benchmark::State& state) {
     const int width = static_cast<int>(state.range(1));
     const int height = width == 1280 ? 720 : 480;
     const RealDatabase& db = Database(count);
-    const Baseline baseline(db);
+    const std::optional<Baseline> baseline =
+        count <= BaselinePages() ? std::optional<Baseline>(std::in_place, db) : std::nullopt;
     const auto camera = CameraOf(width, height);
     const int views = ViewsPerBucket();
     cv::setNumThreads(1);
@@ -397,13 +401,14 @@ void RealRecall(benchmark::State& state) {
                         if (error <= 10)
                             errors.push_back(error);
                     }
-                    for (const auto& [p, quad] : baseline.Detect(view.grey)) {
+                    for (const auto& [p, quad] : baseline ? baseline->Detect(view.grey)
+                                                          : std::map<int, vision::Corners>{}) {
                         base_wrong += p != page;
                         base += p == page && WorstCorner(quad, *view.truth) <= 10;
                     }
                 }
                 const double r = shown ? static_cast<double>(ours) / shown : -1;
-                const double b = shown ? static_cast<double>(base) / shown : -1;
+                const double b = shown && baseline ? static_cast<double>(base) / shown : -1;
                 const std::string cell =
                     std::string(NameOf(condition)) + std::to_string(static_cast<int>(area * 100));
                 state.counters[cell + "_ours"] = r;
@@ -428,7 +433,8 @@ void RealHeldOut(benchmark::State& state) {
     const int width = static_cast<int>(state.range(1));
     const int height = width == 1280 ? 720 : 480;
     const RealDatabase& db = Database(count);
-    const Baseline baseline(db);
+    const std::optional<Baseline> baseline =
+        count <= BaselinePages() ? std::optional<Baseline>(std::in_place, db) : std::nullopt;
     const auto camera = CameraOf(width, height);
     cv::setNumThreads(1);
     for (auto _ : state) {
@@ -443,11 +449,11 @@ void RealHeldOut(benchmark::State& state) {
                 kConditions[static_cast<std::size_t>(v) % kConditions.size()],
                 std::array{0.10, 0.25, 0.50}[static_cast<std::size_t>(v % 3)], rng, width, height);
             ours += !vision::DetectPages(view.grey, db.index, db.detector, camera, {}).empty();
-            base += !baseline.Detect(view.grey).empty();
+            base += baseline ? !baseline->Detect(view.grey).empty() : 0;
         }
         state.counters["views"] = views;
         state.counters["false_ours"] = ours;
-        state.counters["false_base"] = base;
+        state.counters["false_base"] = baseline ? base : -1;
     }
     cv::setNumThreads(-1);
 }

@@ -1,8 +1,8 @@
-// The vision tracker side by side with a plain OpenCV baseline (ORB with the same budget as
-// ours, 1,000 features a page and 2,000 a frame, brute-force Hamming matching, ratio test and
-// RANSAC homography; as a tracker, the same detection once, then pyramidal optical flow and a
-// RANSAC refit every frame, detection again when the fit is lost), on rendered feeds of
-// generated printed pages (bench/vision_real.cpp does the same on real pages):
+// The vision tracker side by side with a plain OpenCV baseline (bench/vision_baseline.h: ORB
+// with the same budget as ours, brute-force matching, RANSAC homography; as a tracker, the
+// same detection once, then pyramidal optical flow and a RANSAC refit every frame, detection
+// again when the fit is lost), on rendered feeds of generated printed pages
+// (bench/vision_real.cpp does the same on real pages):
 //
 //   Frame/<ours|baseline>/<width>/<threads>   time per frame while a page is held, ours
 //                                             against the baseline tracker; threads:1 pins
@@ -50,6 +50,7 @@
 #include <random>
 #include <thread>
 
+#include "bench/vision_baseline.h"
 #include "engine/subscription.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/host/vision_pages.h"
@@ -61,6 +62,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_vision::Baseline;
+using bench_vision::CameraOf;
+using bench_vision::Percentile;
 using lumora::feed::FeedPage;
 using lumora::feed::FeedRenderer;
 using lumora::feed::FeedScript;
@@ -105,6 +109,13 @@ const PageSet& Pages(int count) {
     return *set;
 }
 
+std::vector<cv::Mat> PicturesOf(const PageSet& set) {
+    std::vector<cv::Mat> pictures;
+    for (const auto& page : set.pages)
+        pictures.push_back(page->picture);
+    return pictures;
+}
+
 FeedPage BenchPage(int i, std::vector<PageKey> keys) {
     FeedPage page;
     page.name = PageName(i);
@@ -116,83 +127,6 @@ FeedPage BenchPage(int i, std::vector<PageKey> keys) {
     page.keys = std::move(keys);
     return page;
 }
-
-vision::Camera CameraOf(int width, int height) {
-    const auto intrinsics = platform::CameraIntrinsics::FromVerticalFov(width, height, 60);
-    return {cv::Matx33d(intrinsics.fx, 0, intrinsics.cx, 0, intrinsics.fy, intrinsics.cy, 0, 0, 1),
-            {}};
-}
-
-// The baseline: every frame on its own, against every page.
-class Baseline {
-  public:
-    struct PageData {
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors;
-    };
-    explicit Baseline(const PageSet& pages)
-        : pages_(pages), orb_(cv::ORB::create(1000)), frame_orb_(cv::ORB::create(2000)) {
-        for (const auto& page : pages.pages) {
-            PageData data;
-            orb_->detectAndCompute(page->picture, cv::noArray(), data.keypoints, data.descriptors);
-            data_.push_back(std::move(data));
-        }
-    }
-    // Corners of each page found, by page index (and the picture-to-frame homographies).
-    std::map<int, vision::Corners> Detect(const cv::Mat& grey,
-                                          std::map<int, cv::Mat>* homographies = nullptr) const {
-        std::map<int, vision::Corners> found;
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors;
-        frame_orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
-        if (descriptors.empty())
-            return found;
-        cv::BFMatcher matcher(cv::NORM_HAMMING);
-        for (std::size_t p = 0; p < data_.size(); ++p) {
-            if (data_[p].descriptors.empty())
-                continue;
-            std::vector<std::vector<cv::DMatch>> knn;
-            matcher.knnMatch(descriptors, data_[p].descriptors, knn, 2);
-            std::vector<cv::Point2f> from;
-            std::vector<cv::Point2f> to;
-            for (const auto& pair : knn) {
-                if (pair.size() == 2 && pair[0].distance < 0.8f * pair[1].distance) {
-                    from.push_back(
-                        data_[p].keypoints[static_cast<std::size_t>(pair[0].trainIdx)].pt);
-                    to.push_back(keypoints[static_cast<std::size_t>(pair[0].queryIdx)].pt);
-                }
-            }
-            if (from.size() < 15)
-                continue;
-            std::vector<unsigned char> inliers;
-            const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 4.0, inliers);
-            if (h.empty() || std::count(inliers.begin(), inliers.end(), 1) < 15)
-                continue;
-            const cv::Size size = pages_.pages[p]->picture.size();
-            std::vector<cv::Point2f> corners = {
-                {0, 0},
-                {static_cast<float>(size.width), 0},
-                {static_cast<float>(size.width), static_cast<float>(size.height)},
-                {0, static_cast<float>(size.height)}};
-            cv::perspectiveTransform(corners, corners, h);
-            vision::Corners quad{};
-            std::copy(corners.begin(), corners.end(), quad.begin());
-            if (vision::IsPlausibleQuad(quad, grey.size())) {
-                found[static_cast<int>(p)] = quad;
-                if (homographies)
-                    (*homographies)[static_cast<int>(p)] = h;
-            }
-        }
-        return found;
-    }
-    const PageData& Page(int p) const { return data_[static_cast<std::size_t>(p)]; }
-
-  private:
-    const PageSet& pages_;
-    cv::Ptr<cv::ORB> orb_;
-    cv::Ptr<cv::ORB> frame_orb_;
-    std::vector<PageData> data_;
-};
 
 // The baseline as a tracker: its detection until a page is found, then the page's keypoints
 // followed by pyramidal optical flow and refitted (RANSAC) every frame; lost below 15 points.
@@ -335,7 +269,7 @@ void Frame(benchmark::State& state) {
     for (int k = 0; k < renderer.FrameCount(); ++k)
         frames.push_back(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, k / 30.0));
     TrackerRig rig(10);
-    const Baseline baseline(Pages(10));
+    const Baseline baseline(PicturesOf(Pages(10)));
     BaselineTracker baseline_tracker(baseline);
     const auto grey_of = [&](std::size_t i) {
         return cv::Mat(height, width, CV_8U, frames[i].grey.data());
@@ -401,7 +335,7 @@ void BaselineDetect(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const PageSet& pages = Pages(count);
     const cv::Mat grey = DetectionFrame(pages, count);
-    const Baseline baseline(pages);
+    const Baseline baseline(PicturesOf(pages));
     cv::setNumThreads(1);
     std::size_t found = 0;
     for (auto _ : state)
@@ -514,13 +448,6 @@ bool CornersClose(const vision::Corners& found, const platform::TargetPose& trut
     return true;
 }
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 // One rendered view of a script as the detector sees it over `pages`: whether its page
 // (`page` of the set) is in view, found where it is (corners within 10 px), and how many
 // other pages were found.
@@ -552,7 +479,7 @@ void Recall(benchmark::State& state) {
         const PageSet& pages = Pages(count);
         // The baseline matches every page by brute force: a small database only.
         const std::optional<Baseline> baseline =
-            count <= 10 ? std::optional<Baseline>(std::in_place, pages) : std::nullopt;
+            count <= 10 ? std::optional<Baseline>(std::in_place, PicturesOf(pages)) : std::nullopt;
         std::mt19937 rng(7);
         int wrong = 0;
         // Recall per area bucket: one verified detection of the right page, corners within 10 px.

@@ -15,10 +15,9 @@
 // all but clean at any in-plane turn, all JPEG-compressed at quality 60-90 on a desk
 // background. Views of a database page are spread over all its pages, not one.
 //
-// The baseline: ORB, brute-force Hamming matching over all pages' descriptors, ratio 0.8,
-// the 4 pages with most votes verified by RANSAC homography with 15 agreeing points and a
-// plausible quad. Over more than LUMORA_BASELINE_PAGES pages (default 100) it is left out
-// (-1 in its cells): brute force over 1,000 pages takes seconds a view.
+// The baseline is bench/vision_baseline.h's. Over more than LUMORA_BASELINE_PAGES pages
+// (default 100) it is left out (-1 in its cells): brute force over 1,000 pages takes seconds
+// a view.
 //
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on
@@ -40,6 +39,7 @@
 #include <random>
 #include <string>
 
+#include "bench/vision_baseline.h"
 #include "tools/feed/camera_effects.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/real_pages.h"
@@ -47,6 +47,10 @@
 
 namespace {
 
+using bench_vision::Baseline;
+using bench_vision::CameraOf;
+using bench_vision::Percentile;
+using bench_vision::WorstCorner;
 using lumora::feed::CameraEffects;
 using lumora::feed::FeedRenderer;
 using lumora::feed::FeedScript;
@@ -119,87 +123,6 @@ const RealDatabase& Database(int count) {
     db->index.Build(pointers);
     return *db;
 }
-
-vision::Camera CameraOf(int width, int height) {
-    const double fy = 0.5 * height / std::tan(std::numbers::pi / 6);
-    return {cv::Matx33d(fy, 0, 0.5 * width, 0, fy, 0.5 * height, 0, 0, 1), {}};
-}
-
-// The baseline: every frame on its own, against every page.
-class Baseline {
-  public:
-    explicit Baseline(const RealDatabase& db) : db_(db), orb_(cv::ORB::create(kPageFeatures)) {
-        std::vector<cv::Mat> rows;
-        for (std::size_t p = 0; p < db.grey.size(); ++p) {
-            std::vector<cv::KeyPoint> keypoints;
-            cv::Mat descriptors;
-            orb_->detectAndCompute(db.grey[p], cv::noArray(), keypoints, descriptors);
-            for (const auto& k : keypoints)
-                owners_.push_back({static_cast<int>(p), k.pt});
-            rows.push_back(descriptors);
-        }
-        cv::vconcat(rows, stacked_);
-        matcher_ = cv::makePtr<cv::BFMatcher>(cv::NORM_HAMMING);
-        matcher_->add(stacked_);
-        matcher_->train();
-        orb_->setMaxFeatures(kFrameFeatures);
-    }
-    std::map<int, vision::Corners> Detect(const cv::Mat& grey) const {
-        std::map<int, vision::Corners> found;
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors;
-        orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
-        if (descriptors.empty())
-            return found;
-        std::vector<std::vector<cv::DMatch>> knn;
-        matcher_->knnMatch(descriptors, knn, 2);
-        std::map<int, std::pair<std::vector<cv::Point2f>, std::vector<cv::Point2f>>> votes;
-        for (const auto& pair : knn) {
-            if (pair.size() == 2 && pair[0].distance < 0.8f * pair[1].distance) {
-                const Owner& o = owners_[static_cast<std::size_t>(pair[0].trainIdx)];
-                votes[o.page].first.push_back(o.point);
-                votes[o.page].second.push_back(
-                    keypoints[static_cast<std::size_t>(pair[0].queryIdx)].pt);
-            }
-        }
-        std::vector<std::pair<std::size_t, int>> ranked;
-        for (const auto& [page, points] : votes)
-            ranked.push_back({points.first.size(), page});
-        std::sort(ranked.rbegin(), ranked.rend());
-        for (std::size_t r = 0; r < std::min<std::size_t>(4, ranked.size()); ++r) {
-            const auto& [from, to] = votes[ranked[r].second];
-            if (from.size() < 15)
-                continue;
-            std::vector<unsigned char> inliers;
-            const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 4.0, inliers);
-            if (h.empty() || std::count(inliers.begin(), inliers.end(), 1) < 15)
-                continue;
-            const cv::Size size = db_.grey[static_cast<std::size_t>(ranked[r].second)].size();
-            std::vector<cv::Point2f> corners = {
-                {0, 0},
-                {static_cast<float>(size.width), 0},
-                {static_cast<float>(size.width), static_cast<float>(size.height)},
-                {0, static_cast<float>(size.height)}};
-            cv::perspectiveTransform(corners, corners, h);
-            vision::Corners quad{};
-            std::copy(corners.begin(), corners.end(), quad.begin());
-            if (vision::IsPlausibleQuad(quad, grey.size()))
-                found[ranked[r].second] = quad;
-        }
-        return found;
-    }
-
-  private:
-    struct Owner {
-        int page;
-        cv::Point2f point;
-    };
-    const RealDatabase& db_;
-    cv::Ptr<cv::ORB> orb_;
-    std::vector<Owner> owners_;
-    cv::Mat stacked_;
-    cv::Ptr<cv::DescriptorMatcher> matcher_;
-};
 
 enum class Condition { Clean, Rotation, Blur, Tilt, Occlusion, Light };
 constexpr std::array kConditions = {Condition::Clean, Condition::Rotation,  Condition::Blur,
@@ -326,25 +249,17 @@ View MakeView(const RealPage& page, const cv::Mat& sharp, Condition condition, d
     return view;
 }
 
-double WorstCorner(const vision::Corners& found, const vision::Corners& truth) {
-    double worst = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        worst = std::max(worst, static_cast<double>(cv::norm(found[i] - truth[i])));
-    return worst;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 cv::Mat SharpOf(const RealDatabase& db, const RealPage& page) {
     const auto it = db.sharp.find(page.id);
     const cv::Mat sharp =
         it != db.sharp.end() ? cv::imread(it->second.string(), cv::IMREAD_COLOR) : cv::Mat();
     return sharp.empty() ? page.picture : sharp;
+}
+
+std::optional<Baseline> BaselineOver(const RealDatabase& db, int count) {
+    if (count > BaselinePages())
+        return std::nullopt;
+    return std::optional<Baseline>(std::in_place, db.grey);
 }
 
 constexpr std::array kAreas = {0.05, 0.08, 0.10, 0.25, 0.50, 0.80};
@@ -354,8 +269,7 @@ void RealRecall(benchmark::State& state) {
     const int width = static_cast<int>(state.range(1));
     const int height = width == 1280 ? 720 : 480;
     const RealDatabase& db = Database(count);
-    const std::optional<Baseline> baseline =
-        count <= BaselinePages() ? std::optional<Baseline>(std::in_place, db) : std::nullopt;
+    const std::optional<Baseline> baseline = BaselineOver(db, count);
     const auto camera = CameraOf(width, height);
     const int views = ViewsPerBucket();
     cv::setNumThreads(1);
@@ -433,8 +347,7 @@ void RealHeldOut(benchmark::State& state) {
     const int width = static_cast<int>(state.range(1));
     const int height = width == 1280 ? 720 : 480;
     const RealDatabase& db = Database(count);
-    const std::optional<Baseline> baseline =
-        count <= BaselinePages() ? std::optional<Baseline>(std::in_place, db) : std::nullopt;
+    const std::optional<Baseline> baseline = BaselineOver(db, count);
     const auto camera = CameraOf(width, height);
     cv::setNumThreads(1);
     for (auto _ : state) {

@@ -23,6 +23,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/vision_baseline.h"
 #include "devdb/device_database.h"
 #include "engine/subscription.h"
 #include "platform/host/vision_ar_tracker.h"
@@ -35,6 +36,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_vision::Percentile;
+using bench_vision::WorstCorner;
 using lumora::feed::FeedRenderer;
 using lumora::feed::FeedScript;
 using lumora::feed::PageKey;
@@ -116,20 +119,6 @@ vision::Corners CornersOf(const platform::TargetPose& pose) {
         c[i] = cv::Point2f(static_cast<float>(pose.corners[i][0]),
                            static_cast<float>(pose.corners[i][1]));
     return c;
-}
-
-double WorstCorner(const vision::Corners& a, const vision::Corners& b) {
-    double worst = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        worst = std::max(worst, static_cast<double>(cv::norm(a[i] - b[i])));
-    return worst;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
 lumora::feed::FeedPage FeedOf(const lumora::feed::RealPage& page, std::vector<PageKey> keys) {

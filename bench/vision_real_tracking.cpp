@@ -13,6 +13,8 @@
 //
 // Each frame waits for the detection it started (the scripted mode), so the figures count the
 // tracker's frames, not this machine's speed.
+// LUMORA_TRACE, a folder, prints each still frame's status and corner error and keeps every
+// fifteenth frame there as a PNG.
 // Run the release build: build/release/bench/bench_vision_real_tracking.
 #include <benchmark/benchmark.h>
 

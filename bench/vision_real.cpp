@@ -262,15 +262,29 @@ std::optional<Baseline> BaselineOver(const RealDatabase& db, int count) {
     return std::optional<Baseline>(std::in_place, db.grey);
 }
 
+// What a run of RealRecall or RealHeldOut looks through: the database of its first argument's
+// pages, the frame of its second's width, the baseline when it is run.
+struct Run {
+    int count;
+    int width;
+    int height;
+    const RealDatabase& db;
+    std::optional<Baseline> baseline;
+    vision::Camera camera;
+    explicit Run(const benchmark::State& state)
+        : count(static_cast<int>(state.range(0))),
+          width(static_cast<int>(state.range(1))),
+          height(width == 1280 ? 720 : 480),
+          db(Database(count)),
+          baseline(BaselineOver(db, count)),
+          camera(CameraOf(width, height)) {}
+};
+
 constexpr std::array kAreas = {0.05, 0.08, 0.10, 0.25, 0.50, 0.80};
 
 void RealRecall(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const int width = static_cast<int>(state.range(1));
-    const int height = width == 1280 ? 720 : 480;
-    const RealDatabase& db = Database(count);
-    const std::optional<Baseline> baseline = BaselineOver(db, count);
-    const auto camera = CameraOf(width, height);
+    const Run run(state);
+    const auto& [count, width, height, db, baseline, camera] = run;
     const int views = ViewsPerBucket();
     cv::setNumThreads(1);
     for (auto _ : state) {
@@ -343,12 +357,8 @@ BENCHMARK(RealRecall)
     ->Unit(benchmark::kSecond);
 
 void RealHeldOut(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const int width = static_cast<int>(state.range(1));
-    const int height = width == 1280 ? 720 : 480;
-    const RealDatabase& db = Database(count);
-    const std::optional<Baseline> baseline = BaselineOver(db, count);
-    const auto camera = CameraOf(width, height);
+    const Run run(state);
+    const auto& [count, width, height, db, baseline, camera] = run;
     cv::setNumThreads(1);
     for (auto _ : state) {
         std::mt19937 rng(23);

@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "server/dashboard/author_book.h"
 #include "server/dashboard/dashboard_queries.h"
 #include "server/dashboard/dashboard_sessions.h"
+#include "server/dashboard/live_author_book.h"
 
 namespace httplib {
 class Server;
@@ -57,8 +57,8 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
-    bool SignedIn(const httplib::Request& request, httplib::Response& response,
-                  DashboardSessions::Session& session);
+    std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
+    void RefuseSignedOut(const httplib::Request& request, httplib::Response& response);
     void LoginPage(httplib::Response& response, const std::string& message, int status);
     void Login(const httplib::Request& request, httplib::Response& response);
     void Logout(const httplib::Request& request, httplib::Response& response);
@@ -71,7 +71,7 @@ class DashboardServer {
 
     Options options_;
     DashboardQueries queries_;
-    AuthorBook authors_;
+    LiveAuthorBook authors_;
     DashboardSessions sessions_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;

@@ -236,6 +236,21 @@ TEST_P(DashboardTest, OverviewCountsEveryKindOfRecord) {
     EXPECT_EQ(overview.dump().find("r@e.ad"), std::string::npos);
 }
 
+// The app reports "0", "0" when it has no location: such readers are counted, but no place.
+TEST_P(DashboardTest, ReadersWithoutALocationAreNoPlace) {
+    const auto noon = At(kMarch11, 12h);
+    for (int i = 0; i < 15; ++i) {
+        Seed(server::RecordKind::Scan,
+             {{"marker_name", "page_a"}, {"ud_id", "d1"}, {"lat", "0"}, {"long", "0"}}, noon);
+    }
+    SeedScan("page_a", noon);
+    Seed(server::RecordKind::Scan,
+         {{"marker_name", "page_a"}, {"ud_id", "d2"}, {"lat", "0"}, {"long", "9.2"}}, noon);
+    const auto overview = GetJson(SignIn(), "/api/overview?from=2026-03-11&to=2026-03-11&tz=0");
+    EXPECT_EQ(overview["top_pages"]["rows"], nlohmann::json::parse(R"([["page_a",17]])"));
+    EXPECT_EQ(overview["places"]["rows"], nlohmann::json::parse(R"([[0.0,9.2,1],[48.1,11.6,1]])"));
+}
+
 TEST_P(DashboardTest, MarkerPageHasItsOwnCountsAndRecentEvents) {
     SeedScan("page_a", At(kMarch11, 9h));
     SeedScan("page_b", At(kMarch11, 9h));
@@ -257,12 +272,30 @@ TEST_P(DashboardSignInTest, NothingButTheLoginPageIsServedWithoutASession) {
     for (const Case c :
          {Case{"/login", 200}, Case{"/", 303}, Case{"/marker?name=page_a", 303},
           Case{"/api/overview", 401}, Case{"/api/leads", 401}, Case{"/export/leads.csv", 401},
-          Case{"/assets/dashboard.js", 401}, Case{"/assets/chart.umd.min.js", 401}}) {
+          Case{"/export/no_such_table.csv", 401}, Case{"/assets/dashboard.js", 401},
+          Case{"/assets/chart.umd.min.js", 401}}) {
         SCOPED_TRACE(c.path);
         const auto reply = client->Get(c.path, {{"Cookie", "lumora_dashboard=forged"}});
         EXPECT_EQ(reply->status, c.status);
         EXPECT_EQ(reply->body.find("page_a\","), std::string::npos);
     }
+}
+
+TEST_P(DashboardSignInTest, AnAuthorAddedWhileItRunsSignsInWithoutARestart) {
+    const auto sign_in_as_grace = [&] {
+        const Browser form = OpenLoginForm();
+        return Client()
+            ->Post("/login", form.cookies,
+                   httplib::Params{
+                       {"csrf", form.csrf}, {"name", "grace"}, {"password", "a long enough one"}})
+            ->status;
+    };
+    EXPECT_EQ(sign_in_as_grace(), 401);
+    auto authors = server::AuthorBook::Load(server::AuthorsFile(data_dir_));
+    authors.Set("grace", "a long enough one");
+    authors.Save(server::AuthorsFile(data_dir_));
+    EXPECT_EQ(sign_in_as_grace(), 303);
+    EXPECT_EQ(PostLogin(OpenLoginForm(), kPassword)->status, 303);  // the others still sign in
 }
 
 TEST_P(DashboardSignInTest, SessionCookieIsSecureHttpOnlyAndStrict) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <map>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/embedded_assets.h"
 #include "server/net/secrets.h"
+#include "server/pages/page_upload.h"
 
 namespace server {
 
@@ -16,6 +18,10 @@ namespace {
 
 constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
+constexpr const char* kPageCheckPath = "/api/pages/check";
+constexpr std::uint64_t kMaxFormBody = 16 * 1024;
+// A page picture and the form's other fields.
+constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
 
 std::string CookieValue(const httplib::Request& request, const std::string& name) {
     const std::string header = request.get_header_value("Cookie");
@@ -92,6 +98,18 @@ void SecurityHeaders(httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
 }
 
+// A body past a form's size, or one of no declared size (read in chunks).
+bool LargerThanAForm(const httplib::Request& request) {
+    if (request.has_header("Transfer-Encoding")) {
+        return true;
+    }
+    const std::string length = request.get_header_value("Content-Length");
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+    return !length.empty() &&
+           (error != std::errc() || end != length.data() + length.size() || bytes > kMaxFormBody);
+}
+
 void SeeOther(httplib::Response& response, const std::string& where) {
     response.status = 303;
     response.set_header("Location", where);
@@ -130,7 +148,8 @@ void DashboardServer::Start() {
         http_.reset();
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
-    http_->set_payload_max_length(16 * 1024);
+    // Forms are small; only a page picture's upload may be larger (checked at the gate).
+    http_->set_payload_max_length(kMaxUploadBody);
     InstallRoutes();
     port_ = options_.port == 0
                 ? http_->bind_to_any_port(options_.address)
@@ -163,6 +182,10 @@ void DashboardServer::InstallRoutes() {
     // The one gate: everything but the login form needs a signed-in author.
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != kPageCheckPath && LargerThanAForm(request)) {
+                Refuse(response, 413, "the form is too large");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (request.path == "/login" || SessionOf(request)) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
@@ -192,6 +215,9 @@ void DashboardServer::InstallRoutes() {
              [this](const httplib::Request& request, httplib::Response& response) {
                  Export(request, response, request.matches[1]);
              });
+    http.Post(kPageCheckPath, [this](const httplib::Request& request, httplib::Response& response) {
+        CheckPage(request, response);
+    });
     http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
                  Asset(request, response);

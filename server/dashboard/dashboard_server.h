@@ -11,6 +11,7 @@
 //   GET  /export/TABLE.csv  (TABLE: scans_per_day, top_pages, content, platforms,
 //                            calls_to_action, accounts, places, recent, leads)
 //   GET  /assets/FILE       the pages' scripts, styles and the charting library
+//   POST /api/pages/check   a page picture's quality before it is published (dashboard_pages.cpp)
 // The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
 //
 // Not for: changing anything the app reads; the dashboard only reads what was recorded.
@@ -68,6 +69,8 @@ class DashboardServer {
     void Export(const httplib::Request& request, httplib::Response& response,
                 const std::string& table);
     void Asset(const httplib::Request& request, httplib::Response& response);
+    // dashboard_pages.cpp
+    void CheckPage(const httplib::Request& request, httplib::Response& response);
 
     Options options_;
     DashboardQueries queries_;

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <set>
 #include <string>
 
 #include "server/dashboard/dashboard_server.h"
@@ -18,6 +20,7 @@
 #include "server/store/schema.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/postgres_server.h"
+#include "tools/feed/page_art.h"
 
 namespace server_test {
 namespace {
@@ -296,6 +299,58 @@ TEST_P(DashboardSignInTest, AnAuthorAddedWhileItRunsSignsInWithoutARestart) {
     authors.Save(server::AuthorsFile(data_dir_));
     EXPECT_EQ(sign_in_as_grace(), 303);
     EXPECT_EQ(PostLogin(OpenLoginForm(), kPassword)->status, 303);  // the others still sign in
+}
+
+// A page picture checked in the dashboard: rated when sound, refused in one sentence when not,
+// and nothing written to the data folder either way.
+TEST_P(DashboardSignInTest, APagePictureIsRatedOrRefusedAndNothingIsWritten) {
+    const auto files_in_data = [&] {
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data_dir_)) {
+            if (entry.path().filename().string().rfind("records.sqlite", 0) != 0) {
+                files.insert(entry.path().string());
+            }
+        }
+        return files;
+    };
+    std::vector<unsigned char> png;
+    cv::imencode(".png", lumora::feed::MakePageArt("dashboard_page"), png);
+    const Browser browser = SignIn();
+    const auto before = files_in_data();
+    const auto check = [&](const std::string& csrf, const std::string& name,
+                           const std::string& picture) {
+        return Client()->Post(
+            "/api/pages/check", browser.cookies,
+            httplib::MultipartFormDataItems{{"csrf", csrf, "", ""},
+                                            {"name", name, "", ""},
+                                            {"picture", picture, "page.png", "image/png"}});
+    };
+    const auto rated = check(browser.csrf, "chapter 1", std::string(png.begin(), png.end()));
+    ASSERT_EQ(rated->status, 200) << rated->body;
+    const auto quality = nlohmann::json::parse(rated->body);
+    EXPECT_EQ(quality["name"], "chapter 1");
+    EXPECT_GE(quality["score"].get<int>(), 70);
+    EXPECT_TRUE(quality["warnings"].empty());
+
+    const auto gif = check(browser.csrf, "chapter 1", "GIF89a");
+    EXPECT_EQ(gif->status, 400);
+    EXPECT_EQ(gif->body, "the picture is not a PNG or JPEG file\n");
+    const auto escaping = check(browser.csrf, "../../authors", std::string(png.begin(), png.end()));
+    EXPECT_EQ(escaping->status, 400);
+    EXPECT_EQ(check("", "chapter 1", std::string(png.begin(), png.end()))->status, 403);
+    EXPECT_EQ(Client()
+                  ->Post("/api/pages/check",
+                         httplib::MultipartFormDataItems{{"picture", "x", "page.png", ""}})
+                  ->status,
+              401);
+    // Only the picture check takes a body larger than a form: a large one elsewhere is refused
+    // before it is read (the client may see the connection close first) and does nothing.
+    const auto large = Client()->Post(
+        "/logout", browser.cookies, "csrf=" + browser.csrf + "&pad=" + std::string(64 * 1024, 'a'),
+        "application/x-www-form-urlencoded");
+    EXPECT_TRUE(!large || large->status == 413);
+    EXPECT_EQ(Client()->Get("/api/overview", browser.cookies)->status, 200);
+    EXPECT_EQ(files_in_data(), before);
 }
 
 TEST_P(DashboardSignInTest, SessionCookieIsSecureHttpOnlyAndStrict) {

@@ -190,8 +190,11 @@ void MakeServerCertificate(const CertificateFiles& files, const std::filesystem:
     AddExtension(cert.get(), issuer.get(), NID_ext_key_usage, "serverAuth");
     std::string alt_names;
     for (const auto& name : names) {
-        alt_names +=
-            (alt_names.empty() ? "" : ",") + std::string(IsIpAddress(name) ? "IP:" : "DNS:") + name;
+        if (!alt_names.empty()) {
+            alt_names += ',';
+        }
+        alt_names += IsIpAddress(name) ? "IP:" : "DNS:";
+        alt_names += name;
     }
     AddExtension(cert.get(), issuer.get(), NID_subject_alt_name, alt_names.c_str());
     AddExtension(cert.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/constant.h"
-#include "core/reply_json.h"
 #include "engine/log.h"
+#include "formats/reply_json.h"
 
 namespace accounts {
 

@@ -8,7 +8,7 @@
 // Also the days left of a subscription: the reply's "expires" is a JSON string whose first eight
 // characters are its last valid day, YYYYMMDD, in local time.
 //
-// Not for: content-server replies (core/records.h, error_code/error_msg).
+// Not for: content-server replies (formats/records.h, error_code/error_msg).
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/read_result.h"
+#include "formats/read_result.h"
 #include "platform/calendar.h"
 
 namespace accounts {

@@ -4,7 +4,6 @@
 
 #include "core/constant.h"
 #include "core/pref_keys.h"
-#include "core/reply_json.h"
 #include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
@@ -12,6 +11,7 @@
 #include "engine/prefs.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
+#include "formats/reply_json.h"
 #include "platform/ar_tracker.h"
 #include "platform/browser.h"
 #include "platform/device.h"

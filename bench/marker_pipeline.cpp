@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/records.h"
+#include "formats/records.h"
 #include "scanner/app_manager.h"
 #include "tests/support/scanner_world.h"
 

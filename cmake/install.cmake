@@ -4,9 +4,11 @@
 #   (cd build/release && cpack -G DEB)                   lumora-ar_<v>_<arch>.deb and
 #                                                        lumora-content-server_<v>_<arch>.deb
 #
-# Two components, one package each: `lumora-ar` (the app runner, the two makers, the demo tenant
-# and scenarios under share/lumora-ar, found at run time beside the program) and
-# `lumora-content-server` (the server and its systemd unit).
+# Three components, one package each: `lumora-ar` (the app runner and the two makers),
+# `lumora-ar-demo` (the demo tenant, scenarios and sounds under share/lumora-ar, found at run time
+# beside the program; no programs, architecture-independent) and `lumora-content-server` (the
+# server, its systemd unit and /etc/default/lumora-content-server). The server depends on the
+# demo's data only, never on the app and the libraries the app links (GLFW, SDL2, EGL, FFmpeg).
 
 set(LUMORA_DATADIR ${CMAKE_INSTALL_DATADIR}/lumora-ar)
 set(LUMORA_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumora-ar)
@@ -17,7 +19,7 @@ install(TARGETS lumora-content-server
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-content-server)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/tenant ${PROJECT_SOURCE_DIR}/demo/scenarios
   ${PROJECT_SOURCE_DIR}/demo/sounds
-  DESTINATION ${LUMORA_DATADIR} COMPONENT lumora-ar PATTERN make_sounds EXCLUDE)
+  DESTINATION ${LUMORA_DATADIR} COMPONENT lumora-ar-demo PATTERN make_sounds EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${LUMORA_DOCDIR} COMPONENT lumora-ar)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUMORA_DOCDIR}
@@ -49,6 +51,14 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/lumora-content-server.service
   ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.service
   DESTINATION ${LUMORA_SYSTEMD_UNITDIR} COMPONENT lumora-content-server)
+# The service's options: a conffile, kept as the admin edits it across upgrades.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lumora-content-server.default
+  ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.default @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/conffiles.in
+  ${PROJECT_BINARY_DIR}/packaging/conffiles @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/lumora-content-server.default
+  DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME lumora-content-server
+  COMPONENT lumora-content-server)
 
 # Debian packages.
 set(CPACK_GENERATOR DEB)
@@ -61,22 +71,29 @@ set(CPACK_PACKAGE_CONTACT "Lumora AR maintainers <maintainers@lumora-ar.example>
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Augmented-reality companion to printed textbooks")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL lumora-ar lumora-content-server)
+set(CPACK_COMPONENTS_ALL lumora-ar lumora-ar-demo lumora-content-server)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Library dependencies from the programs themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_LUMORA-AR_PACKAGE_NAME lumora-ar)
+set(CPACK_DEBIAN_LUMORA-AR_PACKAGE_DEPENDS "lumora-ar-demo (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_NAME lumora-ar-demo)
+set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_LUMORA-AR-DEMO_DESCRIPTION
+  "Lumora AR demo tenant, scenarios and sounds\n The demo tenant's content folder (markers, videos, bundles, device database), the\n reader scenarios lumora plays and the app's sounds.")
 set(CPACK_DEBIAN_LUMORA-AR_DESCRIPTION
   "Augmented-reality companion to printed textbooks\n lumora runs the Lumora AR app through scenarios of reader actions and plays the\n demo tenant against an in-process content server over HTTPS.")
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_NAME lumora-content-server)
 # init-system-helpers: deb-systemd-helper and deb-systemd-invoke for the maintainer scripts.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS
-  "lumora-ar (= ${PROJECT_VERSION}), init-system-helpers")
+  "lumora-ar-demo (= ${PROJECT_VERSION}), init-system-helpers (>= 1.52)")
 # Enable and start the unit on install, stop it on removal, the way debhelper's
 # dh_installsystemd would (packaging/deb/lumora-content-server/); scripts get mode 0755.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_BINARY_DIR}/packaging/conffiles
   ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/postinst
   ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/prerm
   ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/postrm)

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "content3d/cache_file_name.h"
-#include "content3d/gltf_bundle.h"
 #include "content3d/model_instance.h"
 #include "core/web_conventions.h"
 #include "device/location_handler.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "formats/gltf_bundle.h"
 #include "platform/device.h"
 #include "platform/settings.h"
 #include "platform/web.h"

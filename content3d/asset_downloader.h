@@ -25,12 +25,12 @@
 #include <functional>
 #include <string>
 
-#include "content3d/model_node.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "formats/model_node.h"
 #include "platform/web_request.h"
 
 class AssetDownloader : public engine::Component {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content3d/glb_container.h"
+#include "formats/glb_container.h"
 
 namespace content3d {
 namespace {

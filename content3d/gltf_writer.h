@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "content3d/model_node.h"
+#include "formats/model_node.h"
 
 namespace content3d {
 

@@ -5,7 +5,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "content3d/model_node.h"
+#include "formats/model_node.h"
 
 namespace content3d {
 

@@ -11,10 +11,10 @@
 // components above with their values. Other components (controllers added to a copy later) are
 // not copied.
 
-#include "content3d/model_node.h"
 #include "engine/game_object.h"
 #include "engine/mesh.h"
 #include "engine/scene.h"
+#include "formats/model_node.h"
 
 namespace content3d {
 

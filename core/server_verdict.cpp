@@ -1,8 +1,8 @@
 #include "core/server_verdict.h"
 
-#include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
+#include "formats/reply_json.h"
 #include "platform/web.h"
 
 namespace core {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/read_result.h"
 #include "engine/routine.h"
+#include "formats/read_result.h"
 
 namespace platform {
 class Web;

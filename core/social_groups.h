@@ -1,7 +1,8 @@
 #pragma once
 // ReadSocialGroups: the second reading of a marker reply, which fills Constant's three social
 // lists (socialPlatformIDList, socialPlatformList, socialURLList) from its "socialData" member.
-// It is the body of AppManager::Processjson and runs before the record is read.
+// It is the body of AppManager::Processjson and runs before the record is read; the reading
+// itself is ReadSocialLists (formats/social_groups.h), which the content check shares.
 //
 // Steps: log the reply text; empty the three lists; parse; stop successfully when "socialData"
 // is absent, null or "" (no social buttons); otherwise read "group1" .. "groupN", N being the
@@ -17,6 +18,6 @@
 
 #include <string_view>
 
-#include "core/read_result.h"
+#include "formats/read_result.h"
 
 ReadOutcome ReadSocialGroups(std::string_view reply_text);

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "core/constant.h"
-#include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
+#include "formats/reply_json.h"
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"

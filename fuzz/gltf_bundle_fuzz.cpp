@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "content3d/gltf_bundle.h"
+#include "formats/gltf_bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto bundle = content3d::OpenBundleBytes(std::span<const std::uint8_t>(data, size));

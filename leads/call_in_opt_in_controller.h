@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/game_object.h"
@@ -23,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
+#include "formats/records.h"
 #include "leads/email_validator.h"
 
 class CallInOptInController : public engine::Component {

@@ -3,12 +3,12 @@
 // the image loader delivers it (cached for 600 s), and a tap that picks the item.
 // Touches: its own widgets, the image loader, MarkerlessHandler::Instance.
 
-#include "core/records.h"
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "formats/records.h"
 #include "platform/image_loader.h"
 
 class CellMarkerless : public engine::Component {

@@ -12,12 +12,12 @@
 
 #include <string>
 
-#include "core/records.h"
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
+#include "formats/records.h"
 
 class MarkerlessHandler : public engine::Component {
   public:

@@ -3,12 +3,12 @@
 
 #include "content3d/asset_downloader.h"
 #include "content3d/model_instance.h"
-#include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/button.h"
+#include "formats/cleaned_name.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "markerless/markerless_handler.h"
 #include "markerless/plane_manager.h"

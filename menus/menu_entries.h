@@ -10,29 +10,13 @@
 #include <vector>
 
 #include "engine/ui/button.h"
+#include "formats/menu_entries.h"
 #include "platform/browser.h"
 
 namespace menus {
 
-// The three parallel lists one menu fills (names, links, colours).
-struct MenuLists {
-    std::vector<std::string>& names;
-    std::vector<std::string>& links;
-    std::vector<std::string>& colors;
-
-    void Clear();
-};
-
-enum class MenuReadOutcome {
-    Read,       // every entry of the array was appended
-    NoEntries,  // the key is missing or holds "": nothing to build
-    Stopped,    // the reply or an entry is malformed: reading stopped there (logged)
-};
-
-// Appends the entries of the array under `key` of a reply body to `lists`, in array order.
-// Each entry needs "name", "link" and "color" as plain text (strings as they are, numbers and
-// booleans as their JSON text); an entry without one of them, or with null, an object or an
-// array there, stops reading at that entry with one log line, keeping what was appended.
+// Appends the entries of the array under `key` of a reply body to `lists` (see
+// ReadMenuEntryLists); a malformed reply or entry is logged as one line.
 MenuReadOutcome ReadMenuEntries(std::string_view body, std::string_view key, MenuLists lists);
 
 // Menu entry rule: normal = the colour x1, highlighted = x1.3, pressed = x`pressed`; the

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "core/constant.h"
-#include "core/reply_json.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
+#include "formats/reply_json.h"
 #include "notifications/create_unit.h"
 #include "platform/device.h"
 #include "platform/web.h"

@@ -23,14 +23,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/read_result.h"
-#include "core/records.h"
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/ui/scroll_snap.h"
 #include "engine/ui/text.h"
+#include "formats/read_result.h"
+#include "formats/records.h"
 
 enum class ScanLineEntrance { None, Replay };
 

@@ -151,7 +151,12 @@ void ContentServer::Start() {
         RequestLog::Files{.access_file = options_.access_log, .error_file = options_.error_log},
         kAccountPrefix);
     if (options_.scheme == Scheme::Https) {
-        certificates_ = CertificateAuthority::Ensure(options_.data_dir, &certificates_origin_);
+        std::vector<std::string> addresses = {options_.content_address, options_.share_address};
+        if (options_.dashboard_port >= 0) {
+            addresses.push_back(options_.dashboard_address);
+        }
+        certificates_ =
+            CertificateAuthority::Ensure(options_.data_dir, &certificates_origin_, addresses);
     }
     database_ = OpenRecordsDatabase(options_.database.empty()
                                         ? (options_.data_dir / "records.sqlite").string()

@@ -149,6 +149,13 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file)
     }
     std::cerr << "lumora-content-server: serving " << options.content_dir.string() << " on "
               << content.ContentServerUrl() << " and " << content.ShareHost() << "\n";
+    if (!options.public_content_url.empty() || !options.public_share_host.empty()) {
+        // Behind a proxy the URLs above are the public ones: where this process listens too.
+        const char* scheme = options.scheme == server::Scheme::PlainHttp ? "http" : "https";
+        std::cerr << "  listening on " << scheme << "://" << options.content_address << ":"
+                  << content.ContentPort() << " and " << scheme << "://" << options.share_address
+                  << ":" << content.SharePort() << "\n";
+    }
     if (!content.CaFile().empty()) {
         std::cerr << "  CA file " << content.CaFile().string()
                   << (content.CertificatesOrigin() == server::CertificateOrigin::Created

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/cleaned_name.h"
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
+#include "formats/cleaned_name.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "scanner/app_manager.h"
 #include "tracking/cloud_recognition.h"

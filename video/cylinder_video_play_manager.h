@@ -16,12 +16,12 @@
 
 #include <glm/glm.hpp>
 
-#include "core/records.h"
 #include "engine/component.h"
 #include "engine/material.h"
 #include "engine/ref.h"
 #include "engine/renderer.h"
 #include "engine/routine.h"
+#include "formats/records.h"
 #include "platform/video_player.h"
 #include "video/video_player_link.h"
 

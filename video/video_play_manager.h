@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 
-#include "core/records.h"
 #include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/component.h"
@@ -28,6 +27,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/ui/image.h"
+#include "formats/records.h"
 #include "platform/device.h"
 #include "platform/video_player.h"
 #include "video/curved_canvas.h"

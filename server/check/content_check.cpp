@@ -7,11 +7,12 @@
 #include <functional>
 #include <sstream>
 
-#include "content3d/gltf_bundle.h"
-#include "core/records.h"
-#include "core/social_groups.h"
 #include "devdb/device_database.h"
-#include "menus/menu_entries.h"
+#include "formats/cleaned_name.h"
+#include "formats/gltf_bundle.h"
+#include "formats/menu_entries.h"
+#include "formats/records.h"
+#include "formats/social_groups.h"
 #include "server/accounts/account_book.h"
 #include "server/check/media_probe.h"
 
@@ -68,6 +69,31 @@ class Checker {
         }
     }
 
+    // A record's URL that names a file of this folder ("{{content_server}}Video/a.mp4"): the
+    // file must be there, and the name may not climb out of the folder. URLs of other hosts and
+    // empty ones name nothing here.
+    void Named(const std::string& record, const std::string& url) {
+        constexpr std::string_view kThisServer = "{{content_server}}";
+        if (url.rfind(kThisServer, 0) != 0) {
+            return;
+        }
+        std::string name = url.substr(kThisServer.size());
+        name = name.substr(0, name.find_first_of("?#"));
+        const fs::path relative = fs::path(name).lexically_normal();
+        if (name.empty()) {
+            Note(record, "names no file: \"" + url + "\"");
+            return;
+        }
+        if (relative.is_absolute() || *relative.begin() == "..") {
+            Note(record, "names a file outside the content folder: \"" + url + "\"");
+            return;
+        }
+        std::error_code error;
+        if (!fs::is_regular_file(root_ / relative, error)) {
+            Note(record, "names " + relative.generic_string() + ", which is missing");
+        }
+    }
+
     const fs::path& Root() const { return root_; }
     std::vector<ContentProblem> Problems() && { return std::move(problems_); }
 
@@ -104,7 +130,8 @@ std::string MarkerProblem(const std::string& text) {
     if (!info) {
         return "marker info the app cannot read: " + info.Error();
     }
-    const auto groups = ReadSocialGroups(text);
+    std::vector<std::string> platform_ids, platforms, urls;
+    const auto groups = ReadSocialLists(text, {platform_ids, platforms, urls});
     if (!groups) {
         return "social groups the app cannot read: " + groups.error;
     }
@@ -116,7 +143,7 @@ std::string MenuProblem(const std::string& text, std::string_view key) {
         return problem;
     }
     std::vector<std::string> names, links, colors;
-    if (menus::ReadMenuEntries(text, key, {names, links, colors}) ==
+    if (menus::ReadMenuEntryLists(text, key, {names, links, colors}).outcome ==
         menus::MenuReadOutcome::Stopped) {
         return "a menu entry the app cannot read (each needs \"name\", \"link\" and \"color\")";
     }
@@ -170,16 +197,36 @@ std::vector<ContentProblem> CheckContentFolder(const fs::path& folder) {
     }
     Checker check(folder);
     check.File("accounts.json", AccountsProblem);
-    check.Folder("markers",
-                 [&](const std::string& file) { check.Text(file, MarkerProblem, true); });
+    check.Folder("markers", [&](const std::string& file) {
+        check.Text(
+            file,
+            [&](const std::string& text) {
+                auto problem = MarkerProblem(text);
+                if (problem.empty()) {
+                    const auto info = ReadMarkerInfo(text);
+                    check.Named(file, (*info)->videoData.video_path);
+                    check.Named(file, (*info)->assets_url);
+                }
+                return problem;
+            },
+            true);
+    });
     check.Text(
         "markerless.json",
-        [](const std::string& text) {
+        [&](const std::string& text) {
             if (auto problem = JsonProblem(text); !problem.empty()) {
                 return problem;
             }
             const auto data = ReadMarkerlessData(text);
-            return data ? std::string() : "catalogue the app cannot read: " + data.Error();
+            if (!data) {
+                return "catalogue the app cannot read: " + data.Error();
+            }
+            for (const auto& item : data->list.markerless) {
+                check.Named("markerless.json", item.thumbnail);
+                check.Named("markerless.json", "{{content_server}}assetbundle_android/2019/" +
+                                                   core::CleanedName(item.assetbundle));
+            }
+            return std::string();
         },
         false);
     check.Text(
@@ -192,7 +239,7 @@ std::vector<ContentProblem> CheckContentFolder(const fs::path& folder) {
     check.Text("notifications/default.json", notification_list, false);
     check.Folder("notifications/devices",
                  [&](const std::string& file) { check.Text(file, notification_list, true); });
-    check.Text("version.json", VersionProblem, false);
+    check.Text("version.json", VersionProblem, true);
     check.Text(
         "share/timestamp.txt",
         [](const std::string& text) {

@@ -6,9 +6,10 @@
 //       std::cout << problem.file << ": " << problem.reason << "\n";
 //
 // What is read: accounts.json (as the server loads it); markers/*.json (marker info with its
-// social groups), markerless.json, menus/*.json, notifications (default and per device),
-// version.json (as the app reads the replies); the device database pair (as the tracker loads
-// it) and share/timestamp.txt; asset bundles (as the downloader opens them); videos (an MP4
+// social groups; the video or bundle each names must be in the folder), markerless.json (each
+// item's thumbnail and bundle too), menus/*.json, notifications (default and per device),
+// version.json (required; as the app reads the replies); the device database pair (as the tracker
+// loads it) and share/timestamp.txt; asset bundles (as the downloader opens them); videos (an MP4
 // container with a video track in a codec the player decodes); pictures (PNG or JPEG with a
 // size). Files named *.md are notes for authors and are skipped.
 //

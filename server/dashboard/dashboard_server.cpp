@@ -2,12 +2,15 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <map>
 #include <stdexcept>
 
 #include "server/dashboard/csv_table.h"
+#include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/embedded_assets.h"
 #include "server/net/secrets.h"
+#include "server/pages/page_upload.h"
 
 namespace server {
 
@@ -15,11 +18,10 @@ namespace {
 
 constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
-constexpr int kTopPages = 10;
-constexpr int kPlaces = 50;
-constexpr int kRecentEvents = 50;
-constexpr int kLeadsShown = 500;
-constexpr int kLeadsExported = 100000;
+constexpr const char* kPageCheckPath = "/api/pages/check";
+constexpr std::uint64_t kMaxFormBody = 16 * 1024;
+// A page picture and the form's other fields.
+constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
 
 std::string CookieValue(const httplib::Request& request, const std::string& name) {
     const std::string header = request.get_header_value("Cookie");
@@ -96,6 +98,18 @@ void SecurityHeaders(httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
 }
 
+// A body past a form's size, or one of no declared size (read in chunks).
+bool LargerThanAForm(const httplib::Request& request) {
+    if (request.has_header("Transfer-Encoding")) {
+        return true;
+    }
+    const std::string length = request.get_header_value("Content-Length");
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+    return !length.empty() &&
+           (error != std::errc() || end != length.data() + length.size() || bytes > kMaxFormBody);
+}
+
 void SeeOther(httplib::Response& response, const std::string& where) {
     response.status = 303;
     response.set_header("Location", where);
@@ -114,9 +128,7 @@ std::optional<Period> PeriodOf(const httplib::Request& request) {
 }  // namespace
 
 DashboardServer::DashboardServer(Database& database, Options options)
-    : options_(std::move(options)),
-      queries_(database),
-      authors_(AuthorBook::Load(options_.authors_file)) {}
+    : options_(std::move(options)), queries_(database), authors_(options_.authors_file) {}
 
 DashboardServer::~DashboardServer() {
     Stop();
@@ -136,7 +148,8 @@ void DashboardServer::Start() {
         http_.reset();
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
-    http_->set_payload_max_length(16 * 1024);
+    // Forms are small; only a page picture's upload may be larger (checked at the gate).
+    http_->set_payload_max_length(kMaxUploadBody);
     InstallRoutes();
     port_ = options_.port == 0
                 ? http_->bind_to_any_port(options_.address)
@@ -166,6 +179,19 @@ void DashboardServer::Stop() {
 
 void DashboardServer::InstallRoutes() {
     httplib::Server& http = *http_;
+    // The one gate: everything but the login form needs a signed-in author.
+    http.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != kPageCheckPath && LargerThanAForm(request)) {
+                Refuse(response, 413, "the form is too large");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (request.path == "/login" || SessionOf(request)) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            RefuseSignedOut(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
     http.Get("/login", [this](const httplib::Request&, httplib::Response& response) {
         LoginPage(response, "", 200);
     });
@@ -189,6 +215,9 @@ void DashboardServer::InstallRoutes() {
              [this](const httplib::Request& request, httplib::Response& response) {
                  Export(request, response, request.matches[1]);
              });
+    http.Post(kPageCheckPath, [this](const httplib::Request& request, httplib::Response& response) {
+        CheckPage(request, response);
+    });
     http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
                  Asset(request, response);
@@ -197,19 +226,19 @@ void DashboardServer::InstallRoutes() {
         [](const httplib::Request&, httplib::Response& response) { SecurityHeaders(response); });
 }
 
-bool DashboardServer::SignedIn(const httplib::Request& request, httplib::Response& response,
-                               DashboardSessions::Session& session) {
-    if (auto found = sessions_.Find(CookieValue(request, kSessionCookie))) {
-        session = std::move(*found);
-        return true;
-    }
+std::optional<DashboardSessions::Session> DashboardServer::SessionOf(
+    const httplib::Request& request) {
+    return sessions_.Find(CookieValue(request, kSessionCookie));
+}
+
+void DashboardServer::RefuseSignedOut(const httplib::Request& request,
+                                      httplib::Response& response) {
     if (request.path.rfind("/api/", 0) == 0 || request.path.rfind("/export/", 0) == 0 ||
         request.path.rfind("/assets/", 0) == 0) {
         Refuse(response, 401, "sign in first");
     } else {
         SeeOther(response, "/login");
     }
-    return false;
 }
 
 void DashboardServer::LoginPage(httplib::Response& response, const std::string& message,
@@ -255,11 +284,12 @@ void DashboardServer::Login(const httplib::Request& request, httplib::Response& 
 }
 
 void DashboardServer::Logout(const httplib::Request& request, httplib::Response& response) {
-    DashboardSessions::Session session;
-    if (!SignedIn(request, response, session)) {
+    const auto session = SessionOf(request);
+    if (!session) {
+        RefuseSignedOut(request, response);
         return;
     }
-    if (!SameSecret(session.csrf_token, request.get_param_value("csrf"))) {
+    if (!SameSecret(session->csrf_token, request.get_param_value("csrf"))) {
         Refuse(response, 403, "the form's token is missing or wrong");
         return;
     }
@@ -270,21 +300,18 @@ void DashboardServer::Logout(const httplib::Request& request, httplib::Response&
 
 void DashboardServer::Page(const httplib::Request& request, httplib::Response& response,
                            const std::string& asset) {
-    DashboardSessions::Session session;
-    if (!SignedIn(request, response, session)) {
+    const auto session = SessionOf(request);
+    if (!session) {
+        RefuseSignedOut(request, response);
         return;
     }
     response.set_content(Filled(FindDashboardAsset(asset)->bytes,
-                                {{"csrf", session.csrf_token}, {"author", session.author}}),
+                                {{"csrf", session->csrf_token}, {"author", session->author}}),
                          "text/html; charset=utf-8");
 }
 
 void DashboardServer::Api(const httplib::Request& request, httplib::Response& response,
                           const std::string& what) {
-    DashboardSessions::Session session;
-    if (!SignedIn(request, response, session)) {
-        return;
-    }
     const auto period = PeriodOf(request);
     if (!period) {
         Refuse(response, 400,
@@ -292,78 +319,46 @@ void DashboardServer::Api(const httplib::Request& request, httplib::Response& re
                "UTC offset in minutes (a multiple of 30)");
         return;
     }
-    nlohmann::json body;
-    if (what == "overview") {
-        body = {{"scans_per_day", ToJson(queries_.ScansPerDay(*period))},
-                {"top_pages", ToJson(queries_.TopPages(*period, kTopPages))},
-                {"content", ToJson(queries_.ContentViews(*period))},
-                {"platforms", ToJson(queries_.Platforms(*period))},
-                {"calls_to_action", ToJson(queries_.CallsToAction(*period))},
-                {"accounts", ToJson(queries_.Accounts(*period))},
-                {"places", ToJson(queries_.Places(*period, kPlaces))}};
-    } else if (what == "marker") {
-        const std::string marker = request.get_param_value("name");
+    std::string marker;
+    nlohmann::json body = nlohmann::json::object();
+    auto cards = OverviewTables();
+    if (what == "marker") {
+        marker = request.get_param_value("name");
         if (marker.empty()) {
             Refuse(response, 400, "name is required");
             return;
         }
-        body = {{"marker", marker},
-                {"scans_per_day", ToJson(queries_.ScansPerDay(*period, marker))},
-                {"content", ToJson(queries_.ContentViews(*period, marker))},
-                {"platforms", ToJson(queries_.Platforms(*period, marker))},
-                {"calls_to_action", ToJson(queries_.CallsToAction(*period, marker))},
-                {"recent", ToJson(queries_.RecentEvents(marker, kRecentEvents))}};
-    } else {
-        body = {{"leads", ToJson(queries_.Leads(*period, kLeadsShown))}};
+        body["marker"] = marker;
+        cards = MarkerTables();
+    } else if (what == "leads") {
+        cards = LeadsTables();
+    }
+    for (const std::string_view name : cards) {
+        body[std::string(name)] =
+            ToJson(FindDashboardTable(name)->run(queries_, *period, marker, TableUse::Card));
     }
     response.set_content(body.dump(), "application/json");
 }
 
 void DashboardServer::Export(const httplib::Request& request, httplib::Response& response,
                              const std::string& table) {
-    DashboardSessions::Session session;
-    if (!SignedIn(request, response, session)) {
-        return;
-    }
     const auto period = PeriodOf(request);
     if (!period) {
         Refuse(response, 400, "from, to or tz is malformed");
         return;
     }
     const std::string marker = request.get_param_value("marker");
-    std::optional<ResultTable> result;
-    if (table == "scans_per_day") {
-        result = queries_.ScansPerDay(*period, marker);
-    } else if (table == "top_pages") {
-        result = queries_.TopPages(*period, kTopPages);
-    } else if (table == "content") {
-        result = queries_.ContentViews(*period, marker);
-    } else if (table == "platforms") {
-        result = queries_.Platforms(*period, marker);
-    } else if (table == "calls_to_action") {
-        result = queries_.CallsToAction(*period, marker);
-    } else if (table == "accounts") {
-        result = queries_.Accounts(*period);
-    } else if (table == "places") {
-        result = queries_.Places(*period, kPlaces);
-    } else if (table == "recent" && !marker.empty()) {
-        result = queries_.RecentEvents(marker, kRecentEvents);
-    } else if (table == "leads") {
-        result = queries_.Leads(*period, kLeadsExported);
-    }
-    if (!result) {
+    const DashboardTable* found = FindDashboardTable(table);
+    if (found == nullptr || !found->Answers(marker)) {
         Refuse(response, 404, "no such table");
         return;
     }
+    const ResultTable result = found->run(queries_, *period, marker, TableUse::Export);
     response.set_header("Content-Disposition", "attachment; filename=\"" + table + ".csv\"");
-    response.set_content(ToCsv(*result), "text/csv; charset=utf-8");
+    response.set_content(ToCsv(result), "text/csv; charset=utf-8");
 }
 
 void DashboardServer::Asset(const httplib::Request& request, httplib::Response& response) {
-    DashboardSessions::Session session;
-    if (!SignedIn(request, response, session)) {
-        return;
-    }
     const EmbeddedAsset* asset = FindDashboardAsset(std::string(request.matches[1]));
     if (asset == nullptr || asset->name.ends_with(".html")) {
         Refuse(response, 404, "no such file");

@@ -11,6 +11,7 @@
 //   GET  /export/TABLE.csv  (TABLE: scans_per_day, top_pages, content, platforms,
 //                            calls_to_action, accounts, places, recent, leads)
 //   GET  /assets/FILE       the pages' scripts, styles and the charting library
+//   POST /api/pages/check   a page picture's quality before it is published (dashboard_pages.cpp)
 // The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
 //
 // Not for: changing anything the app reads; the dashboard only reads what was recorded.
@@ -20,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "server/dashboard/author_book.h"
 #include "server/dashboard/dashboard_queries.h"
 #include "server/dashboard/dashboard_sessions.h"
+#include "server/dashboard/live_author_book.h"
 
 namespace httplib {
 class Server;
@@ -57,8 +58,8 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
-    bool SignedIn(const httplib::Request& request, httplib::Response& response,
-                  DashboardSessions::Session& session);
+    std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
+    void RefuseSignedOut(const httplib::Request& request, httplib::Response& response);
     void LoginPage(httplib::Response& response, const std::string& message, int status);
     void Login(const httplib::Request& request, httplib::Response& response);
     void Logout(const httplib::Request& request, httplib::Response& response);
@@ -68,10 +69,12 @@ class DashboardServer {
     void Export(const httplib::Request& request, httplib::Response& response,
                 const std::string& table);
     void Asset(const httplib::Request& request, httplib::Response& response);
+    // dashboard_pages.cpp
+    void CheckPage(const httplib::Request& request, httplib::Response& response);
 
     Options options_;
     DashboardQueries queries_;
-    AuthorBook authors_;
+    LiveAuthorBook authors_;
     DashboardSessions sessions_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;

@@ -30,6 +30,17 @@ std::optional<double> Degrees(const nlohmann::json& values, const char* key, dou
     }
 }
 
+// A reader's place, when the app knew it: the app sends "0" and "0" when it has no location,
+// and those readers are not all at one point of the Gulf of Guinea.
+void PlaceOf(const nlohmann::json& values, CountedEvent& counted) {
+    counted.latitude = Degrees(values, "lat", 90.0);
+    counted.longitude = Degrees(values, "long", 180.0);
+    if (counted.latitude == 0.0 && counted.longitude == 0.0) {
+        counted.latitude.reset();
+        counted.longitude.reset();
+    }
+}
+
 CountedEvent Event(std::string event, std::string marker = "", std::string detail = "") {
     CountedEvent counted;
     counted.event = std::move(event);
@@ -53,15 +64,13 @@ CountedEvent ActionEvent(const nlohmann::json& values) {
 CountedEvent UsageEvent(const nlohmann::json& values) {
     CountedEvent counted = Event(Text(values, "type") == "Video" ? "video" : "model",
                                  Text(values, "Model"), Text(values, "os"));
-    counted.latitude = Degrees(values, "lat", 90.0);
-    counted.longitude = Degrees(values, "long", 180.0);
+    PlaceOf(values, counted);
     return counted;
 }
 
 CountedEvent ScanEvent(const nlohmann::json& values) {
     CountedEvent counted = Event("scan", Text(values, "marker_name"));
-    counted.latitude = Degrees(values, "lat", 90.0);
-    counted.longitude = Degrees(values, "long", 180.0);
+    PlaceOf(values, counted);
     return counted;
 }
 

@@ -1,5 +1,6 @@
 #include "server/net/certificate_authority.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -9,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -148,7 +150,36 @@ void MakeAuthority(const std::filesystem::path& cert_path, const std::filesystem
     WriteCertificate(cert_path, cert.get());
 }
 
-void MakeServerCertificate(const CertificateFiles& files, const std::filesystem::path& ca_key) {
+bool IsIpAddress(const std::string& address) {
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, address.c_str(), bytes) == 1 ||
+           inet_pton(AF_INET6, address.c_str(), bytes) == 1;
+}
+
+// The names a server certificate carries: the loopback demo's three and the addresses served.
+std::vector<std::string> NamesFor(const std::vector<std::string>& addresses) {
+    std::vector<std::string> names = {"127.0.0.1", "127.0.0.2", "localhost"};
+    for (const auto& address : addresses) {
+        if (!address.empty() && std::find(names.begin(), names.end(), address) == names.end()) {
+            names.push_back(address);
+        }
+    }
+    return names;
+}
+
+bool Names(X509* cert, const std::string& name) {
+    return IsIpAddress(name) ? X509_check_ip_asc(cert, name.c_str(), 0) == 1
+                             : X509_check_host(cert, name.c_str(), name.size(), 0, nullptr) == 1;
+}
+
+bool NamesAll(const std::filesystem::path& certificate, const std::vector<std::string>& names) {
+    Cert cert = ReadCertificate(certificate);
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return Names(cert.get(), name); });
+}
+
+void MakeServerCertificate(const CertificateFiles& files, const std::filesystem::path& ca_key,
+                           const std::vector<std::string>& names) {
     Key issuer_key = ReadKey(ca_key);
     Cert issuer = ReadCertificate(files.ca_certificate);
     Key key = NewKey();
@@ -157,8 +188,15 @@ void MakeServerCertificate(const CertificateFiles& files, const std::filesystem:
     AddExtension(cert.get(), issuer.get(), NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), issuer.get(), NID_key_usage, "critical,digitalSignature");
     AddExtension(cert.get(), issuer.get(), NID_ext_key_usage, "serverAuth");
-    AddExtension(cert.get(), issuer.get(), NID_subject_alt_name,
-                 "IP:127.0.0.1,IP:127.0.0.2,DNS:localhost");
+    std::string alt_names;
+    for (const auto& name : names) {
+        if (!alt_names.empty()) {
+            alt_names += ',';
+        }
+        alt_names += IsIpAddress(name) ? "IP:" : "DNS:";
+        alt_names += name;
+    }
+    AddExtension(cert.get(), issuer.get(), NID_subject_alt_name, alt_names.c_str());
     AddExtension(cert.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");
     Sign(cert.get(), issuer_key.get());
     WriteKey(files.server_key, key.get());
@@ -168,7 +206,8 @@ void MakeServerCertificate(const CertificateFiles& files, const std::filesystem:
 }  // namespace
 
 CertificateFiles CertificateAuthority::Ensure(const std::filesystem::path& data_dir,
-                                              CertificateOrigin* origin) {
+                                              CertificateOrigin* origin,
+                                              const std::vector<std::string>& addresses) {
     namespace fs = std::filesystem;
     fs::create_directories(data_dir);
     const CertificateFiles files{data_dir / "ca.pem", data_dir / "server.pem",
@@ -180,8 +219,10 @@ CertificateFiles CertificateAuthority::Ensure(const std::filesystem::path& data_
         fs::remove(files.server_certificate);
         made = CertificateOrigin::Created;
     }
-    if (!fs::exists(files.server_certificate) || !fs::exists(files.server_key)) {
-        MakeServerCertificate(files, ca_key);
+    const std::vector<std::string> names = NamesFor(addresses);
+    if (!fs::exists(files.server_certificate) || !fs::exists(files.server_key) ||
+        !NamesAll(files.server_certificate, names)) {
+        MakeServerCertificate(files, ca_key, names);
         made = CertificateOrigin::Created;
     }
     if (origin) {

@@ -14,10 +14,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
-#include "content3d/glb_container.h"
-#include "content3d/gltf_bundle.h"
 #include "content3d/gltf_writer.h"
 #include "content3d/mesh_shapes.h"
+#include "formats/glb_container.h"
+#include "formats/gltf_bundle.h"
 
 namespace content3d {
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "content3d/asset_downloader.h"
-#include "content3d/model_node.h"
 #include "content3d/object3d_handler.h"
 #include "engine/animator.h"
+#include "formats/model_node.h"
 #include "scanner/app_manager.h"
 #include "tests/support/world.h"
 

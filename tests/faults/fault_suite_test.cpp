@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "content3d/gltf_bundle.h"
-#include "core/records.h"
-#include "core/reply_json.h"
+#include "formats/gltf_bundle.h"
+#include "formats/records.h"
+#include "formats/reply_json.h"
 #include "platform/host/host_web.h"
 #include "tests/support/fault_tls_server.h"
 #include "tests/support/tls_test_server.h"

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/check/content_check.h"
 #include "tests/server/server_fixture.h"
@@ -41,7 +43,10 @@ TEST(ContentCheck, NamesEachBadFileWithItsReason) {
     test_support::TempDir dir;
     const fs::path root = dir.Path() / "tenant";
     fs::copy(DemoTenant(), root, fs::copy_options::recursive);
-    fs::remove_all(root / "Video");
+    // The demo's videos are stand-ins without a movie box: sound ones in their place.
+    for (const auto& video : fs::directory_iterator(root / "Video")) {
+        Write(video.path(), Mp4With("avc1"));
+    }
     Write(root / "Video/good.mp4", Mp4With("avc1"));
     Write(root / "Video/sound_only.mp4", Mp4With("mp4a", "soun"));
     Write(root / "Video/odd_codec.mp4", Mp4With("xyz1"));
@@ -86,11 +91,46 @@ TEST(ContentCheck, AMissingDeviceDatabaseHalfAndBadAccountsAreNamed) {
     Write(dir.Path() / "share/KorvexDeviceData.dat", "half of a pair");
     Write(dir.Path() / "accounts.json", R"({"accounts": [{"email": "a@b.c"}]})");
     const auto problems = server::CheckContentFolder(dir.Path());
-    ASSERT_EQ(problems.size(), 2u);
+    ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems[0].file, "accounts.json");
     EXPECT_NE(problems[0].reason.find("malformed"), std::string::npos) << problems[0].reason;
-    EXPECT_EQ(problems[1].file, "share/KorvexDeviceData.xml");
+    EXPECT_EQ(problems[1].file, "version.json");
     EXPECT_EQ(problems[1].reason, "missing");
+    EXPECT_EQ(problems[2].file, "share/KorvexDeviceData.xml");
+    EXPECT_EQ(problems[2].reason, "missing");
+}
+
+// Content a record names but that is gone: the files the app would fail to fetch.
+TEST(ContentCheck, EveryFileARecordNamesThatIsMissingIsNamed) {
+    test_support::TempDir dir;
+    const fs::path root = dir.Path() / "tenant";
+    fs::copy(DemoTenant(), root, fs::copy_options::recursive);
+    fs::remove(root / "Video/premium_video.mp4");
+    fs::remove(root / "assetbundle_android/robot3d");
+    fs::remove(root / "version.json");
+    fs::remove(root / "thumbnails/globe.jpg");
+    fs::remove(root / "assetbundle_android/2019/robot");
+    Write(root / "markers/escape.json",
+          R"({"videoData": {"video_path": "{{content_server}}../../etc/passwd"}})");
+    Write(root / "markers/elsewhere.json",
+          R"({"videoData": {"video_path": "https://cdn.example/a.mp4"}})");
+
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& problem : server::CheckContentFolder(root)) {
+        if (problem.file.rfind("Video/", 0) != 0) {  // the demo's stand-in videos
+            named.emplace_back(problem.file, problem.reason);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"markers/escape.json",
+         "names a file outside the content folder: \"{{content_server}}../../etc/passwd\""},
+        {"markers/premium_video.json", "names Video/premium_video.mp4, which is missing"},
+        {"markers/robot_3d.json", "names assetbundle_android/robot3d, which is missing"},
+        {"markerless.json", "names assetbundle_android/2019/robot, which is missing"},
+        {"markerless.json", "names thumbnails/globe.jpg, which is missing"},
+        {"version.json", "missing"},
+    };
+    EXPECT_EQ(named, expected);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST(Program, OptionsAreCheckedAndHelpListsThemAll) {
 TEST(Program, CheckNamesBadFilesAndExitsOne) {
     test_support::TempDir folder;
     fs::create_directories(folder.Path() / "markers");
+    std::ofstream(folder.Path() / "version.json") << R"({"version": "1.0"})";
     EXPECT_EQ(RunProgram({"--check", "--content", folder.Path().string()}).exit_code, 0);
     std::ofstream(folder.Path() / "markers" / "page.json") << "not json";
     const Outcome outcome = RunProgram({"--check", "--content", folder.Path().string()});
@@ -121,6 +122,28 @@ TEST(Program, PrintsAndWritesTheAppSettingsOnceItServes) {
     const Outcome outcome = Finish(pid, dir.Path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_EQ(nlohmann::json::parse(outcome.out), written);  // stdout is the settings file alone
+}
+
+TEST(Program, BehindAProxyTheStartUpLineNamesWhereItListensToo) {
+    test_support::TempDir dir;
+    const fs::path settings = dir.Path() / "app-settings.json";
+    const pid_t pid =
+        Spawn({"--content", DemoTenant().string(), "--data", (dir.Path() / "data").string(),
+               "--write-settings", settings.string(), "--public-content-url",
+               "https://content.example.org/", "--public-share-host", "https://share.example.org"},
+              dir.Path());
+    for (int i = 0; i < 600 && !fs::exists(settings); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(settings)) << FileBytes(dir.Path() / "err.txt");
+    kill(pid, SIGTERM);
+    const Outcome outcome = Finish(pid, dir.Path());
+    EXPECT_NE(outcome.err.find("on https://content.example.org/ and https://share.example.org\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("  listening on https://127.0.0.1:"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(" and https://127.0.0.2:"), std::string::npos) << outcome.err;
 }
 
 }  // namespace

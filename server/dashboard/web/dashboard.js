@@ -103,7 +103,22 @@ function draw(id, config) {
   charts[id] = new Chart(document.getElementById(id), config);
 }
 
+// A chart with nothing to show says so, as the tables do.
+function noteEmpty(id, empty) {
+  const canvas = document.getElementById(id);
+  let note = canvas.parentElement.querySelector('.empty-note');
+  if (!note) {
+    note = document.createElement('p');
+    note.className = 'empty-note';
+    note.textContent = 'Nothing recorded in this period.';
+    canvas.parentElement.appendChild(note);
+  }
+  note.hidden = !empty;
+  canvas.hidden = empty;
+}
+
 function drawScans(table) {
+  noteEmpty('scans-chart', sum(table, 1) === 0);
   draw('scans-chart', {
     type: 'line',
     data: {
@@ -118,6 +133,7 @@ function drawScans(table) {
 }
 
 function drawShares(id, table) {
+  noteEmpty(id, table.rows.length === 0);
   draw(id, {
     type: 'doughnut',
     data: {

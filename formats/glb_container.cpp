@@ -1,4 +1,4 @@
-#include "content3d/glb_container.h"
+#include "formats/glb_container.h"
 
 #include <string>
 

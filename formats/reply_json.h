@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/read_result.h"
+#include "formats/read_result.h"
 
 namespace core {
 

@@ -1,11 +1,11 @@
-#include "core/records.h"
+#include "formats/records.h"
 
 #include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-#include "core/reply_json.h"
+#include "formats/reply_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "content3d/model_node.h"
+#include "formats/model_node.h"
 
 #include <glm/common.hpp>
 

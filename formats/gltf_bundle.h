@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "content3d/model_node.h"
-#include "core/read_result.h"
+#include "formats/model_node.h"
+#include "formats/read_result.h"
 
 namespace content3d {
 

@@ -1,4 +1,4 @@
-#include "content3d/gltf_mesh_reader.h"
+#include "formats/gltf_mesh_reader.h"
 
 #include <cmath>
 #include <cstdint>

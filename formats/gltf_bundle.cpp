@@ -1,4 +1,4 @@
-#include "content3d/gltf_bundle.h"
+#include "formats/gltf_bundle.h"
 
 #include <cmath>
 #include <exception>
@@ -9,9 +9,9 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <nlohmann/json.hpp>
 
-#include "content3d/glb_container.h"
-#include "content3d/gltf_mesh_reader.h"
-#include "content3d/tinygltf_config.h"
+#include "formats/glb_container.h"
+#include "formats/gltf_mesh_reader.h"
+#include "formats/tinygltf_config.h"
 
 namespace content3d {
 namespace {

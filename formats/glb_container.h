@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/read_result.h"
+#include "formats/read_result.h"
 
 namespace content3d {
 

@@ -1,4 +1,4 @@
-#include "core/cleaned_name.h"
+#include "formats/cleaned_name.h"
 
 namespace core {
 

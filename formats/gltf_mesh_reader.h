@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "content3d/model_node.h"
-#include "content3d/tinygltf_config.h"
-#include "core/read_result.h"
+#include "formats/model_node.h"
+#include "formats/read_result.h"
+#include "formats/tinygltf_config.h"
 
 namespace content3d {
 

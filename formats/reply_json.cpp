@@ -1,4 +1,4 @@
-#include "core/reply_json.h"
+#include "formats/reply_json.h"
 
 #include <string>
 

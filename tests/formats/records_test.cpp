@@ -1,11 +1,11 @@
-#include "core/records.h"
+#include "formats/records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/reply_json.h"
+#include "formats/reply_json.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/read_result.h"
+#include "formats/read_result.h"
 
 struct VideoData {
     bool shouldVideoHideOnMarkerLost = false;

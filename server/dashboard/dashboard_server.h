@@ -59,7 +59,8 @@ class DashboardServer {
     void InstallRoutes();
     bool SignedIn(const httplib::Request& request, httplib::Response& response,
                   DashboardSessions::Session& session);
-    void LoginPage(httplib::Response& response, const std::string& message, int status);
+    void LoginPage(const httplib::Request& request, httplib::Response& response,
+                   const std::string& message, int status);
     void Login(const httplib::Request& request, httplib::Response& response);
     void Logout(const httplib::Request& request, httplib::Response& response);
     void Page(const httplib::Request& request, httplib::Response& response,

@@ -1,5 +1,7 @@
 #include "app/scenario/scenario.h"
 
+#include "platform/json_syntax.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -78,8 +80,8 @@ Scenario ParseScenario(std::string_view text, std::string name) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw ScenarioError(std::string("not valid JSON: ") + error.what());
+    } catch (const Json::parse_error&) {
+        throw ScenarioError("not valid JSON: " + platform::JsonSyntaxProblem(text).value_or(""));
     }
     if (!json.is_object())
         throw ScenarioError(std::string("a scenario is a JSON object, got ") + TypeOf(json));
@@ -150,6 +152,8 @@ void SourcesFromFolder(std::vector<ScenarioStep>& steps, const std::filesystem::
 
 Scenario LoadScenario(const std::filesystem::path& file) {
     const std::string text = ReadScenarioFile(file);
+    if (auto problem = platform::JsonSyntaxProblem(text))
+        throw ScenarioError(file.filename().string() + ":" + *problem);
     try {
         Scenario scenario = ParseScenario(text, file.stem().string());
         SourcesFromFolder(scenario.steps, file.parent_path());

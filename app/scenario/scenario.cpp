@@ -45,7 +45,7 @@ const StepKind& KindOf(const Json& step, const std::string& number) {
 void CheckOnlyKeys(const StepCheck& check, const StepKind& kind) {
     for (const auto& [key, value] : check.step().items()) {
         const bool sibling = std::any_of(kind.sibling_keys.begin(), kind.sibling_keys.end(),
-                                         [&key](const char* name) { return key == name; });
+                                         [&key = key](const char* name) { return key == name; });
         if (key != kind.name && !sibling)
             check.Fail("unknown key \"" + key + "\"");
     }

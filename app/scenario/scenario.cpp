@@ -80,7 +80,7 @@ Scenario ParseScenario(std::string_view text, std::string name) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {  // malformed, or a number too large to hold
         throw ScenarioError("not valid JSON: " + platform::JsonSyntaxProblem(text).value_or(""));
     }
     if (!json.is_object())

@@ -272,6 +272,10 @@ bool LoadCameraCalibration(const std::string& file, CameraIntrinsics& intrinsics
     } catch (const cv::Exception& e) {
         error = file + ": not a calibration file (" + e.what() + ")";
         return false;
+    } catch (const std::exception&) {
+        // OpenCV's reader lets some damaged files escape as standard exceptions.
+        error = file + ": not a calibration file (damaged)";
+        return false;
     }
 }
 

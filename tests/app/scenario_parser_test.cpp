@@ -235,6 +235,7 @@ TEST(ScenarioParser, AFileThatIsNotJsonGivesItsLineAndColumnAndNothingBinary) {
         {"{\n  \"steps\": [\n    {\"wait\": 1},\n    {\"wait\" 2}\n",
          "bad.json:4:13: syntax error while parsing object separator - unexpected number literal; "
          "expected ':'"},
+        {"{\"steps\": [{\"wait\": 1e99999}]}", "bad.json:1:21: a number too large to read"},
         {"{\"steps\": [{\"tap\": \"caf\xC3\xA9\xFF\"}]}",
          "bad.json:1:26: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
     };

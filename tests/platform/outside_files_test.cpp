@@ -25,9 +25,16 @@ TEST(CalibrationFile, AMatrixOfAHugeOrUnreadableSizeIsRefusedBeforeItIsRead) {
         EXPECT_FALSE(platform::LoadCameraCalibration(file, intrinsics, error)) << rows;
         EXPECT_NE(error.find("\"camera_matrix\" must be a 3x3 matrix"), std::string::npos) << error;
     }
-    std::ofstream(file) << head << "3" << tail;
+    // A key with no name: OpenCV's reader throws a standard exception, not its own.
+    std::ofstream(file) << "%YAML:1.0\ncamera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n"
+                           "   dt: d\n   data: [ 500., 0., 320., 0., 500., 240., 0., 0., 1. ]\n"
+                           "other: !!opencv-matrix\n   rows: 1\n   : tdd\n";
     platform::CameraIntrinsics intrinsics;
     std::string error;
+    EXPECT_FALSE(platform::LoadCameraCalibration(file, intrinsics, error));
+    EXPECT_NE(error.find("not a calibration file"), std::string::npos) << error;
+
+    std::ofstream(file) << head << "3" << tail;
     ASSERT_TRUE(platform::LoadCameraCalibration(file, intrinsics, error)) << error;
     EXPECT_EQ(intrinsics.fx, 500.0);
     EXPECT_EQ(intrinsics.width, 640);

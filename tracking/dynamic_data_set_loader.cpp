@@ -140,13 +140,13 @@ engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
     if (core::ReplyFailed(request))
         co_return;
     const std::string timestamp = request.Text();
+    if (timestamp == Service<engine::Prefs>().GetString(pref_keys::kTimeStamp))
+        co_return;
     if (const std::string problem = tracking::TimeStampProblem(timestamp); !problem.empty()) {
         engine::LogError("Device database timestamp reply refused (" + problem +
                          "), the stored pair is kept");
         co_return;
     }
-    if (timestamp == Service<engine::Prefs>().GetString(pref_keys::kTimeStamp))
-        co_return;
     timestamp_to_store_ = timestamp;
     BtnDownloadDataSet();
 }

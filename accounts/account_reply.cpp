@@ -1,6 +1,5 @@
 #include "accounts/account_reply.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/constant.h"
@@ -11,7 +10,7 @@ namespace accounts {
 
 std::string TextForm(const nlohmann::json& value) {
     // A string's characters as they are, nothing escaped: the session check removes the
-    // quotes and sends back exactly what the service sent.
+    // wrapping quotes and sends back exactly what the service sent.
     if (value.is_string())
         return '"' + value.get_ref<const std::string&>() + '"';
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -91,10 +90,10 @@ std::optional<float> ReadDaysLeft(const AccountReply& reply, double local_now) {
     return DaysLeft(*last_day, local_now);
 }
 
-std::string WithoutQuotes(std::string_view text_form) {
-    std::string bare(text_form);
-    bare.erase(std::remove(bare.begin(), bare.end(), '"'), bare.end());
-    return bare;
+std::string WithoutWrappingQuotes(std::string_view text_form) {
+    if (text_form.size() >= 2 && text_form.front() == '"' && text_form.back() == '"')
+        text_form = text_form.substr(1, text_form.size() - 2);
+    return std::string(text_form);
 }
 
 }  // namespace accounts

@@ -3,7 +3,7 @@
 // object whose values are taken in their JSON text form. A string keeps its surrounding double
 // quotes (abc reads as "abc", five characters), a number reads as its decimal text, true and
 // false as "true" and "false", null as "null". The stored "USERID", "SESSIONID" and "SID" hold
-// that form; the session check strips the quotes before sending them back.
+// that form; the session check removes the wrapping quotes before sending them back.
 //
 // Also the days left of a subscription: the reply's "expires" is a JSON string whose first eight
 // characters are its last valid day, YYYYMMDD, in local time.
@@ -61,7 +61,8 @@ std::optional<AccountReply> ReadLoggedReply(std::string_view body);
 // `local_now`; one error line and nothing when "expires" is missing or not a date.
 std::optional<float> ReadDaysLeft(const AccountReply& reply, double local_now);
 
-// Every double quote removed (the stored text form as the account service wants it back).
-std::string WithoutQuotes(std::string_view text_form);
+// The stored text form as the account service sent it: the one pair of double quotes that wraps
+// a string removed, any quote inside kept (se"ss stored as "se"ss" goes back as se"ss).
+std::string WithoutWrappingQuotes(std::string_view text_form);
 
 }  // namespace accounts

@@ -90,8 +90,8 @@ engine::Routine CheckSession::CheckSessionValid() {
     engine::Log("SID " + engine::Redacted(sid));
     engine::Log("USERID " + engine::Redacted(user));
 
-    platform::NameValues form{{"sessionID", accounts::WithoutQuotes(sid)},
-                              {"userID", accounts::WithoutQuotes(user)}};
+    platform::NameValues form{{"sessionID", accounts::WithoutWrappingQuotes(sid)},
+                              {"userID", accounts::WithoutWrappingQuotes(user)}};
     const std::string url = Constant::LUMORA_API + "checkUserSession";
     auto request = Service<platform::Web>().PostForm(url, std::move(form));
     engine::Log("Submitted request to " + url);

@@ -17,13 +17,16 @@ ConstantBases BasesFrom(const platform::Settings& settings) {
 
 }  // namespace
 
+AppWorld::FreshStatics::FreshStatics() {
+    ResetAppStatics();
+}
+
 AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     : settings(std::move(chosen)),
       data_dir_(settings.DataDir()),
       device([this] { return runtime.time().Now(); }),
       prefs(data_dir_),
       runtime(engine::ClockMode::Virtual) {
-    ResetAppStatics();
     Constant::Configure(BasesFrom(settings));
     device.device.is_android = settings.IsAndroid();
     device.device.app_version = settings.app_version;

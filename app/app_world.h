@@ -46,6 +46,14 @@ class AppWorld {
     // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
     const std::filesystem::path& DataDir() const { return data_dir_; }
 
+  private:
+    // First of all: the process-wide state back to its defaults, before the stored preferences
+    // register the secrets they hold (a reset after them would unmask a stored session).
+    struct FreshStatics {
+        FreshStatics();
+    } fresh_statics_;
+
+  public:
     // Declared before the runtime: its teardown may still touch them.
     platform::Settings settings;
     std::filesystem::path data_dir_;

@@ -25,7 +25,7 @@ void AddPictures(CLI::App& command, app::PictureFlags& pictures) {
                        "write a PNG of the screen at every expect and snapshot step here");
     command.add_option("--record", pictures.record_file,
                        "film the whole run (30 frames per second of virtual time) into this MP4");
-    command.add_option("--frame-size", pictures.frame_size, "the pictures' size")
+    command.add_option("--frame-size", pictures.frame_size, "the pictures' size, WIDTHxHEIGHT")
         ->default_str("540x960");
 }
 
@@ -68,6 +68,8 @@ void AddApp(CLI::App& cli, Commands& given) {
                        "tests: each SIGUSR1 writes the screen and its controls here");
     window->add_option("--quit-after", given.window.quit_after,
                        "tests: quit after this many seconds");
+    window->add_flag("--verbose", given.window.verbose,
+                     "print every log line, not only warnings and errors");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #   (cd build/release && cpack -G DEB)                   lumora-ar_<v>_<arch>.deb and
 #                                                        lumora-content-server_<v>_<arch>.deb
 #
-# Three components, one package each: `lumora-ar` (the app runner and the two makers),
+# Three components, one package each: `lumora-ar` (the app runner and the three makers),
 # `lumora-ar-demo` (the demo tenant, scenarios and sounds under share/lumora-ar, found at run time
 # beside the program; no programs, architecture-independent) and `lumora-content-server` (the
 # server, its systemd unit and /etc/default/lumora-content-server). The server depends on the
@@ -13,7 +13,7 @@
 set(LUMORA_DATADIR ${CMAKE_INSTALL_DATADIR}/lumora-ar)
 set(LUMORA_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumora-ar)
 
-install(TARGETS lumora lumora-make-bundle lumora-make-device-database
+install(TARGETS lumora lumora-make-bundle lumora-make-device-database lumora-make-camera-feed
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-ar)
 install(TARGETS lumora-content-server
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumora-content-server)
@@ -28,7 +28,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUMORA_DOCDIR}
 # Man pages: written once in scdoc's Markdown-like form (docs/man/*.1.scd), made at build time.
 find_program(SCDOC scdoc REQUIRED)
 set(man_pages "")
-foreach(page lumora lumora-content-server lumora-make-bundle lumora-make-device-database)
+foreach(page lumora lumora-content-server lumora-make-bundle lumora-make-device-database
+    lumora-make-camera-feed)
   set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1.scd)
   set(output ${PROJECT_BINARY_DIR}/man/${page}.1)
   add_custom_command(OUTPUT ${output}

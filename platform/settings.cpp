@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/json_syntax.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +98,8 @@ Settings Settings::FromFile(const std::filesystem::path& file) {
         throw SettingsError("settings file " + file.string() + " cannot be read");
     std::stringstream text;
     text << in.rdbuf();
+    if (auto problem = JsonSyntaxProblem(text.str()))
+        throw SettingsError(file.string() + ":" + *problem);
     try {
         return FromJsonText(text.str());
     } catch (const SettingsError& error) {

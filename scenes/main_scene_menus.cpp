@@ -130,7 +130,8 @@ void BuildSideMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
         {"SideMenu.Logout", &SideMenu::Logout},
     };
     for (const auto& [operation, action] : actions) {
-        BindOperation(scene, operation, [drawer = engine::Ref<SideMenu>(drawer), action] {
+        // Captured by name: clang (the fuzz build's compiler) cannot capture a structured binding.
+        BindOperation(scene, operation, [drawer = engine::Ref<SideMenu>(drawer), action = action] {
             (drawer.get()->*action)();
         });
     }

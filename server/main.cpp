@@ -10,11 +10,13 @@
 
 #include <malloc.h>
 
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -37,11 +39,13 @@ int HashPassword() {
         return 2;
     }
     const auto hash = server::MakePasswordHash(password);
-    std::cout << nlohmann::json{{"salt", hash.salt_hex},
-                                {"iterations", hash.iterations},
-                                {"hash", hash.hash_hex}}
-                     .dump()
-              << "\n";
+    // A whole entry of accounts.json, in the file's order, to paste once its reader is named.
+    const nlohmann::ordered_json entry = {{"email", ""},           {"user_id", 0},
+                                          {"salt", hash.salt_hex}, {"iterations", hash.iterations},
+                                          {"hash", hash.hash_hex}, {"expires_in_days", 365}};
+    std::cout << entry.dump(2) << "\n";
+    std::cerr << "fill in \"email\" and \"user_id\", then add the entry to accounts.json's "
+                 "\"accounts\"\n";
     return 0;
 }
 
@@ -85,7 +89,22 @@ std::string ParseDashboard(const std::string& text, server::ContentServer::Optio
     }
 }
 
+// A port option's value: a whole number from 1 to 65535, else 0.
+int PortNumber(const std::string& text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 || number > 65535)
+        return 0;
+    return number;
+}
+
 int CheckContent(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        std::cerr << "lumora-content-server: --check: no content folder " << folder.string()
+                  << "\n";
+        return 1;
+    }
     const auto problems = server::CheckContentFolder(folder);
     for (const auto& problem : problems) {
         std::cout << problem.file << ": " << problem.reason << "\n";
@@ -181,10 +200,10 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file)
 
 int main(int argc, char** argv) {
     CLI::App cli{
-        "lumora-content-server: serves a tenant's content folder (content server, "
-        "rebrand share and account service) over HTTPS, or checks the folder"};
-    cli.set_version_flag("--version",
-                         std::string("lumora-content-server ") + build_settings::kVersion);
+        "Serves a tenant's content folder (content server, rebrand share and account "
+        "service) over HTTPS, or checks the folder.",
+        "lumora-content-server"};
+    cli.set_version_flag("--version", build_settings::kVersion);
 
     server::ContentServer::Options options;
     std::string content_dir;
@@ -192,8 +211,8 @@ int main(int argc, char** argv) {
     std::string access_log;
     std::string error_log;
     std::string settings_file;
-    int port = 0;
-    int share_port = 0;
+    std::string port_text;
+    std::string share_port_text;
     bool plain_http = false;
     bool check = false;
     bool hash_password = false;
@@ -201,11 +220,11 @@ int main(int argc, char** argv) {
     cli.add_option("--content", content_dir, "the tenant's content folder (read only)");
     cli.add_option("--data", data_dir,
                    "data folder: certificates, records.sqlite, logs (created when missing)");
-    cli.add_option("--port", port, "port of both hosts (default: a free port each)")
-        ->check(CLI::Range(1, 65535));
-    cli.add_option("--share-port", share_port,
-                   "port of the rebrand share and account host (default: --port)")
-        ->check(CLI::Range(1, 65535));
+    // Ports are read after parsing, so that a bad one is named in one line of our own.
+    cli.add_option("--port", port_text,
+                   "port of both hosts, 1 to 65535 (default: a free port each)");
+    cli.add_option("--share-port", share_port_text,
+                   "port of the rebrand share and account host (default: --port)");
     cli.add_option("--content-address", options.content_address,
                    "address of the content server host")
         ->capture_default_str();
@@ -263,6 +282,17 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
 
+    for (const auto& [name, text] :
+         {std::pair{"--port", &port_text}, std::pair{"--share-port", &share_port_text}}) {
+        if (!text->empty() && PortNumber(*text) == 0) {
+            std::cerr << "lumora-content-server: " << name
+                      << " must be a number from 1 to 65535, got \"" << *text
+                      << "\"\nRun with --help for more information.\n";
+            return 2;
+        }
+    }
+    const int port = port_text.empty() ? 0 : PortNumber(port_text);
+    const int share_port = share_port_text.empty() ? 0 : PortNumber(share_port_text);
     if (hash_password) {
         return HashPassword();
     }

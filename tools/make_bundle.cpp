@@ -139,9 +139,20 @@ const std::map<std::string, std::function<ModelNode(std::string)>>& Models() {
     return models;
 }
 
+// A missing folder is the user's to make: a typo must not leave new folders behind.
+bool FolderMissing(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec))
+        return false;
+    std::fprintf(stderr, "lumora-make-bundle: cannot write %s: no folder %s\n",
+                 file.string().c_str(), folder.string().c_str());
+    return true;
+}
+
 bool Write(const std::filesystem::path& file, const ModelNode& model) {
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    if (FolderMissing(file.parent_path(), file))
+        return false;
     if (auto written = content3d::WriteGlb(file, model); !written) {
         std::fprintf(stderr, "lumora-make-bundle: %s\n", written.error.c_str());
         return false;
@@ -155,6 +166,10 @@ bool WriteDemo(const std::filesystem::path& folder) {
     // The 3D marker's robot stands on a page one unit wide under the view's 0.028 scale: grown
     // 14 times it is about half a page tall, and it faces the reader at the page's foot (the
     // page's +z runs up the page). The catalogue's stands on the floor in metres.
+    if (FolderMissing(folder, folder / "robot3d"))
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directory(folder / "2019", ec);
     return Write(folder / "robot3d", Robot("robot_3d", 14.0f, 180.0f)) &&
            Write(folder / "2019" / "solarsystem2", SolarSystem("solarsystem2")) &&
            Write(folder / "2019" / "robot", Robot("robot")) &&

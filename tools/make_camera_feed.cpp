@@ -1,38 +1,30 @@
 // lumora-make-camera-feed: renders a camera feed of printed pages with known poses, for trying
-// and measuring the vision tracker.
+// and measuring the vision tracker, or one generated page. The script's format is in
+// docs/camera-feed.md; the truth file has one line per frame in the shape `lumora run --poses`
+// writes.
 //
 //   lumora-make-camera-feed script.json out.mp4 out-truth.jsonl
-//   lumora-make-camera-feed --page NAME out.png [WIDTH HEIGHT]   (a generated page, 600x848)
-//
-//   {"width": 640, "height": 480, "fps": 30, "seconds": 4, "fov": 60, "seed": 1, "noise": 2,
-//    "pages": [{"name": "page_video_loop", "picture": "page.png", "size": [20, 28.28],
-//               "keys": [{"t": 0, "x": -40, "y": 0, "z": 50},
-//                        {"t": 1, "x": 0, "y": 0, "z": 50, "yaw": 20, "pitch": 0, "roll": 5}]}],
-//    "blur": [{"from": 2, "to": 2.5, "length": 9, "angle": 0}],
-//    "lighting": [{"from": 3, "to": 4, "gain": 0.7, "offset": 10}],
-//    "occluders": [{"from": 1, "to": 2, "box": [0.4, 0.3, 0.2, 0.4]}]}
-//
-// A page with "label": {"side_length": 10, "top_diameter": 8, "bottom_diameter": 8} is a label
-// round a cylinder (or cone) instead, its position the middle of the axis, its picture
-// unwrapped (generated: as wide as the circumference, 24 pixels a unit).
-// A page without "picture" gets a generated printed-looking page seeded by its name. Positions
-// are the page centre in the camera's frame (x right, y down, z forward), in scene units; the
-// page is in view from its first key's time to its last's. The truth file has one line per
-// frame in the shape `lumora run --poses` writes.
+//   lumora-make-camera-feed --page NAME out.png [WIDTH HEIGHT]   (600x848 unless given)
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <opencv2/imgcodecs.hpp>
 
+#include "build_settings.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace lumora::feed;
 
@@ -113,37 +105,79 @@ FeedScript ReadScript(const std::string& path) {
     return script;
 }
 
-}  // namespace
+// A side given on the command line; 0 when it is not a whole number.
+int Side(const std::string& text) {
+    int side = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return error == std::errc() && end == text.data() + text.size() ? side : 0;
+}
 
-int main(int argc, char** argv) {
-    if (argc >= 4 && std::string(argv[1]) == "--page") {
-        const int width = argc >= 6 ? std::atoi(argv[4]) : 600;
-        const int height = argc >= 6 ? std::atoi(argv[5]) : 848;
-        if (width < 64 || height < 64 || width > 4096 || height > 4096) {
-            std::cerr << "lumora-make-camera-feed: page size must be 64 to 4096 pixels a side\n";
-            return 2;
-        }
-        if (!cv::imwrite(argv[3], MakePageArt(argv[2], width, height))) {
-            std::cerr << "lumora-make-camera-feed: cannot write " << argv[3] << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    if (argc != 4) {
-        std::cerr << "usage: lumora-make-camera-feed <script.json> <out.mp4> <out-truth.jsonl>\n";
+int WritePage(const std::string& name, const std::string& file, int width, int height) {
+    if (width < 64 || height < 64 || width > 4096 || height > 4096) {
+        std::cerr << "lumora-make-camera-feed: page size must be 64 to 4096 pixels a side\n";
         return 2;
     }
+    std::error_code ec;
+    const fs::path folder = fs::path(file).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        std::cerr << "lumora-make-camera-feed: cannot write " << file << ": no folder "
+                  << folder.string() << "\n";
+        return 1;
+    }
+    if (!cv::imwrite(file, MakePageArt(name, width, height))) {
+        std::cerr << "lumora-make-camera-feed: cannot write " << file
+                  << " (the name must end in a picture suffix such as .png)\n";
+        return 1;
+    }
+    std::cout << "wrote " << file << ": page \"" << name << "\", " << width << "x" << height
+              << "\n";
+    return 0;
+}
+
+int WriteFeedFiles(const std::string& script, const std::string& video, const std::string& truth) {
     try {
-        const FeedRenderer renderer(ReadScript(argv[1]));
-        if (auto e = WriteFeed(renderer, argv[2], argv[3]); !e.empty()) {
+        const FeedRenderer renderer(ReadScript(script));
+        if (auto e = WriteFeed(renderer, video, truth); !e.empty()) {
             std::cerr << "lumora-make-camera-feed: " << e << "\n";
             return 1;
         }
-        std::cout << "wrote " << argv[2] << " and " << argv[3] << ": " << renderer.FrameCount()
+        std::cout << "wrote " << video << " and " << truth << ": " << renderer.FrameCount()
                   << " frames\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "lumora-make-camera-feed: " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{
+        "Renders a camera feed of printed pages with known poses (docs/camera-feed.md), "
+        "or one generated page.",
+        "lumora-make-camera-feed"};
+    cli.set_version_flag("--version", build_settings::kVersion);
+    std::vector<std::string> files;
+    std::string page;
+    // Checked after parsing, so that an unknown option is named first.
+    cli.add_option("FILES", files,
+                   "SCRIPT.json VIDEO.mp4 TRUTH.jsonl: the feed, and one line of true poses per "
+                   "frame; with --page: PAGE.png [WIDTH HEIGHT] (600 848 pixels unless given)");
+    cli.add_option("--page", page, "write the generated page of this name instead of a feed");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+    if (!page.empty() && files.size() == 1)
+        return WritePage(page, files[0], 600, 848);
+    if (!page.empty() && files.size() == 3)
+        return WritePage(page, files[0], Side(files[1]), Side(files[2]));
+    if (page.empty() && files.size() == 3)
+        return WriteFeedFiles(files[0], files[1], files[2]);
+    std::cerr << "lumora-make-camera-feed: give SCRIPT.json VIDEO.mp4 TRUTH.jsonl, or --page NAME "
+                 "PAGE.png [WIDTH HEIGHT]\nRun with --help for more information.\n";
+    return 2;
 }

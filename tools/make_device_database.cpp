@@ -21,8 +21,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -186,6 +190,20 @@ std::vector<DeviceTarget> ReadDescription(const fs::path& path) {
     return targets;
 }
 
+// Why the pair cannot be written beside `stem` (its folder missing or not writable), named as
+// the system names it; "" when it can.
+std::string OutputFolderProblem(const fs::path& stem) {
+    const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
+    std::error_code error;
+    if (!fs::exists(folder, error))
+        return "no folder " + folder.string() + " (" + std::strerror(ENOENT) + ")";
+    if (!fs::is_directory(folder, error))
+        return folder.string() + " is not a folder (" + std::strerror(ENOTDIR) + ")";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "folder " + folder.string() + ": " + std::strerror(errno);
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,8 +227,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<DeviceTarget> targets = ReadDescription(description);
         const fs::path stem = output;
+        if (const std::string problem = OutputFolderProblem(stem); !problem.empty()) {
+            std::cerr << "lumora-make-device-database: cannot write " << stem.string()
+                      << ".xml and .dat: " << problem << "\n";
+            return 1;
+        }
+        const std::vector<DeviceTarget> targets = ReadDescription(description);
         if (auto e = devdb::WriteDeviceDatabase(targets, stem); !e.empty()) {
             std::cerr << "lumora-make-device-database: " << e << "\n";
             return 1;

@@ -1,5 +1,6 @@
 #include "tracking/dynamic_data_set_loader.h"
 
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -29,7 +30,72 @@ platform::NameValues ShareHeaders() {
     return {{"Content-Type", "application/json"}};
 }
 
+// A timestamp is one short line of text: at most this many bytes, its line end included.
+constexpr std::size_t kMaxTimeStampBytes = 256;
+
+// Length of the UTF-8 sequence that starts `text` at `at`, or 0 when it is not a well-formed
+// one (overlong forms, surrogates and code points past U+10FFFF are refused).
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+namespace tracking {
+
+std::string TimeStampProblem(std::string_view reply) {
+    if (reply.empty())
+        return "empty";
+    if (reply.size() > kMaxTimeStampBytes)
+        return std::to_string(reply.size()) + " bytes, more than a line of " +
+               std::to_string(kMaxTimeStampBytes);
+    std::string_view line = reply;
+    if (line.ends_with("\r\n"))
+        line.remove_suffix(2);
+    else if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    for (std::size_t at = 0; at < line.size();) {
+        const auto c = static_cast<unsigned char>(line[at]);
+        if (c < 0x20 || c == 0x7F)
+            return "control character at byte " + std::to_string(at);
+        const std::size_t length = Utf8SequenceAt(line, at);
+        if (length == 0)
+            return "not UTF-8 at byte " + std::to_string(at);
+        at += length;
+    }
+    return "";
+}
+
+}  // namespace tracking
 
 void DynamicDataSetLoader::Awake() {
     Instance = *this;
@@ -76,6 +142,11 @@ engine::Routine DynamicDataSetLoader::CheckTimeStamp() {
     const std::string timestamp = request.Text();
     if (timestamp == Service<engine::Prefs>().GetString(pref_keys::kTimeStamp))
         co_return;
+    if (const std::string problem = tracking::TimeStampProblem(timestamp); !problem.empty()) {
+        engine::LogError("Device database timestamp reply refused (" + problem +
+                         "), the stored pair is kept");
+        co_return;
+    }
     timestamp_to_store_ = timestamp;
     BtnDownloadDataSet();
 }

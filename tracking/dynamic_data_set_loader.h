@@ -22,12 +22,21 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/subscription.h"
+
+namespace tracking {
+
+// What is wrong with a timestamp reply, or "" for one short line of printable UTF-8 text (an
+// optional line end included, and part of the timestamp). A refused reply changes nothing.
+std::string TimeStampProblem(std::string_view reply);
+
+}  // namespace tracking
 
 class DynamicDataSetLoader : public engine::Component {
   public:

@@ -212,11 +212,15 @@ class DesktopSession {
 int AppCommand(const AppOptions& given, std::ostream& err) {
     AppOptions options = given;
     std::signal(SIGUSR1, AskForScreenshot);
-    // The platform log of a desktop app is its stderr.
-    const int sink = engine::AddLogSink([&err](const engine::LogLine& line) {
-        static constexpr const char* kLevels[] = {"", "warning: ", "error: "};
-        err << kLevels[static_cast<int>(line.level)] << line.text << "\n" << std::flush;
-    });
+    // The platform log of a desktop app is its stderr: warnings and errors, every line with
+    // --verbose.
+    const int sink =
+        engine::AddLogSink([&err, verbose = options.verbose](const engine::LogLine& line) {
+            if (line.level == engine::LogLevel::Info && !verbose)
+                return;
+            static constexpr const char* kLevels[] = {"", "warning: ", "error: "};
+            err << kLevels[static_cast<int>(line.level)] << line.text << "\n" << std::flush;
+        });
     struct SinkRemoval {
         int id;
         ~SinkRemoval() { engine::RemoveLogSink(id); }

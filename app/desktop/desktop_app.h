@@ -28,6 +28,7 @@ struct AppOptions {
     std::string camera{};         // "" = the settings' camera, else the first webcam
     std::string screenshots_dir{};
     double quit_after = 0.0;  // seconds; 0 = until the window is closed
+    bool verbose = false;     // the terminal shows every log line, not only warnings and errors
 };
 
 int AppCommand(const AppOptions& options, std::ostream& err);

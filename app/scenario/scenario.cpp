@@ -1,5 +1,7 @@
 #include "app/scenario/scenario.h"
 
+#include "platform/json_syntax.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -43,7 +45,7 @@ const StepKind& KindOf(const Json& step, const std::string& number) {
 void CheckOnlyKeys(const StepCheck& check, const StepKind& kind) {
     for (const auto& [key, value] : check.step().items()) {
         const bool sibling = std::any_of(kind.sibling_keys.begin(), kind.sibling_keys.end(),
-                                         [&key](const char* name) { return key == name; });
+                                         [&key = key](const char* name) { return key == name; });
         if (key != kind.name && !sibling)
             check.Fail("unknown key \"" + key + "\"");
     }
@@ -78,8 +80,8 @@ Scenario ParseScenario(std::string_view text, std::string name) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw ScenarioError(std::string("not valid JSON: ") + error.what());
+    } catch (const Json::exception&) {  // malformed, or a number too large to hold
+        throw ScenarioError("not valid JSON: " + platform::JsonSyntaxProblem(text).value_or(""));
     }
     if (!json.is_object())
         throw ScenarioError(std::string("a scenario is a JSON object, got ") + TypeOf(json));
@@ -150,6 +152,8 @@ void SourcesFromFolder(std::vector<ScenarioStep>& steps, const std::filesystem::
 
 Scenario LoadScenario(const std::filesystem::path& file) {
     const std::string text = ReadScenarioFile(file);
+    if (auto problem = platform::JsonSyntaxProblem(text))
+        throw ScenarioError(file.filename().string() + ":" + *problem);
     try {
         Scenario scenario = ParseScenario(text, file.stem().string());
         SourcesFromFolder(scenario.steps, file.parent_path());

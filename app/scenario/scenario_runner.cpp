@@ -225,20 +225,25 @@ void ScenarioRunner::TakePicture(const ScenarioStep& step) {
 }
 
 void ScenarioRunner::Settle() {
-    if (real_web_) {
+    if (real_web_ && real_wait_spent_ <= options_.max_real_wait_seconds) {
         const auto started = std::chrono::steady_clock::now();
+        const double spent_before = real_wait_spent_;
         while (real_web_->InFlightCount() > 0) {
             const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
-            if (waited.count() > options_.max_real_wait_seconds) {
+            real_wait_spent_ = spent_before + waited.count();
+            if (real_wait_spent_ > options_.max_real_wait_seconds) {
                 recorder_.Add("error", std::to_string(real_web_->InFlightCount()) +
                                            " requests still in flight after " +
-                                           std::to_string(static_cast<int>(waited.count())) +
-                                           " s of real time; frames go on without them");
+                                           std::to_string(static_cast<int>(real_wait_spent_)) +
+                                           " s of real time in this run; frames go on "
+                                           "without waiting for them");
                 break;
             }
             real_web_->WaitForActivity(kWaitSlice);
             real_web_->Pump();
         }
+    } else if (real_web_) {
+        real_web_->Pump();  // what has landed meanwhile still reaches the app
     }
     SettleProbe();
     // A video loaded in the last frame is ready (or has failed) before the next one.

@@ -13,9 +13,11 @@
 // Together with a fixed random source for the app's "t" query values, this makes the same
 // scenario against the same server print the same transcript on every run. The cost: the
 // virtual clock cannot see a slow server (a 5 s reply takes no virtual time); the run only
-// gets slower in real time. A request still in flight after `max_real_wait_seconds` of real
-// time (the client's own time-outs come first) is reported as an error event and frames go
-// on without it, which is the one place where real timing can reach the transcript.
+// gets slower in real time. The whole run waits at most `max_real_wait_seconds` of real time
+// for requests in flight (the client's own deadlines come first): once that is spent, the
+// requests still in flight are reported in one error event and frames go on without waiting,
+// which is the one place where real timing can reach the transcript. One slow download thus
+// costs the run that much once, not once per frame.
 //
 // Steps run between frames and take no virtual time themselves, except that the app starts
 // (loads "Main" and runs its first frame) at the first step that is not device set-up (the
@@ -96,6 +98,7 @@ class ScenarioRunner {
     std::unique_ptr<ScreenCapture> capture_;
     RunResult* result_ = nullptr;  // the tally of the run going on
     double target_time_ = 0.0;
+    double real_wait_spent_ = 0.0;  // seconds of real time the run has waited for requests
     bool started_ = false;
     std::ofstream poses_;
     std::map<std::string, platform::TargetStatus> last_statuses_;  // as the last frame showed

@@ -26,7 +26,7 @@ void StepCheck::OnlyKeys(const Json& object, std::initializer_list<const char*> 
                          const std::string& where) const {
     for (const auto& [key, value] : object.items()) {
         const bool known = std::any_of(allowed.begin(), allowed.end(),
-                                       [&key](const char* name) { return key == name; });
+                                       [&key = key](const char* name) { return key == name; });
         if (!known)
             Fail("unknown key \"" + key + "\"" + (where.empty() ? "" : " in \"" + where + "\""));
     }

@@ -123,6 +123,23 @@ void CloudQueryClient::Run() {
     }
 }
 
+CloudAnswer ReadCloudReply(std::string_view body) {
+    CloudAnswer answer;
+    try {
+        const auto reply = nlohmann::json::parse(body);
+        if (reply.at("target").is_string()) {
+            answer.target = reply["target"].get<std::string>();
+            answer.metadata = reply.value("metadata", std::string());
+            answer.width = reply.value("width", 0.0);
+            answer.picture = reply.value("picture", std::string());
+        }
+    } catch (const std::exception& error) {
+        answer = CloudAnswer{};
+        answer.error = std::string("unreadable answer: ") + error.what();
+    }
+    return answer;
+}
+
 CloudAnswer CloudQueryClient::Ask(const std::string& jpeg) const {
     CloudAnswer answer;
     EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
@@ -151,13 +168,7 @@ CloudAnswer CloudQueryClient::Ask(const std::string& jpeg) const {
         answer.error = Perform(handle);
         if (!answer.error.empty())
             return answer;
-        const auto reply = nlohmann::json::parse(body.bytes);
-        if (reply.at("target").is_string()) {
-            answer.target = reply["target"].get<std::string>();
-            answer.metadata = reply.value("metadata", std::string());
-            answer.width = reply.value("width", 0.0);
-            answer.picture = reply.value("picture", std::string());
-        }
+        answer = ReadCloudReply(body.bytes);
     } catch (const std::exception& error) {
         answer = CloudAnswer{};
         answer.error = std::string("unreadable answer: ") + error.what();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <opencv2/core.hpp>
@@ -45,6 +46,10 @@ struct CloudAnswer {
     cv::Mat grey{};
     vision::PageFeatures features{};
 };
+
+// A query's reply body: its target, metadata, width and picture when "target" is a string,
+// no target when it is null, and `error` set when the body is not such an object.
+CloudAnswer ReadCloudReply(std::string_view body);
 
 // The frame as the service takes it: long side at most kQuerySide pixels, JPEG.
 std::string EncodeCloudQuery(const cv::Mat& grey);

@@ -193,16 +193,51 @@ std::unique_ptr<CameraFeed> MakeHostCameraFeed(const std::string& source, std::s
     return nullptr;
 }
 
+namespace {
+
+// A calibration file is a few hundred bytes; its matrices a few numbers.
+constexpr std::uintmax_t kMaxCalibrationFileBytes = 64 * 1024;
+constexpr int kMaxCalibrationMatrixSide = 16;
+
+// Whether a stored matrix (absent, or a map of "rows", "cols", "dt", "data") declares a size
+// that is safe to read: the reader allocates what "rows" and "cols" say before it reads "data".
+bool SmallMatrix(const cv::FileNode& node) {
+    if (node.empty() || node.isNone())
+        return true;
+    if (!node.isMap())
+        return false;
+    const cv::FileNode rows = node["rows"];
+    const cv::FileNode cols = node["cols"];
+    if (!rows.isInt() || !cols.isInt())
+        return false;
+    const int r = static_cast<int>(rows);
+    const int c = static_cast<int>(cols);
+    return r >= 1 && c >= 1 && r <= kMaxCalibrationMatrixSide && c <= kMaxCalibrationMatrixSide;
+}
+
+}  // namespace
+
 bool LoadCameraCalibration(const std::string& file, CameraIntrinsics& intrinsics,
                            std::string& error) {
     if (!fs::is_regular_file(file)) {
         error = "no calibration file at " + file;
         return false;
     }
+    std::error_code size_error;
+    if (fs::file_size(file, size_error) > kMaxCalibrationFileBytes) {
+        error = file + ": not a calibration file (larger than 64 KiB)";
+        return false;
+    }
     try {
         cv::FileStorage storage(file, cv::FileStorage::READ);
         cv::Mat matrix;
         cv::Mat distortion;
+        if (!SmallMatrix(storage["camera_matrix"]) ||
+            !SmallMatrix(storage["distortion_coefficients"])) {
+            error = file + ": \"camera_matrix\" must be a 3x3 matrix and " +
+                    "\"distortion_coefficients\" a short list";
+            return false;
+        }
         storage["camera_matrix"] >> matrix;
         storage["distortion_coefficients"] >> distortion;
         int width = 0;
@@ -236,6 +271,10 @@ bool LoadCameraCalibration(const std::string& file, CameraIntrinsics& intrinsics
         return true;
     } catch (const cv::Exception& e) {
         error = file + ": not a calibration file (" + e.what() + ")";
+        return false;
+    } catch (const std::exception&) {
+        // OpenCV's reader lets some damaged files escape as standard exceptions.
+        error = file + ": not a calibration file (damaged)";
         return false;
     }
 }

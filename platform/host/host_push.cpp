@@ -132,29 +132,40 @@ std::optional<PushMessage> HostPush::ParseEvent(const std::string& data) {
     }
 }
 
-void HostPush::OnStreamBytes(const char* data, size_t size) {
-    buffer_.append(data, size);
-    for (size_t end = buffer_.find("\n\n"); end != std::string::npos; end = buffer_.find("\n\n")) {
-        const std::string block = buffer_.substr(0, end);
-        buffer_.erase(0, end + 2);
-        std::string event_name = "message";
-        std::string payload;
+std::vector<HostPush::StreamEvent> HostPush::TakeEvents(std::string& buffer) {
+    std::vector<StreamEvent> events;
+    size_t begin = 0;
+    for (size_t end = buffer.find("\n\n"); end != std::string::npos;
+         end = buffer.find("\n\n", begin)) {
+        const std::string_view block = std::string_view(buffer).substr(begin, end - begin);
+        begin = end + 2;
+        StreamEvent event{"message", ""};
         size_t at = 0;
         while (at <= block.size()) {
             const size_t line_end = std::min(block.find('\n', at), block.size());
-            const std::string line = block.substr(at, line_end - at);
-            if (line.rfind("event:", 0) == 0) {
-                event_name = line.substr(line.find_first_not_of(' ', 6));
-            } else if (line.rfind("data:", 0) == 0) {
-                payload += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
+            const std::string_view line = block.substr(at, line_end - at);
+            if (line.starts_with("event:")) {
+                const size_t name_at = line.find_first_not_of(' ', 6);
+                event.name = name_at == std::string_view::npos ? "" : line.substr(name_at);
+            } else if (line.starts_with("data:")) {
+                event.data += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
             }
             at = line_end + 1;
         }
-        if (event_name != "message" || payload.empty()) {
+        events.push_back(std::move(event));
+    }
+    buffer.erase(0, begin);
+    return events;
+}
+
+void HostPush::OnStreamBytes(const char* data, size_t size) {
+    buffer_.append(data, size);
+    for (StreamEvent& event : TakeEvents(buffer_)) {
+        if (event.name != "message" || event.data.empty()) {
             continue;  // a keep-alive comment
         }
         std::lock_guard lock(mutex_);
-        if (auto message = ParseEvent(payload)) {
+        if (auto message = ParseEvent(event.data)) {
             arrived_.push_back(std::move(*message));
         } else {
             notes_.push_back("Push: a message that is not readable was dropped");

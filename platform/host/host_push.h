@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/services.h"
 #include "platform/push_messaging.h"
@@ -47,6 +48,16 @@ class HostPush final : public PushMessaging, public engine::Pumpable {
 
     // One event's data as the stream carries it; nothing when it is not a message.
     static std::optional<PushMessage> ParseEvent(const std::string& data);
+
+    // One server-sent event: its name ("message" unless an "event:" line names another) and
+    // its "data:" lines joined.
+    struct StreamEvent {
+        std::string name;
+        std::string data;
+    };
+    // The whole events at the front of `buffer`, taken out of it; the bytes of an unfinished
+    // event stay for the next call.
+    static std::vector<StreamEvent> TakeEvents(std::string& buffer);
 
   private:
     void Run();

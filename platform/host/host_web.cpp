@@ -165,11 +165,17 @@ void HostWeb::Configure(Transfer& transfer) {
     const FollowRedirects follow =
         request.method == WebMethod::PostForm ? FollowRedirects::No : FollowRedirects::HttpsOnly;
     ApplyTransportPolicy(easy, options_.ca_file, follow);
-    // The deadlines by kind, over the policy's stall rule: a reply must be whole in time, a
-    // download must keep a floor rate.
-    if (request.download_to.empty()) {
-        SetCurlOption(easy, CURLOPT_TIMEOUT, options_.reply_deadline_seconds);
-    } else {
+    // The deadlines by kind, over the policy's stall rule: every request must be whole within
+    // a total deadline scaled to its size class (a reply's is reply_deadline_seconds), and a
+    // download must keep a floor rate too.
+    const std::size_t beyond_reply =
+        request.max_body_bytes > kMaxReplyBytes ? request.max_body_bytes : 0;
+    const long deadline =
+        options_.reply_deadline_seconds +
+        static_cast<long>(beyond_reply / static_cast<std::size_t>(
+                                             std::max(1L, options_.deadline_bytes_per_second)));
+    SetCurlOption(easy, CURLOPT_TIMEOUT, deadline);
+    if (!request.download_to.empty()) {
         SetCurlOption(easy, CURLOPT_LOW_SPEED_LIMIT, options_.download_floor_bytes_per_second);
         SetCurlOption(easy, CURLOPT_LOW_SPEED_TIME, options_.download_floor_seconds);
     }

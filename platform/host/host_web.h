@@ -7,8 +7,10 @@
 // Transport policy, the same for every request (no request sets its own; transport_policy.h):
 // - TLS peers are always verified, against the system store or the CA file of the options;
 // - connect time-out 30 s; a reply (GET or form POST into memory) must be complete within
-//   60 s; a download fails when it moves less than 1 KiB/s for 30 s (a server that drips
-//   cannot hold a request for ever); either sets WebRequest::TimedOut();
+//   60 s, and a larger size class (pictures, downloads) within 60 s plus its limit at
+//   512 KiB/s; a download also fails when it moves less than 1 KiB/s for 30 s, so a server
+//   that drips, even just above that floor, cannot hold a request for ever; each sets
+//   WebRequest::TimedOut();
 // - a body over the request's limit fails as soon as it is announced or passes the limit; a
 //   body shorter or longer than its Content-Length fails;
 // - a download's ".part" file is flushed to disk before it is renamed over the file, and the
@@ -38,6 +40,10 @@ struct HostWebOptions {
     long reply_deadline_seconds = 60;
     long download_floor_bytes_per_second = 1024;
     long download_floor_seconds = 30;
+    // Every request's total deadline grows with its size class: reply_deadline_seconds plus
+    // the time its largest allowed body takes at this rate (a 64 MiB database file: 188 s, a
+    // 256 MiB bundle: 572 s), so a drip just above the floor still ends.
+    long deadline_bytes_per_second = 512 * 1024;
 };
 
 class HostWeb final : public Web, public engine::Pumpable {

@@ -1,5 +1,8 @@
 #include "server/accounts/account_service.h"
 
+#include <chrono>
+#include <thread>
+
 #include <charconv>
 
 #include "server/net/request_values.h"
@@ -121,9 +124,14 @@ void AccountService::CheckSession(const httplib::Request& request, httplib::Resp
 
 bool AccountService::MayTry(const std::string& account, const httplib::Request& request,
                             httplib::Response& response) {
-    const int wait = attempts_.SecondsToWait(account, request.remote_addr);
-    if (wait == 0)
+    const AttemptVerdict verdict = attempts_.Judge(account, request.remote_addr);
+    const int wait = verdict.wait_seconds;
+    if (wait == 0) {
+        // Guesses at one account from many hosts are slowed, never refused to a clean host.
+        if (verdict.delay_seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(verdict.delay_seconds));
         return true;
+    }
     response.set_header("Retry-After", std::to_string(wait));
     ReplyJson(response,
               {{"isValid", false},

@@ -25,6 +25,24 @@ std::uint64_t Be64(std::string_view bytes, std::size_t at) {
     return (std::uint64_t{Be32(bytes, at)} << 32) | Be32(bytes, at + 4);
 }
 
+// A four-character code as the report prints it: printable ASCII as it is, any other byte (and
+// a quote or backslash) as \xHH, so a damaged file puts nothing binary on the terminal.
+std::string Escaped(std::string_view code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 struct Box {
     std::string_view type;
     std::string_view body;
@@ -126,7 +144,7 @@ std::string ProbeMp4Video(const std::filesystem::path& file) {
         }
         const std::string_view type = head.substr(4, 4);
         if (size < header_size || at + size > file_size) {
-            return "not an MP4 file (box \"" + std::string(type) + "\" runs past the end)";
+            return "not an MP4 file (box \"" + Escaped(type) + "\" runs past the end)";
         }
         if (at == 0 && type != "ftyp") {
             return "not an MP4 file (no \"ftyp\" box first)";
@@ -151,7 +169,7 @@ std::string ProbeMp4Video(const std::filesystem::path& file) {
                     return "";
                 }
             }
-            return "video codec \"" + codec + "\" is not one the player decodes";
+            return "video codec \"" + Escaped(codec) + "\" is not one the player decodes";
         }
         at += size;
     }

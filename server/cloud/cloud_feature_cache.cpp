@@ -69,6 +69,8 @@ class Reader {
         if ((bytes_.size() - at_) / sizeof(T) < count)
             return false;
         values.resize(count);
+        if (count == 0)
+            return true;  // an empty vector's data() may be null, which memcpy must not get
         std::memcpy(values.data(), bytes_.data() + at_, count * sizeof(T));
         at_ += count * sizeof(T);
         return true;

@@ -24,21 +24,7 @@ constexpr std::uint64_t kMaxFormBody = 16 * 1024;
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
 
 std::string CookieValue(const httplib::Request& request, const std::string& name) {
-    const std::string header = request.get_header_value("Cookie");
-    size_t at = 0;
-    while (at < header.size()) {
-        const size_t end = std::min(header.find(';', at), header.size());
-        std::string_view pair(header.data() + at, end - at);
-        while (!pair.empty() && pair.front() == ' ') {
-            pair.remove_prefix(1);
-        }
-        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
-            pair[name.size()] == '=') {
-            return std::string(pair.substr(name.size() + 1));
-        }
-        at = end + 1;
-    }
-    return "";
+    return server::CookieValue(request.get_header_value("Cookie"), name);
 }
 
 std::string Cookie(const std::string& name, const std::string& value, int max_age_seconds) {
@@ -192,8 +178,8 @@ void DashboardServer::InstallRoutes() {
             RefuseSignedOut(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
-    http.Get("/login", [this](const httplib::Request&, httplib::Response& response) {
-        LoginPage(response, "", 200);
+    http.Get("/login", [this](const httplib::Request& request, httplib::Response& response) {
+        LoginPage(request, response, "", 200);
     });
     http.Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
         Login(request, response);
@@ -241,10 +227,10 @@ void DashboardServer::RefuseSignedOut(const httplib::Request& request,
     }
 }
 
-void DashboardServer::LoginPage(httplib::Response& response, const std::string& message,
-                                int status) {
+void DashboardServer::LoginPage(const httplib::Request& request, httplib::Response& response,
+                                const std::string& message, int status) {
     const EmbeddedAsset* page = FindDashboardAsset("login.html");
-    const auto form = sessions_.OpenLoginForm();
+    const auto form = sessions_.OpenLoginForm(request.remote_addr);
     response.status = status;
     response.set_header("Content-Security-Policy",
                         "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
@@ -261,18 +247,18 @@ void DashboardServer::LoginPage(httplib::Response& response, const std::string& 
 void DashboardServer::Login(const httplib::Request& request, httplib::Response& response) {
     if (!sessions_.TakeLoginForm(CookieValue(request, kLoginCookie),
                                  request.get_param_value("csrf"))) {
-        LoginPage(response, "The form has expired; please sign in again.", 403);
+        LoginPage(request, response, "The form has expired; please sign in again.", 403);
         return;
     }
     const std::string name = request.get_param_value("name");
     if (!sessions_.LoginAllowed(name, request.remote_addr)) {
-        LoginPage(response, "Too many failed sign-ins; try again in a few minutes.", 429);
+        LoginPage(request, response, "Too many failed sign-ins; try again in a few minutes.", 429);
         return;
     }
     const bool accepted = authors_.Verify(name, request.get_param_value("password"));
     sessions_.NoteLogin(name, request.remote_addr, accepted);
     if (!accepted) {
-        LoginPage(response, "Wrong name or password.", 401);
+        LoginPage(request, response, "Wrong name or password.", 401);
         return;
     }
     const auto opened = sessions_.Open(name);

@@ -60,7 +60,8 @@ class DashboardServer {
     void InstallRoutes();
     std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
     void RefuseSignedOut(const httplib::Request& request, httplib::Response& response);
-    void LoginPage(httplib::Response& response, const std::string& message, int status);
+    void LoginPage(const httplib::Request& request, httplib::Response& response,
+                   const std::string& message, int status);
     void Login(const httplib::Request& request, httplib::Response& response);
     void Logout(const httplib::Request& request, httplib::Response& response);
     void Page(const httplib::Request& request, httplib::Response& response,

@@ -3,22 +3,35 @@
 // browser in a cookie that is Secure, HttpOnly and SameSite=Strict; only its SHA-256 is kept,
 // in memory, for 8 hours of idleness at most. Each session carries its own CSRF token, which
 // every form and every state-changing request must send back. Before login, the login form's
-// CSRF token is bound to a short-lived pre-session cookie the same way.
+// CSRF token is bound to a short-lived pre-session cookie the same way; each address keeps at
+// most kLoginFormsPerAddress open forms (its oldest go first), so asking for forms from one
+// address never ends another reader's open form.
 //
 // Thread-safe: the dashboard's worker threads share one book.
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/net/attempt_limiter.h"
 
 namespace server {
 
+// The value of the cookie `name` in a Cookie header ("a=1; name=value"), "" when it has none.
+std::string CookieValue(std::string_view header, std::string_view name);
+
 class DashboardSessions {
   public:
+    using Sleep = std::function<void(double seconds)>;
+    static void RealSleep(double seconds);
+    explicit DashboardSessions(AttemptLimiter::Clock clock = AttemptLimiter::SteadySeconds,
+                               Sleep sleep = RealSleep);
+
     static constexpr std::chrono::hours kIdleLifetime{8};
     static constexpr std::chrono::minutes kLoginFormLifetime{30};
 
@@ -37,17 +50,24 @@ class DashboardSessions {
     std::optional<Session> Find(const std::string& id);
     void Close(const std::string& id);
 
-    // A pre-session for the login form: its cookie value and the form's token.
-    Opened OpenLoginForm();
+    // A pre-session for the login form asked for from `address`: its cookie value and the
+    // form's token.
+    static constexpr std::size_t kLoginFormsPerAddress = 32;
+    Opened OpenLoginForm(const std::string& address);
     // Whether the form's token belongs to the pre-session cookie (used once).
     bool TakeLoginForm(const std::string& id, const std::string& csrf_token);
 
-    // Password guessing from one address: after kFailedLoginsAllowed failures within a sliding
+    // Password guessing: after kFailedLoginsAllowed failures from one address within a sliding
     // kFailedLoginWindow (whatever names were tried), further attempts from it are refused
-    // until the oldest has left the window. Other addresses go on.
+    // until the oldest has left the window; other addresses go on. After kFailedLoginsPerAuthor
+    // failures at one author from anywhere, an address that failed at that author waits a
+    // minute after its last failure, and any other is slowed by a second: guessing from many
+    // hosts is held back and the author still signs in from their own.
     static constexpr int kFailedLoginsAllowed = 10;
+    static constexpr int kFailedLoginsPerAuthor = 20;
     static constexpr std::chrono::minutes kFailedLoginWindow{10};
-    // Whether a sign-in as `name` from `address` may be checked now.
+    // Whether a sign-in as `name` from `address` may be checked now (after any delay, which
+    // this call waits out).
     bool LoginAllowed(const std::string& name, const std::string& address);
     void NoteLogin(const std::string& name, const std::string& address, bool accepted);
 
@@ -55,18 +75,17 @@ class DashboardSessions {
     struct Entry {
         Session session;
         std::chrono::steady_clock::time_point expires;
+        std::string address;  // login forms: where it was asked for
     };
     void DropExpired(std::chrono::steady_clock::time_point now);
+    void DropLoginForm(const std::string& key);
 
     std::mutex mutex_;
-    std::map<std::string, Entry> sessions_;     // by SHA-256 of the id
-    std::map<std::string, Entry> login_forms_;  // the same for pre-sessions
-    AttemptLimiter failed_logins_{
-        AttemptLimiter::SteadySeconds,
-        {.per_address = kFailedLoginsAllowed,
-         .per_account_and_address = kFailedLoginsAllowed,
-         .per_account = AttemptLimits::kNone,
-         .window_seconds = std::chrono::duration<double>(kFailedLoginWindow).count()}};
+    std::map<std::string, Entry> sessions_;                            // by SHA-256 of the id
+    std::map<std::string, Entry> login_forms_;                         // the same for pre-sessions
+    std::map<std::string, std::deque<std::string>> forms_by_address_;  // their keys, oldest first
+    AttemptLimiter failed_logins_;
+    Sleep sleep_;
 };
 
 }  // namespace server

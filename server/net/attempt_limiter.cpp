@@ -24,14 +24,23 @@ double AttemptLimiter::WaitFor(Times& times, int limit, double now) const {
     return leaves - now;
 }
 
-int AttemptLimiter::SecondsToWait(const std::string& account, const std::string& address) {
+AttemptVerdict AttemptLimiter::Judge(const std::string& account, const std::string& address) {
     std::lock_guard lock(mutex_);
     const double now = clock_();
-    const double wait = std::max({WaitFor(by_address_[address], limits_.per_address, now),
-                                  WaitFor(by_account_and_address_[account + "\n" + address],
-                                          limits_.per_account_and_address, now),
-                                  WaitFor(by_account_[account], limits_.per_account, now)});
-    return wait <= 0 ? 0 : std::max(1, static_cast<int>(std::ceil(wait)));
+    Times& from_here = by_account_and_address_[account + "\n" + address];
+    double wait = std::max(WaitFor(by_address_[address], limits_.per_address, now),
+                           WaitFor(from_here, limits_.per_account_and_address, now));
+    AttemptVerdict verdict;
+    if (WaitFor(by_account_[account], limits_.per_account, now) > 0) {
+        if (from_here.empty())
+            verdict.delay_seconds = limits_.account_delay_seconds;
+        else
+            wait = std::max(wait, from_here.back() + limits_.account_hold_seconds - now);
+    }
+    verdict.wait_seconds = wait <= 0 ? 0 : std::max(1, static_cast<int>(std::ceil(wait)));
+    if (verdict.wait_seconds > 0)
+        verdict.delay_seconds = 0;
+    return verdict;
 }
 
 void AttemptLimiter::RecordFailure(const std::string& account, const std::string& address) {

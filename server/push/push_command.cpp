@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "server/push/push_hub.h"
 
@@ -31,12 +32,24 @@ void WritePushEndpoint(const std::filesystem::path& data_dir, const std::string&
         << nlohmann::json{{"url", push_url}, {"ca_file", ca_file.string()}}.dump() << "\n";
 }
 
+std::optional<PushEndpoint> ReadPushEndpoint(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    const auto url = json.find("url");
+    const auto ca_file = json.find("ca_file");
+    if (url == json.end() || !url->is_string() || (ca_file != json.end() && !ca_file->is_string()))
+        return std::nullopt;
+    return PushEndpoint{url->get<std::string>(),
+                        ca_file == json.end() ? "" : ca_file->get<std::string>()};
+}
+
 int SendPush(const PushCommand& command, std::ostream& out, std::ostream& err) {
-    nlohmann::json endpoint;
-    try {
-        std::ifstream in(EndpointFile(command.data_dir));
-        endpoint = nlohmann::json::parse(in);
-    } catch (const std::exception&) {
+    std::ifstream in(EndpointFile(command.data_dir), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::optional<PushEndpoint> endpoint = ReadPushEndpoint(text.str());
+    if (!in || !endpoint) {
         err << "push: no running server has used " << command.data_dir.string()
             << " (start lumora-content-server --data " << command.data_dir.string() << ")\n";
         return 1;
@@ -50,7 +63,7 @@ int SendPush(const PushCommand& command, std::ostream& out, std::ostream& err) {
         err << "push: --token must be the device's 64 lower-case hex characters\n";
         return 2;
     }
-    const std::string url = endpoint.value("url", "");
+    const std::string& url = endpoint->url;
     // "https://HOST:PORT/push/v1/" -> host and port for the client, path for the request.
     const size_t host_at = url.find("://");
     const size_t path_at = url.find('/', host_at == std::string::npos ? 0 : host_at + 3);
@@ -59,7 +72,7 @@ int SendPush(const PushCommand& command, std::ostream& out, std::ostream& err) {
         return 1;
     }
     httplib::Client https(url.substr(0, path_at));
-    https.set_ca_cert_path(endpoint.value("ca_file", "").c_str());
+    https.set_ca_cert_path(endpoint->ca_file.c_str());
     https.enable_server_certificate_verification(true);
     https.set_connection_timeout(10);
     const nlohmann::ordered_json message = {

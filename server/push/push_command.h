@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace server {
 
@@ -21,6 +23,15 @@ struct PushCommand {
 // Writes what the command needs to reach the server.
 void WritePushEndpoint(const std::filesystem::path& data_dir, const std::string& push_url,
                        const std::filesystem::path& ca_file);
+
+// What "push-endpoint.json" says: the push root URL and the CA file to trust.
+struct PushEndpoint {
+    std::string url;
+    std::string ca_file;
+};
+// The file's text read; nothing when it is not a JSON object whose "url" is a text ("ca_file",
+// when given, a text too).
+std::optional<PushEndpoint> ReadPushEndpoint(std::string_view text);
 
 // Sends the message; returns the exit status (0 when the server queued it), with a line on
 // `out` or `err`.

@@ -157,6 +157,22 @@ void PushHub::Stream(const httplib::Request& request, httplib::Response& respons
         });
 }
 
+std::optional<PushHub::Outgoing> PushHub::ReadSendBody(const std::string& body) {
+    if (body.size() > kMaxMessageBytes)
+        return std::nullopt;
+    try {
+        const auto message = nlohmann::ordered_json::parse(body);
+        std::string token = message.at("token").get<std::string>();
+        const auto data = message.value("data", nlohmann::ordered_json::object());
+        if (!IsToken(token) || !data.is_object())
+            return std::nullopt;
+        return Outgoing{std::move(token),
+                        PushEventJson(message.value("title", ""), message.value("body", ""), data)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void PushHub::Accept(const httplib::Request& request, httplib::Response& response) {
     const std::string authorization = request.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
@@ -166,24 +182,15 @@ void PushHub::Accept(const httplib::Request& request, httplib::Response& respons
         ReplyBadRequest(response, 401, "the admin key is missing or wrong");
         return;
     }
-    std::string token;
-    std::string event;
-    try {
-        const auto body = nlohmann::ordered_json::parse(request.body);
-        token = body.at("token").get<std::string>();
-        const auto data = body.value("data", nlohmann::ordered_json::object());
-        if (request.body.size() > kMaxMessageBytes || !IsToken(token) || !data.is_object()) {
-            throw std::invalid_argument("bad message");
-        }
-        event = PushEventJson(body.value("title", ""), body.value("body", ""), data);
-    } catch (const std::exception&) {
+    auto outgoing = ReadSendBody(request.body);
+    if (!outgoing) {
         ReplyBadRequest(response, 400,
                         "send a JSON object with a 64-hex \"token\", \"title\", \"body\" and an "
                         "optional \"data\" object (at most 4 KB)");
         return;
     }
     try {
-        Send(token, std::move(event));
+        Send(outgoing->token, std::move(outgoing->event_json));
     } catch (const std::length_error& error) {
         ReplyBadRequest(response, 503, error.what());
         return;

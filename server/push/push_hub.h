@@ -52,6 +52,15 @@ class PushHub {
     static std::filesystem::path AdminKeyFile(const std::filesystem::path& data_dir);
     static bool IsToken(const std::string& token);
 
+    // A send request's body read into its token and the event to queue; nothing when it is not
+    // a JSON object of at most kMaxMessageBytes with a token, text title and body and an
+    // object "data".
+    struct Outgoing {
+        std::string token;
+        std::string event_json;
+    };
+    static std::optional<Outgoing> ReadSendBody(const std::string& body);
+
   private:
     struct Pending {
         std::string event_json;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Subscription expired. Click here.", "hideLogout ===", ""}),
     [](const auto& test) { return "In" + std::to_string(test.param.days_left) + "Days"; });
 
-TEST(SessionCheck, SendsTheStoredValuesWithoutAnyQuote) {
+TEST(SessionCheck, SendsTheStoredValuesWithoutTheirWrappingQuotes) {
     AccountWorld world;
     StoreSession(world, "\"ab\"cd-session\"", "\"1001\"");
     world.web().Route(AccountWorld::SessionUrl(), {.body = ValidReply("20240630")});
@@ -84,7 +84,7 @@ TEST(SessionCheck, SendsTheStoredValuesWithoutAnyQuote) {
 
     auto sent = world.web().RequestsTo(AccountWorld::SessionUrl());
     ASSERT_EQ(sent.size(), 1u);
-    const platform::NameValues expected{{"sessionID", "abcd-session"}, {"userID", "1001"}};
+    const platform::NameValues expected{{"sessionID", "ab\"cd-session"}, {"userID", "1001"}};
     EXPECT_EQ(sent[0].form, expected);
     EXPECT_TRUE(world.log.Contains("Submitted request to " + AccountWorld::SessionUrl()));
     for (const auto& line : world.log.Lines()) {
@@ -182,7 +182,8 @@ TEST(DaysLeft, ReadsOnlyEightDigitsOfARealDateAfterTheQuote) {
 }
 
 // A string's text form is its characters in quotes, nothing escaped: the login stores what the
-// service sent, and the check sends it back with only the quotes removed.
+// service sent, and the check sends it back with only the wrapping quotes removed, masked in
+// every line.
 TEST(SessionCheck, ASessionIdHoldingAQuoteAndABackslashGoesBackAsTheServiceSentIt) {
     AccountWorld world;
     world.web().Route(AccountWorld::LoginUrl(),
@@ -201,8 +202,10 @@ TEST(SessionCheck, ASessionIdHoldingAQuoteAndABackslashGoesBackAsTheServiceSentI
     world.Advance(0.1);
     auto sent = world.web().RequestsTo(AccountWorld::SessionUrl());
     ASSERT_EQ(sent.size(), 1u);  // the launch had no session to check
-    const platform::NameValues expected{{"sessionID", "sess\\x"}, {"userID", "u\\7"}};
+    const platform::NameValues expected{{"sessionID", "se\"ss\\x"}, {"userID", "u\\7"}};
     EXPECT_EQ(sent[0].form, expected);
+    for (const auto& line : world.log.Lines())
+        EXPECT_EQ(line.text.find("ss\\x"), std::string::npos) << line.text;
 }
 
 // Only the launch and a return from the background check the session: starting the scanner

@@ -62,7 +62,9 @@ TEST_P(CommandLine, BehavesAsUsersExpect) {
     const Outcome outcome = RunProgram(manner.program, manner.args, folder.Path());
     EXPECT_EQ(outcome.status, manner.status) << outcome.out << outcome.err;
     EXPECT_NE(outcome.out.find(manner.out), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.err.find(manner.err), std::string::npos) << outcome.err;
+    // A refusal says what is wrong in its first line.
+    EXPECT_NE(outcome.err.substr(0, outcome.err.find('\n')).find(manner.err), std::string::npos)
+        << outcome.err;
     // Only the two capture files: no tool writes anything for --help or a bad option.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
@@ -95,8 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
         Manner{"database_help", "lumora-make-device-database", "-h", 0, "DESCRIPTION", ""},
         Manner{"database_version", "lumora-make-device-database", "--version", 0,
                build_settings::kVersion, ""},
-        Manner{"database_unknown_option", "lumora-make-device-database", "--frob", 2, "",
-               "--frob"}),
+        Manner{"database_unknown_option", "lumora-make-device-database", "--frob", 2, "", "--frob"},
+        Manner{"database_missing_folder", "lumora-make-device-database", "d.json out/mydb", 1, "",
+               "lumora-make-device-database: cannot write out/mydb.xml and .dat: no folder out "
+               "(No such file or directory)"},
+        Manner{"bundle_missing_folder", "lumora-make-bundle", "robot r /nonexistent/b/robot", 1, "",
+               "lumora-make-bundle: cannot write /nonexistent/b/robot: no folder /nonexistent/b"},
+        Manner{"bundle_missing_demo_folder", "lumora-make-bundle", "/nonexistent/bundles", 1, "",
+               "no folder /nonexistent/bundles"},
+        Manner{"feed_help", "lumora-make-camera-feed", "--help", 0, "--page", ""},
+        Manner{"feed_version", "lumora-make-camera-feed", "--version", 0, build_settings::kVersion,
+               ""},
+        Manner{"feed_unknown_option", "lumora-make-camera-feed", "--frob", 2, "", "--frob"},
+        Manner{"feed_no_files", "lumora-make-camera-feed", "", 2, "",
+               "give SCRIPT.json VIDEO.mp4 TRUTH.jsonl, or --page NAME PAGE.png"},
+        Manner{"feed_page_missing_folder", "lumora-make-camera-feed",
+               "--page page_video_loop /nonexistent/p.png", 1, "",
+               "cannot write /nonexistent/p.png: no folder /nonexistent"},
+        Manner{"feed_page_bad_size", "lumora-make-camera-feed", "--page p p.png 10 abc", 2, "",
+               "page size must be 64 to 4096 pixels a side"},
+        Manner{"server_version", "lumora-content-server", "--version", 0, build_settings::kVersion,
+               ""},
+        Manner{"server_help_names_the_program", "lumora-content-server", "--help", 0,
+               "Usage: lumora-content-server ", ""},
+        Manner{"server_port_not_a_number", "lumora-content-server",
+               "--content c --data d --port abc", 2, "",
+               "lumora-content-server: --port must be a number from 1 to 65535, got \"abc\""}),
     [](const testing::TestParamInfo<Manner>& manner) { return manner.param.name; });
 
 }  // namespace

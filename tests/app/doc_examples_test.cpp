@@ -1,7 +1,8 @@
 // Every example of README.md and docs/ runs as written: each scenario shown as a JSON block
 // plays against the embedded demo tenant and passes, and each `lumora` command shown on its
-// own line runs (from the source tree) and exits 0. One test per example, named by its file
-// and line.
+// own line runs (from the source tree), exits 0 and prints as its first line what its comment
+// says (`# ... first line "TEXT"`: the line starts with TEXT). One test per example, named by
+// its file and line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,7 +27,8 @@ enum class ExampleKind { Scenario, Command };
 struct Example {
     std::string name;  // README_md_line_24
     ExampleKind kind;
-    std::string text;  // the scenario's JSON, or the command's arguments after "lumora"
+    std::string text;          // the scenario's JSON, or the command's arguments after "lumora"
+    std::string first_line{};  // commands: what their first line of output starts with
 };
 
 void PrintTo(const Example& example, std::ostream* out) {
@@ -42,14 +44,23 @@ std::string NameOf(const fs::path& file, int line) {
     return name;
 }
 
-// `lumora ...` or `./build/release/lumora ...` as a line of an indented block (but `lumora app`).
-bool CommandLine(const std::string& line, std::string& arguments) {
+// `lumora ...` or `./build/release/lumora ...` as a line of an indented block (but `lumora app`),
+// with the first line its comment promises.
+bool CommandLine(const std::string& line, std::string& arguments, std::string& first_line) {
     for (const std::string prefix : {"    lumora ", "    ./build/release/lumora "}) {
         if (line.rfind(prefix, 0) == 0) {
             arguments = line.substr(prefix.size());
             const auto comment = arguments.find("  #");
-            if (comment != std::string::npos)
+            first_line.clear();
+            if (comment != std::string::npos) {
+                const std::string said = arguments.substr(comment);
+                const std::string key = "first line \"";
+                if (const auto at = said.find(key); at != std::string::npos)
+                    first_line = said.substr(at + key.size(), said.rfind('"') - at - key.size());
                 arguments.erase(comment);
+            }
+            while (!arguments.empty() && arguments.back() == ' ')
+                arguments.pop_back();
             // The window needs a display and a camera: tests/window runs it under Xvfb. Pictures
             // and films of the whole demo take minutes in a sanitizer build: test_render draws.
             return arguments.rfind("app", 0) != 0 &&
@@ -70,19 +81,20 @@ void Collect(const fs::path& file, std::vector<Example>& examples) {
     while (std::getline(in, line)) {
         ++number;
         std::string arguments;
+        std::string first_line;
         if (in_json && line == "```") {
             in_json = false;
             const auto json = nlohmann::json::parse(block, nullptr, false);
             if (json.is_object() && json.contains("steps"))
-                examples.push_back({NameOf(file, block_start), ExampleKind::Scenario, block});
+                examples.push_back({NameOf(file, block_start), ExampleKind::Scenario, block, ""});
         } else if (in_json) {
             block += line + "\n";
         } else if (line == "```json") {
             in_json = true;
             block.clear();
             block_start = number;
-        } else if (CommandLine(line, arguments)) {
-            examples.push_back({NameOf(file, number), ExampleKind::Command, arguments});
+        } else if (CommandLine(line, arguments, first_line)) {
+            examples.push_back({NameOf(file, number), ExampleKind::Command, arguments, first_line});
         }
     }
 }
@@ -114,9 +126,10 @@ TEST_P(DocExample, RunsAsWritten) {
         EXPECT_TRUE(result.Passed()) << transcript.Render(TranscriptFormat::Text);
         return;
     }
+    // Standard output alone (the first line is the program's answer); errors after it.
     const std::string command = "cd '" + std::string(LUMORA_SOURCE_DIR) + "' && '" +
                                 std::string(LUMORA_BINARY_DIR) + "/lumora' " + example.text +
-                                " 2>&1";
+                                " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -127,6 +140,10 @@ TEST_P(DocExample, RunsAsWritten) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "lumora " << example.text << "\n"
         << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    EXPECT_FALSE(example.first_line.empty())
+        << "the docs' comment names no first line for lumora " << example.text;
+    EXPECT_EQ(output.substr(0, output.find('\n')).rfind(example.first_line, 0), 0u)
+        << "lumora " << example.text << " printed first: " << output.substr(0, output.find('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, DocExample, testing::ValuesIn(AllExamples()),

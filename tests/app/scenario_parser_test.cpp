@@ -9,6 +9,7 @@
 
 #include "app/scenario/scenario.h"
 #include "app/scenario/vocabulary.h"
+#include "tests/support/tls_test_server.h"
 
 namespace app {
 namespace {
@@ -219,6 +220,39 @@ TEST(ScenarioParser, NamesTheFileWhenLoading) {
         FAIL();
     } catch (const ScenarioError& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent/x.json"), std::string::npos);
+    }
+}
+
+// A file that is not JSON is named with the line and column where it stops being JSON, and the
+// message carries none of its bytes (a binary file would put them on the terminal).
+TEST(ScenarioParser, AFileThatIsNotJsonGivesItsLineAndColumnAndNothingBinary) {
+    struct Case {
+        std::string text;
+        std::string first_part;
+    };
+    const Case cases[] = {
+        {"\xFF\xD8\xFF\xE0 not a scenario", "bad.json:1:1: syntax error while parsing value"},
+        {"{\n  \"steps\": [\n    {\"wait\": 1},\n    {\"wait\" 2}\n",
+         "bad.json:4:13: syntax error while parsing object separator - unexpected number literal; "
+         "expected ':'"},
+        {"{\"steps\": [{\"wait\": 1e99999}]}", "bad.json:1:21: a number too large to read"},
+        {"{\"steps\": [{\"tap\": \"caf\xC3\xA9\xFF\"}]}",
+         "bad.json:1:26: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+    };
+    test_support::TempDir dir;
+    for (const Case& c : cases) {
+        std::ofstream(dir.Path() / "bad.json", std::ios::binary) << c.text;
+        try {
+            LoadScenario(dir.Path() / "bad.json");
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const ScenarioError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(c.first_part, 0), 0u) << message;
+            EXPECT_EQ(message.find("last read"), std::string::npos) << message;
+            EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char ch) {
+                return ch >= 0x20 && ch < 0x7F;
+            })) << message;
+        }
     }
 }
 

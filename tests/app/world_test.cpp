@@ -2,6 +2,9 @@
 // services installed, and aliases and operations reachable the way scenarios reach them.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/app_world.h"
 #include "engine/scene_manager.h"
 #include "tests/support/world.h"
 
@@ -32,6 +35,25 @@ TEST(AppWorld, ReachesObjectsByAliasAndRunsBoundOperations) {
     world.Call("Example.BtnTap");
     EXPECT_EQ(taps, 1);
     EXPECT_THROW(world.Object("Example.missing"), std::runtime_error);
+}
+
+// A session stored by an earlier run is masked from the next run's first line on.
+TEST(AppWorld, ASessionStoredByAnEarlierRunIsMaskedFromTheStart) {
+    TempDir data;
+    platform::Settings settings = platform::Settings::Defaults();
+    settings.Override(nlohmann::json{{"data_dir", data.Path().string()}});
+    {
+        app::AppWorld first(settings);
+        first.prefs.SetString("SESSIONID", "\"sid-7f3a9c\"");
+        first.prefs.SetString("USERID", "\"user-4411\"");
+        first.prefs.Save();
+    }
+    engine::LogCapture log;
+    app::AppWorld second(settings);
+    engine::Log("checkUserSession sessionID=sid-7f3a9c&userID=user-4411");
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back().text.find("7f3a9c"), std::string::npos) << log.Lines().back().text;
+    EXPECT_EQ(log.Lines().back().text.find("4411"), std::string::npos) << log.Lines().back().text;
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST_F(AssetDownloaderTest, A404RestartsWithTheProgressPanelUpAndGivesUpAfterThr
     EXPECT_EQ(Text("AssetDownloader.txtDiscription"), AssetDownloader::kFailedMessage);
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(RequestsContaining("registerUser.php").empty());
+    // What a desk terminal shows (warnings and errors): one line per attempt, then the end.
+    // (The first attempt shares its frames with the scanner's own unrouted requests.)
+    std::vector<std::vector<std::string>> attempts;
+    for (const auto& line : world.log.Lines()) {
+        if (line.text.starts_with("start downloading assetbundle"))
+            attempts.emplace_back();
+        else if (!attempts.empty() && line.level != engine::LogLevel::Info)
+            attempts.back().push_back(line.text);
+    }
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[1], std::vector<std::string>{"HTTP/1.1 404 Not Found"});
+    ASSERT_EQ(attempts[2].size(), 2u);
+    EXPECT_EQ(attempts[2][0], "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(attempts[2][1].rfind("giving up on " + kUrl + " after 3 failed opens", 0), 0u);
 
     world.Advance(3.0);
     EXPECT_FALSE(world.Shown("AssetDownloader.panel_Alert"));

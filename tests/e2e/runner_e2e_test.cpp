@@ -85,9 +85,9 @@ struct RealWorld {
         scenes::BindClick(load, "VideoLoader.Load",
                           [l = engine::Ref<VideoLoader>(loader)] { l->Load(); });
     }
-    RunResult Play(const std::string& steps) {
+    RunResult Play(const std::string& steps, RunnerOptions options = {}) {
         if (!runner)
-            runner = std::make_unique<ScenarioRunner>(*world, &web, transcript);
+            runner = std::make_unique<ScenarioRunner>(*world, &web, transcript, options);
         return runner->Run(ParseScenario(R"({"name": "fetch", "steps": [)" + steps + "]}"));
     }
 
@@ -167,6 +167,26 @@ TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
         else
             EXPECT_EQ(rendered, first);
     }
+}
+
+// A request that outlasts the run's real-time budget costs the run that budget once: the
+// frames after it go on without waiting, with one error event.
+TEST(RunnerEndToEnd, ARequestPastTheRunsWaitCostsItOnceNotEveryFrame) {
+    auto certificates = test_support::TestCertificates::Make("stuck");
+    test_support::TlsTestServer server(certificates);
+    server.Http().Get("/stuck", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        response.set_content("late", "text/plain");
+    });
+    server.Start();
+    RealWorld real(server.Url("/stuck"), certificates.ca_file.string());
+    const auto started = std::chrono::steady_clock::now();
+    (void)real.Play(R"({"tap": "btnFetch"}, {"wait": 0.1}, {"wait": 0.1}, {"wait": 0.1})",
+                    {.max_real_wait_seconds = 0.5});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), 2.0);  // once 0.5 s, not 0.5 s for each of the run's frames
+    EXPECT_EQ(real.transcript.OfKind("error").size(), 1u)
+        << real.transcript.Render(TranscriptFormat::Text);
 }
 
 TEST(RunnerEndToEnd, ASlowReplyLandsInTheNextFrameAndTheTranscriptRepeats) {

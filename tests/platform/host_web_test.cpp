@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/tls_test_server.h"
 
@@ -90,6 +91,14 @@ class HostWebTest : public ::testing::Test {
         http.Post("/api/moved", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server_.Url("/api/userLogin"), 302);
         });
+        http.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    const std::string part(512, 'd');  // 2 KiB/s
+                    return sink.write(part.data(), part.size());
+                });
+        });
         server_.Start();
     }
 
@@ -164,6 +173,25 @@ TEST_F(HostWebTest, FailedDownloadLeavesTheEarlierFileAndNoPartialOne) {
         EXPECT_EQ(ReadFile(file), "earlier") << path;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bundle.part")) << path;
     }
+}
+
+// A drip just above the floor rate still ends: the download's deadline grows with its size
+// class, not without bound.
+TEST_F(HostWebTest, ADownloadDrippingAboveTheFloorEndsAtItsSizeClassDeadline) {
+    HostWeb web({.ca_file = certs_.ca_file.string(),
+                 .reply_deadline_seconds = 1,
+                 .download_floor_bytes_per_second = 1024,
+                 .download_floor_seconds = 1,
+                 .deadline_bytes_per_second = 16 * 1024});
+    test_support::TempDir dir;
+    const auto started = std::chrono::steady_clock::now();
+    // 32 KiB allowed: 1 s + 2 s at 16 KiB/s, long before the drip reaches the limit (16 s).
+    WebRequest request = web.Download(server_.Url("/drip"), dir.Path() / "bundle", {}, 32 * 1024);
+    Await(web, request);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(request.TimedOut()) << request.Error();
+    EXPECT_LT(took.count(), 8.0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bundle"));
 }
 
 TEST_F(HostWebTest, DownloadIntoAMissingFolderFailsLaterNotAtOnce) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "build_settings.h"
 #include "platform/device_identity.h"
 #include "tests/support/tls_test_server.h"
@@ -60,6 +62,21 @@ TEST(Settings, BadInputIsAnErrorNamingTheKey) {
             EXPECT_NE(std::string(error.what()).find(c.message_fragment), std::string::npos)
                 << c.json << " -> " << error.what();
         }
+    }
+}
+
+TEST(Settings, ABrokenFileNamesItsLineAndColumn) {
+    test_support::TempDir dir;
+    const auto file = dir.Path() / "lumora.json";
+    std::ofstream(file) << "{\n  \"camera\": \"v4l2:0\",\n  \"floor_height\": 1.4,,\n}\n";
+    try {
+        Settings::FromFile(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  file.string() +
+                      ":3:23: syntax error while parsing object key - unexpected ','; "
+                      "expected string literal");
     }
 }
 

@@ -51,6 +51,9 @@ TEST(ContentCheck, NamesEachBadFileWithItsReason) {
     Write(root / "Video/sound_only.mp4", Mp4With("mp4a", "soun"));
     Write(root / "Video/odd_codec.mp4", Mp4With("xyz1"));
     Write(root / "Video/not_video.mp4", "<html>404</html>");
+    // A damaged box whose type is not text: named escaped, nothing binary on the terminal.
+    Write(root / "Video/damaged.mp4", Box("ftyp", "isom" + std::string(4, '\0') + "isom") +
+                                          std::string("\0\0\1\0\xff'\x80\"", 8));
     Write(root / "markers/broken.json", "{\"active\": ");
     Write(root / "markers/list.json", "[]");
     Write(root / "assetbundle_android/2019/garbage", "not a bundle");
@@ -70,6 +73,7 @@ TEST(ContentCheck, NamesEachBadFileWithItsReason) {
         {"Video/sound_only.mp4", "no video track"},
         {"Video/odd_codec.mp4", "video codec \"xyz1\""},
         {"Video/not_video.mp4", "not an MP4 file"},
+        {"Video/damaged.mp4", "not an MP4 file (box \"\\xff'\\x80\\x22\" runs past the end)"},
         {"thumbnails/fake.png", "not a PNG or JPEG picture"},
     };
     for (const auto& [file, reason] : expected_start) {

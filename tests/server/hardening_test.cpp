@@ -44,10 +44,20 @@ TEST(AttemptLimiter, WrongGuessesWaitOutTheMinuteAndOtherAddressesGoOn) {
     EXPECT_GT(limiter.SecondsToWait("fresh", "10.0.0.9"), 0);
     EXPECT_EQ(limiter.SecondsToWait("fresh", "10.0.0.8"), 0);
 
-    // Many hosts at one account: the account's own count.
-    for (int i = 0; i < AttemptLimiter::kPerAccount; ++i)
-        limiter.RecordFailure("carl", "10.1.0." + std::to_string(i));
-    EXPECT_GT(limiter.SecondsToWait("carl", "10.2.0.1"), 0);
+    // Many hosts at one account: the account's own count holds the hosts that failed there
+    // and slows the others, but never refuses a host with no failure at it.
+    for (int host = 0; host < 11; ++host) {
+        for (int i = 0; i < 6; ++i) {
+            const std::string address = "10.1.0." + std::to_string(host);
+            if (limiter.SecondsToWait("carl", address) == 0)
+                limiter.RecordFailure("carl", address);
+        }
+    }
+    const server::AttemptVerdict clean = limiter.Judge("carl", "10.2.0.1");
+    EXPECT_EQ(clean.wait_seconds, 0);
+    EXPECT_EQ(clean.delay_seconds, 1);
+    EXPECT_EQ(limiter.Judge("carl", "10.1.0.10").wait_seconds, 60);  // held a minute
+    EXPECT_EQ(limiter.Judge("dora", "10.2.0.1").delay_seconds, 0);   // other accounts: no delay
 
     // A success clears the account-and-address count.
     for (int i = 0; i < AttemptLimiter::kPerAccountAndAddress - 1; ++i)

@@ -76,13 +76,17 @@ TEST(Program, OptionsAreCheckedAndHelpListsThemAll) {
             EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
         }
     }
-    EXPECT_EQ(RunProgram({"--version"}).out, "lumora-content-server 2.5\n");
+    EXPECT_EQ(RunProgram({"--version"}).out, "2.5\n");  // as the other programs print it
     const struct {
         std::vector<std::string> args;
         std::string named;
     } refused[] = {
-        {{"--content", "x", "--data", "y", "--port=99999"}, "--port"},
-        {{"--content=x", "--data=y", "--port", "0"}, "--port"},
+        {{"--content", "x", "--data", "y", "--port=99999"},
+         "--port must be a number from 1 to 65535, got \"99999\""},
+        {{"--content=x", "--data=y", "--port", "0"}, "--port must be a number"},
+        {{"--content", "x", "--data", "y", "--port", "abc"},
+         "lumora-content-server: --port must be a number from 1 to 65535, got \"abc\""},
+        {{"--content", "x", "--data", "y", "--share-port", "80x"}, "--share-port must be"},
         {{"--content", "x", "--data", "y", "--porrt", "1"}, "--porrt"},
         {{"--data", "y"}, "--content"},
         {{"--content", "x"}, "--data"},
@@ -103,6 +107,26 @@ TEST(Program, CheckNamesBadFilesAndExitsOne) {
     const Outcome outcome = RunProgram({"--check", "--content", folder.Path().string()});
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_NE(outcome.out.find("markers/page.json: not JSON\n"), std::string::npos) << outcome.out;
+
+    const Outcome missing = RunProgram({"--check", "--content", "/nonexistent/tenant"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err,
+              "lumora-content-server: --check: no content folder /nonexistent/tenant\n");
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST(Program, HashPasswordPrintsAWholeAccountsEntry) {
+    test_support::TempDir dir;
+    std::ofstream(dir.Path() / "password.txt") << "correct horse battery\n";
+    const std::string command = "'" + std::string(LUMORA_BINARY_DIR) +
+                                "/lumora-content-server' --hash-password < '" +
+                                (dir.Path() / "password.txt").string() + "' > '" +
+                                (dir.Path() / "entry.json").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto entry = nlohmann::json::parse(FileBytes(dir.Path() / "entry.json"));
+    for (const char* key : {"email", "user_id", "salt", "iterations", "hash", "expires_in_days"})
+        EXPECT_TRUE(entry.contains(key)) << key;
+    EXPECT_EQ(entry["hash"].get<std::string>().size(), 64u);
 }
 
 TEST(Program, PrintsAndWritesTheAppSettingsOnceItServes) {

@@ -19,6 +19,7 @@
 #include "tracking/ar_target_behaviour.h"
 #include "tracking/custom_trackable_event_handler.h"
 #include "tracking/device_pair_install.h"
+#include "tracking/dynamic_data_set_loader.h"
 #include "tracking/hide_target_preview.h"
 
 namespace tracking_test {
@@ -84,6 +85,42 @@ TEST_F(DataSetLoader, AnUnchangedTimeStampFetchesNothingAndLoadsTheStoredPair) {
     EXPECT_EQ(ShareRequests(), (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP}));
     EXPECT_EQ(Loads(), 1);
     EXPECT_TRUE(world.Shown("mug"));
+}
+
+// A timestamp reply is one short line of text; anything else keeps the stored pair and its
+// timestamp, with one line saying why, and downloads nothing.
+struct RefusedReply {
+    std::string body;
+    std::string why;
+};
+class RefusedTimeStamp : public DataSetLoader,
+                         public ::testing::WithParamInterface<RefusedReply> {};
+
+TEST_P(RefusedTimeStamp, KeepsTheStoredPairAndDownloadsNothing) {
+    const Pair pair = MakePair(SampleTargets());
+    StorePair("t1", pair);
+    ServeShare(GetParam().body, pair);
+    StartScanner();
+    EXPECT_EQ(StoredTimeStamp(), "t1");
+    EXPECT_EQ(ShareRequests(), (std::vector<std::string>{Constant::CYLINDER_TIMESTAMP}));
+    EXPECT_EQ(world.log.Count("Device database timestamp reply refused (" + GetParam().why), 1);
+    EXPECT_EQ(Loads(), 1);  // the stored pair
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefusedTimeStamp,
+    ::testing::Values(
+        RefusedReply{"<!DOCTYPE html>\n<html><body>Down for maintenance</body></html>\n",
+                     "control character at byte 15"},
+        RefusedReply{std::string(1 << 20, '['), "1048576 bytes"},
+        RefusedReply{"2024-05-01 10:\xE2\x82", "not UTF-8 at byte 14"},
+        RefusedReply{"t\xC0\xAF", "not UTF-8 at byte 1"}, RefusedReply{"", "empty"}));
+
+TEST(TimeStampReply, OneLineOfPrintableUtf8IsATimeStamp) {
+    for (const char* kept : {"2024-05-01 10:00", "t1\n", "t1\r\n", "2024-05-01 \xC3\xA9t\xC3\xA9"})
+        EXPECT_EQ(tracking::TimeStampProblem(kept), "") << kept;
+    EXPECT_NE(tracking::TimeStampProblem("t1\n\n"), "");
+    EXPECT_NE(tracking::TimeStampProblem("\xED\xA0\x80"), "");  // a surrogate
 }
 
 TEST_F(DataSetLoader, ATrailingNewlineIsAChangeAndTheOldPairIsLoadedFirst) {

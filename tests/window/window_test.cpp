@@ -165,7 +165,8 @@ class WindowApp : public ::testing::Test {
         app_ = std::make_unique<Child>(
             std::vector<std::string>{(kBinaries / "lumora").string(), "app", "--camera",
                                      "file:" + (dir_.Path() / "feed.mp4").string(), "--screenshots",
-                                     (dir_.Path() / "shots").string(), "--quit-after", "90"},
+                                     (dir_.Path() / "shots").string(), "--quit-after", "90",
+                                     "--verbose"},
             Env(), dir_.Path() / "app.log");
         ASSERT_TRUE(app_->Started());
     }

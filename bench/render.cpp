@@ -2,7 +2,9 @@
 // (Mesa's software rasteriser on a build machine, using all cores): a new 720p camera picture
 // and a new video frame every frame, the video on a tracked page, and the scanner's interface
 // over it; with the camera picture left out as a second case. Counters: frames per second (wall
-// time), uploads per frame (pictures: camera and video; texts drawn again).
+// time), uploads per frame (pictures: camera and video; texts drawn again). A second of frames
+// is drawn before the timing starts: the first frames make the textures, compile the shaders
+// and raster the texts, which a reader's app does once.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -90,6 +92,7 @@ BENCHMARK(BM_ScannerFrame1080x1920)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 

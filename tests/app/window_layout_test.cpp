@@ -9,6 +9,7 @@
 
 #include "app/desktop/ui_pointer.h"
 #include "tests/markerless/ground_plane_world.h"
+#include "tests/support/video_on_page.h"
 #include "tests/support/world.h"
 
 namespace {
@@ -21,17 +22,14 @@ void Open(World& world, Screen screen) {
     if (screen == Screen::Markerless)  // the catalogue with two models
         world.web().Route(markerless_test::CatalogueUrl(),
                           {.status = 200, .body = markerless_test::kTwoItems});
+    if (screen == Screen::Scanner) {
+        test_support::OpenScanningScreen(world, 2.0);
+        return;
+    }
     world.Start();
     world.Frame();
-    if (screen == Screen::Scanner) {
-        world.Call("MainMenu.LoadScanner");
-        world.Advance(0.5);
-        // The scanning screen itself: the first-run form and the login panel closed.
-        world.Call("RegForm.closeForm");
-        world.Call("Panel_LOGIN.HidePanel");
-    } else if (screen == Screen::Markerless) {
+    if (screen == Screen::Markerless)
         world.Call("MainMenu.LoadMarkerless");
-    }
     world.Advance(2.0);
 }
 

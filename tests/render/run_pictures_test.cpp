@@ -9,9 +9,8 @@
 #include "app/scenario/scripted_screen.h"
 #include "render/offscreen_renderer.h"
 #include "render/video_encoder.h"
-#include "scanner/app_manager.h"
+#include "tests/support/video_on_page.h"
 #include "tests/support/world.h"
-#include "video/video_play_manager.h"
 
 namespace {
 
@@ -57,24 +56,8 @@ TEST(RunPictures, ADecodedClipFillsTheVideoPlaneBarByBar) {
     world.app.reset();  // one world at a time: the app's statics are shared
     DecodedVideos profile;
     world.app = std::make_unique<app::AppWorld>(settings, profile);
-    world.Start();
-    world.Frame();
-    world.Call("MainMenu.LoadScanner");
-    world.Call("RegForm.closeForm");
-    world.Call("Panel_LOGIN.HidePanel");
-    world.Advance(1.0);
-    engine::GameObject& page = world.runtime().scenes().ActiveScene().CreateGameObject("page1");
-    auto& video = *VideoPlayManager::Instance;
-    video._ImageRecoTarget = page;
-    auto info = std::make_shared<MarkerInfo>();
-    info->assets_url = clip.string();
-    info->assets_name = "page1";
-    info->marker_type = "video";
-    info->videoData.video_width = 320;
-    info->videoData.video_height = 180;
-    info->videoData.scale = 1;
-    info->videoData.video_mapping_set = true;
-    video.SetMarkerInfo(info);
+    test_support::OpenScanningScreen(world);
+    engine::GameObject& page = test_support::ShowVideoOnPage(world, clip.string(), 320, 180);
     world.Advance(0.5);
     ASSERT_TRUE(world.log.Contains("OnFirstFrame"));
 

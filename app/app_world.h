@@ -1,10 +1,9 @@
 #pragma once
-// One running app: the runtime, the simulated phone, the stored preferences, the settings and
-// the app's scenes, assembled the same way for tests and for the scenario runner. The runner
-// passes the real web client, and with it the real connectivity probe replaces the simulated
-// one (`network`, probing the settings' probe_url) and the real image loader the scripted one
-// (`images`, cached under the data folder's "ImageCache"); tests leave the simulated ones in
-// place.
+// One running app: the runtime, its device services, the stored preferences, the settings and
+// the app's scenes, assembled the same way for tests, the scenario runner and the window. A
+// device profile (app/device_profile.h) picks one implementation per device interface; the
+// simulated phone (`device`) serves the rest. Tests run on the simulated phone alone; given a
+// real web client, the world runs on ScriptedDevicesWithRealWeb (app/scripted_devices.h).
 //
 //   app::AppWorld world(settings);          // Constant configured from the settings
 //   world.Start();                          // loads "Main" and runs its first frame
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/device_profile.h"
 #include "app/probed_network.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
@@ -27,8 +27,13 @@ namespace app {
 
 class AppWorld {
   public:
-    // `web` replaces the simulated web client (the runner's real one); it must outlive this.
-    explicit AppWorld(platform::Settings settings, platform::Web* web = nullptr);
+    // `web`, when given, is the runner's real web client (ScriptedDevicesWithRealWeb); it must
+    // outlive this. Throws std::runtime_error when the settings' camera or calibration cannot
+    // be opened.
+    explicit AppWorld(platform::Settings settings, platform::Web* web = nullptr,
+                      WorldTracker tracker = WorldTracker::Scripted);
+    // On the devices `profile` chooses (it is used while the world is made, not kept).
+    AppWorld(platform::Settings settings, DeviceProfile& profile);
     ~AppWorld();
     AppWorld(const AppWorld&) = delete;
     AppWorld& operator=(const AppWorld&) = delete;
@@ -36,12 +41,19 @@ class AppWorld {
     // Loads the first scene and runs the frame that applies it.
     void Start();
 
-    // Puts the vision tracker over the simulated one (before Start): it loads the pages of
-    // every dataset the app loads and drives target statuses from a camera feed once one is
-    // attached. Made by the world when the settings name a `camera`, by the runner for a
-    // scenario with a camera step. Throws std::runtime_error when the settings' camera or
-    // calibration cannot be opened.
-    platform::VisionArTracker& UseVisionTracker();
+    // The parts a profile may choose, made here because the scenario's steps reach them.
+    // The vision tracker: it loads the pages of every dataset the app loads and drives target
+    // statuses from a camera feed once one is attached; the simulated tracker holds its state.
+    void ChooseVisionTracker(platform::DeviceChoice& choice);
+    // The real connectivity probe on the settings' probe_url, on the run's clock.
+    void ChooseRealProbe(platform::DeviceChoice& choice);
+    // The real image loader on `web`, cached under the data folder's "ImageCache".
+    void ChooseRealImageLoader(platform::DeviceChoice& choice, platform::Web& web);
+    // FFmpeg videos, each pump waiting (real time) for the decoder.
+    void ChooseRealVideoPlayer(platform::DeviceChoice& choice);
+    // The settings' camera on the vision tracker, from the start, each frame waiting for
+    // detection so that a run repeats.
+    void AttachSettingsCamera();
 
     // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
     const std::filesystem::path& DataDir() const { return data_dir_; }
@@ -58,22 +70,21 @@ class AppWorld {
     platform::Settings settings;
     std::filesystem::path data_dir_;
     platform::SimDeviceSet device;
-    // The real probe, when a real web client is given (else null: device.reachability serves).
+    // The real probe, when the profile chose it (else null: device.reachability serves).
     std::unique_ptr<ProbedNetwork> network;
-    // The real image loader on that web client (else null: device.images serves).
+    // The real image loader, when chosen (else null: device.images serves).
     std::unique_ptr<platform::HostImageLoader> images;
-    // The real video player (settings video_player "ffmpeg"; else null: device.video serves).
+    // The real video player, when chosen (else null: device.video serves).
     std::unique_ptr<platform::HostVideoPlayer> real_video;
     engine::Prefs prefs;
-    // The vision tracker, when used (else null: device.tracker alone serves).
+    // The vision tracker, when chosen (else null: device.tracker serves).
     std::unique_ptr<platform::VisionArTracker> vision;
     engine::Runtime runtime;
 
   private:
-    void InstallRealProbe();
-    void InstallRealImageLoader(platform::Web& web);
-    void InstallRealVideoPlayer();
-    void AttachSettingsCamera();
+    struct Unequipped {};  // made, but no devices installed yet
+    AppWorld(platform::Settings settings, Unequipped);
+    void InstallDevices(DeviceProfile& profile);
 };
 
 }  // namespace app

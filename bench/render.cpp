@@ -2,7 +2,9 @@
 // (Mesa's software rasteriser on a build machine, using all cores): a new 720p camera picture
 // and a new video frame every frame, the video on a tracked page, and the scanner's interface
 // over it; with the camera picture left out as a second case. Counters: frames per second (wall
-// time), uploads per frame (pictures: camera and video; texts drawn again).
+// time), uploads per frame (pictures: camera and video; texts drawn again). A second of frames
+// is drawn before the timing starts: the first frames make the textures, compile the shaders
+// and raster the texts, which a reader's app does once.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,8 +14,8 @@
 #include "render/offscreen_renderer.h"
 #include "render/pictures.h"
 #include "scanner/app_manager.h"
+#include "tests/support/video_on_page.h"
 #include "tests/support/world.h"
-#include "video/video_play_manager.h"
 
 namespace {
 
@@ -22,25 +24,9 @@ constexpr int kHeight = 1920;
 
 struct ScannerWithVideo {
     ScannerWithVideo() {
-        world.Start();
-        world.Frame();
-        world.Call("MainMenu.LoadScanner");
-        // The scanning screen itself: the first-run form and the login panel closed.
-        world.Call("RegForm.closeForm");
-        world.Call("Panel_LOGIN.HidePanel");
-        world.Advance(1.0);
-        page = &world.runtime().scenes().ActiveScene().CreateGameObject("page1");
-        auto& video = *VideoPlayManager::Instance;
-        video._ImageRecoTarget = *page;
-        auto info = std::make_shared<MarkerInfo>();
-        info->assets_url = "https://content.test/Video/page1.mp4";
-        info->assets_name = "page1";
-        info->marker_type = "video";
-        info->videoData.video_width = 1280;
-        info->videoData.video_height = 720;
-        info->videoData.scale = 1;
-        info->videoData.video_mapping_set = true;
-        video.SetMarkerInfo(info);
+        test_support::OpenScanningScreen(world);
+        page = &test_support::ShowVideoOnPage(world, "https://content.test/Video/page1.mp4", 1280,
+                                              720);
         world.Advance(1.0);
     }
     test_support::World world;
@@ -90,6 +76,7 @@ BENCHMARK(BM_ScannerFrame1080x1920)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 

@@ -1,7 +1,10 @@
-// The real video player on a 720p H.264 clip made here with the ffmpeg program (10 s, 30 fps,
-// with sound), in one run:
+// The real video player on a 1080p H.264 clip made here with the ffmpeg program (10 s, 30 fps,
+// with sound). The clip is as a phone or an author's camera makes one: a moving picture with
+// grain on every frame (temporal noise) at about 8.8 Mb/s, so that the decoder works as hard
+// as it does on real footage (a noiseless test card compresses to a fraction of that and
+// flatters the decoder). In one run:
 //   - decoding speed: VideoDecoder (pictures converted to RGBA, as the player shows them)
-//     against `ffmpeg -benchmark -i FILE -f null -` on the same file; goal >= 0.9x ffmpeg;
+//     against `ffmpeg -benchmark -i FILE -f null -` on the same file; goal >= 1.0x ffmpeg;
 //   - Load to Ready over loopback HTTPS through HostVideoPlayer; goal <= 100 ms;
 //   - peak memory while the clip plays at real time (resident set above the level before the
 //     load); goal <= 64 MB.
@@ -73,7 +76,7 @@ long ResidentKilobytes() {
 
 struct Fixture {
     test_support::TempDir dir;
-    std::filesystem::path clip = dir.Path() / "clip720.mp4";
+    std::filesystem::path clip = dir.Path() / "clip1080.mp4";
     std::string content;
     test_support::TestCertificates certs = test_support::TestCertificates::Make("bench-video");
     test_support::TlsTestServer server{certs};
@@ -86,7 +89,7 @@ struct Fixture {
                     "-f",
                     "lavfi",
                     "-i",
-                    "testsrc2=s=1280x720:r=30:d=10",
+                    "testsrc2=s=1920x1080:r=30:d=10,noise=alls=24:allf=t+u",
                     "-f",
                     "lavfi",
                     "-i",
@@ -94,7 +97,13 @@ struct Fixture {
                     "-c:v",
                     "libx264",
                     "-preset",
-                    "medium",
+                    "veryfast",
+                    "-b:v",
+                    "8800k",
+                    "-maxrate",
+                    "8800k",
+                    "-bufsize",
+                    "17600k",
                     "-pix_fmt",
                     "yuv420p",
                     "-c:a",
@@ -106,7 +115,7 @@ struct Fixture {
                     clip.string()},
                    dir.Path() / "make.log");
         content = ReadText(clip);
-        server.Http().Get("/clip720.mp4", [this](const httplib::Request&, httplib::Response& res) {
+        server.Http().Get("/clip1080.mp4", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(content.size(), "video/mp4",
                                      [this](size_t offset, size_t length, httplib::DataSink& sink) {
                                          const size_t piece = std::min<size_t>(length, 1u << 16);
@@ -208,7 +217,7 @@ void BM_LoadToReadyOverHttps(benchmark::State& state) {
     for (auto _ : state) {
         ready = false;
         const auto start = Clock::now();
-        player.Load(fixture.server.Url("/clip720.mp4"));
+        player.Load(fixture.server.Url("/clip1080.mp4"));
         while (!ready && SecondsSince(start) < 10.0) {
             player.WaitForLoad(0.001);
             player.Pump();
@@ -238,7 +247,7 @@ double PeakMegabytesWhilePlaying(double seconds) {
     platform::HostVideoPlayer player([&] { return SecondsSince(origin); }, nullptr, options);
     const long before = ResidentKilobytes();
     long peak = before;
-    player.Load(fixture.server.Url("/clip720.mp4"));
+    player.Load(fixture.server.Url("/clip1080.mp4"));
     player.Play();
     const auto start = Clock::now();
     while (SecondsSince(start) < seconds) {
@@ -261,8 +270,9 @@ int main(int argc, char** argv) {
     const double peak_mb = PeakMegabytesWhilePlaying(4.0);
     std::sort(ready_ms.begin(), ready_ms.end());
     const double median_ready = ready_ms.empty() ? 0.0 : ready_ms[ready_ms.size() / 2];
-    std::printf("720p H.264, 300 pictures:\n");
-    std::printf("  decode: ours %.0f fps (RGBA), ffmpeg %.0f fps, ratio %.2f (goal >= 0.90)\n",
+    std::printf("1080p H.264 with grain, %.1f Mb/s, 300 pictures:\n",
+                static_cast<double>(Shared().content.size()) * 8.0 / 10.0 / 1e6);
+    std::printf("  decode: ours %.0f fps (RGBA), ffmpeg %.0f fps, ratio %.2f (goal >= 1.00)\n",
                 ours_fps, ffmpeg_fps, ffmpeg_fps > 0 ? ours_fps / ffmpeg_fps : 0.0);
     std::printf("  Load to Ready over loopback HTTPS: median %.1f ms, best %.1f ms (goal <= 100)\n",
                 median_ready, best_ready_ms);

@@ -54,6 +54,7 @@ class Services {
 
     // Services pumped at the start of every frame, in the order added.
     void AddPumped(Pumpable& service) { pumped_.push_back(&service); }
+    const std::vector<Pumpable*>& Pumped() const { return pumped_; }
     void PumpAll() {
         for (auto* service : pumped_)
             service->Pump();

@@ -485,8 +485,10 @@ void LayOutOverlays(engine::Scene& scene) {
         Place(o, kCentre, kCentre, {100, 100}, {380, 270});
         IconButton(o, "\u2715", kFieldBack, kInk, 100);
     });
+    // A strip under the screens' titles: below the main menu's tagline and the scanner's top
+    // bar and its close button, above the first menu entry.
     With(scene, "InternetChecker/panel_NoNetwork", [](engine::GameObject& o) {
-        Stretch(o, {0, 1}, {1, 1}, {0, 160}, {0, -190}, {0.5f, 1});
+        Stretch(o, {0, 1}, {1, 1}, {0, 100}, {0, -360}, {0.5f, 1});
         Panel(o, kDanger);
     });
     With(scene, "InternetChecker/panel_NoNetwork/txtDiscription", [](engine::GameObject& o) {

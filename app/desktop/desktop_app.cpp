@@ -13,6 +13,7 @@
 
 #include "app/app_world.h"
 #include "app/commands.h"
+#include "app/desktop/desktop_devices.h"
 #include "app/desktop/desktop_floor.h"
 #include "app/desktop/desktop_overlay.h"
 #include "app/desktop/desktop_window.h"
@@ -21,16 +22,8 @@
 #include "app/desktop/window_input.h"
 #include "app/scenario/scenario_session.h"
 #include "engine/log.h"
-#include "platform/host/host_audio.h"
-#include "platform/host/host_browser.h"
+#include "platform/device_identity.h"
 #include "platform/host/host_camera_feeds.h"
-#include "platform/host/host_push.h"
-#include "platform/host/host_url_opener.h"
-#include "platform/host/host_video_player.h"
-#include "platform/host/host_web.h"
-#include "platform/host/sdl_audio_output.h"
-#include "platform/host/vision_ar_tracker.h"
-#include "platform/sim/sim_ar_tracker.h"
 #include "render/scene_renderer.h"
 #include "server/content_server.h"
 
@@ -40,6 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultCamera = "v4l2:/dev/video0";
+// What the window says, in the reader's words; stderr keeps the details and the flag.
+constexpr const char* kNoCameraNotice = "No camera found. Connect a camera to scan your pages.";
+constexpr const char* kCameraFailedNotice =
+    "The camera could not be opened. Check that it is connected and not used by another app.";
 constexpr const char* kNoCamera = "no camera found; start with --camera file:PATH";
 constexpr double kLongestFrame = 0.1;  // a stall is not replayed as many frames at once
 constexpr double kVerticalFov = 60.0;
@@ -51,13 +48,19 @@ void AskForScreenshot(int /*signal*/) {
 }
 
 // The camera, or why there is none.
-std::unique_ptr<CameraTee> OpenCamera(const std::string& chosen, std::string& problem) {
+struct CameraProblem {
+    std::string detail;  // for stderr
+    std::string notice;  // for the window
+};
+
+std::unique_ptr<CameraTee> OpenCamera(const std::string& chosen, CameraProblem& problem) {
     const std::string source = chosen.empty() ? kDefaultCamera : chosen;
     std::string error;
     std::unique_ptr<platform::CameraFeed> feed = platform::MakeHostCameraFeed(source, error);
     if (feed && feed->Open(error))
         return std::make_unique<CameraTee>(std::move(feed));
-    problem = chosen.empty() ? kNoCamera : "cannot open camera " + source + ": " + error;
+    problem.detail = chosen.empty() ? kNoCamera : "cannot open camera " + source + ": " + error;
+    problem.notice = chosen.empty() ? kNoCameraNotice : kCameraFailedNotice;
     return nullptr;
 }
 
@@ -89,47 +92,31 @@ class DesktopSession {
   public:
     DesktopSession(const platform::Settings& settings, const AppOptions& flags, std::ostream& err)
         : window_(540, 960, "Lumora"),
-          web_({.ca_file = settings.ca_file}),
-          browser_(opener_),
-          push_({.push_url = settings.content_server + "push/v1/",
-                 .ca_file = settings.ca_file,
-                 .data_dir = settings.DataDir()}),
-          audio_(sound_output_, SoundFolder()),
-          video_([this] { return world_.runtime.time().Now(); }, &audio_, VideoOptions(settings)),
-          tracker_(scripted_tracker_, [this] { return world_.runtime.time().Now(); }),
-          world_(Live(settings), &web_),
+          devices_(
+              settings, [this] { return world_.runtime.time().Now(); }, SoundFolder()),
+          world_(settings, devices_),
           input_(world_.runtime.scenes(), world_.runtime.input()),
           floor_(world_.runtime.scenes(), world_.device.ground_plane, settings.FloorHeight()),
           flags_(flags) {
         input_.onOpenTap = [this](glm::vec2 point) {
             floor_.Tap(point, window_.FramebufferSize());
         };
-        engine::Services& services = world_.runtime.services();
-        services.AddPumped(web_);  // the scenario runner pumps it between frames; here, the frame
-        services.Provide<platform::Audio>(audio_);
-        services.Provide<platform::VideoPlayer>(video_);
-        services.AddPumped(video_);
-        services.Provide<platform::ArTracker>(tracker_);
-        services.AddPumped(tracker_);
-        services.Provide<platform::UrlOpener>(opener_);
-        services.Provide<platform::Browser>(browser_);
-        services.Provide<platform::PushMessaging>(push_);
-        services.AddPumped(push_);
         std::unique_ptr<CameraTee> camera = OpenCamera(flags.camera, camera_problem_);
         if (camera) {
             camera_picture_ = camera->Shared();
-            tracker_.SetVerticalFov(kVerticalFov);
-            tracker_.AttachFeed(std::move(camera), {.start = 0.0, .fps = 0.0, .loop = true});
+            devices_.tracker.SetVerticalFov(kVerticalFov);
+            devices_.tracker.AttachFeed(std::move(camera),
+                                        {.start = 0.0, .fps = 0.0, .loop = true});
         } else {
-            err << "lumora app: " << camera_problem_ << "\n";
+            err << "lumora app: " << camera_problem_.detail << "\n";
         }
-        screen_.emplace(camera_picture_, &tracker_, &video_, kVerticalFov);
+        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kVerticalFov);
     }
 
     int Run() {
         world_.Start();
-        DesktopOverlay overlay(world_.runtime.scenes(), browser_);
-        overlay.SetNotice(camera_problem_);
+        DesktopOverlay overlay(world_.runtime.scenes(), devices_.browser);
+        overlay.SetNotice(camera_problem_.notice);
         const render::SceneInputs inputs = screen_->Inputs();
         auto last = std::chrono::steady_clock::now();
         const auto started = last;
@@ -138,13 +125,21 @@ class DesktopSession {
         while (!window_.CloseRequested() && !world_.device.device.quit) {
             const glm::ivec2 size = window_.FramebufferSize();
             input_.Feed(window_.TakeEvents(), size);
-            world_.device.device.orientation = input_.Orientation();
+            if (input_.Orientation() != world_.device.device.orientation) {
+                // Turned (F2): the window turns with the phone; a window the reader sizes by
+                // hand keeps its shape.
+                world_.device.device.orientation = input_.Orientation();
+                window_.TurnTo(input_.Orientation() == engine::DeviceOrientation::Portrait
+                                   ? DesktopWindow::Shape::Portrait
+                                   : DesktopWindow::Shape::Landscape);
+            }
             floor_.Update(size);
             const auto now = std::chrono::steady_clock::now();
             const double elapsed = std::chrono::duration<double>(now - last).count();
             last = now;
             world_.runtime.Advance(std::min(elapsed, kLongestFrame));
-            overlay.Update();
+            overlay.Update(devices_.tracker.IsCameraEnabled() ? DesktopOverlay::CameraUse::On
+                                                              : DesktopOverlay::CameraUse::Off);
             if (world_.device.device.moved_to_back != moved_to_back) {
                 moved_to_back = world_.device.device.moved_to_back;
                 window_.Minimise();
@@ -167,42 +162,21 @@ class DesktopSession {
     }
 
   private:
-    // The world's scripted player and tracker stay out of the way: this window plays videos
-    // and reads the camera for real, at real time.
-    static platform::Settings Live(platform::Settings settings) {
-        settings.video_player = "sim";
-        settings.camera.clear();  // the window's own tracker reads the camera
-        return settings;
-    }
     // The sound effects delivered with the app, beside the demo tenant.
     static fs::path SoundFolder() {
         const fs::path data = FindDemoFolder();
         return data.empty() ? fs::path() : data / "sounds";
     }
-    static platform::HostVideoOptions VideoOptions(const platform::Settings& settings) {
-        platform::HostVideoOptions options;
-        options.worker.source.ca_file = settings.ca_file;
-        options.pacing = platform::VideoPacing::RealTime;
-        return options;
-    }
 
     // The services come before the world: the runtime's teardown still talks to them.
     DesktopWindow window_;  // first: the GL context outlives the renderer
     render::SceneRenderer renderer_;
-    platform::HostWeb web_;
-    platform::HostUrlOpener opener_;
-    platform::HostBrowser browser_;
-    platform::HostPush push_;
-    platform::SdlAudioOutput sound_output_;
-    platform::HostAudio audio_;
-    platform::HostVideoPlayer video_;
-    platform::SimArTracker scripted_tracker_;
-    platform::VisionArTracker tracker_;
+    DesktopDevices devices_;
     AppWorld world_;
     WindowInput input_;
     DesktopFloor floor_;
     AppOptions flags_;
-    std::string camera_problem_;
+    CameraProblem camera_problem_;
     std::shared_ptr<CameraTee::Latest> camera_picture_;
     std::optional<LiveScreen> screen_;
 };
@@ -248,6 +222,9 @@ int AppCommand(const AppOptions& given, std::ostream& err) {
         }
         if (options.camera.empty())
             options.camera = settings.camera;
+        // This desk is a phone of its own: the settings' id, else the one kept in the data
+        // folder (made on the first start), as the scenario runner keeps it.
+        settings.device_id = platform::ResolveDeviceId(settings);
         DesktopSession session(settings, options, err);
         return session.Run();
     } catch (const std::exception& error) {

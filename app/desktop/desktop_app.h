@@ -3,12 +3,14 @@
 // The real web client, connectivity probe, video player (FFmpeg), vision tracker on the camera
 // source, system browser and URL opener, the desktop push service, and sound through SDL's
 // audio output (the videos' sound, the sound effects from the demo folder's "sounds"; silent
-// without a device); the rest of the phone simulated. Without settings, the demo tenant's content
-// server runs in-process on loopback (as `lumora demo` does) and the app talks to it.
+// without a device); the rest of the phone simulated (app/desktop/desktop_devices.h). The desk
+// is a phone of its own: its id is made on the first start and kept in the data folder. Without
+// settings, the demo tenant's content server runs in-process on loopback (as `lumora demo` does)
+// and the app talks to it.
 //
 // Camera sources as platform/host/host_camera_feeds.h names them; by default the first webcam
-// ("v4l2:/dev/video0"). Without one the app still runs, and the window and stderr say
-// "no camera found; start with --camera file:PATH".
+// ("v4l2:/dev/video0"). Without one the app still runs: stderr says "no camera found; start
+// with --camera file:PATH", and the scanner's view says, in the reader's words, to connect one.
 //
 // Debug flags for tests: --screenshots DIR (each SIGUSR1 writes the next frame to
 // DIR/shot-N.png, with DIR/shot-N.json listing the shown controls and where they are, see

@@ -38,9 +38,10 @@ DesktopOverlay::DesktopOverlay(engine::SceneManager& scenes, platform::HostBrows
     bar_ = bar;
 
     engine::GameObject& notice = scene.CreateGameObject("DesktopNotice", &root.transform());
-    // At the foot of the screen, above the browser bar, clear of the scanner's top buttons.
-    notice.AddComponent<engine::ui::RectTransform>().Place({0, 0}, {1, 0}, {0.5f, 0}, {0, 130},
-                                                           {0, 170});
+    // Across the camera's view, below the scan line and above the scanner's buttons and the
+    // content's social row: where the missing picture would be.
+    notice.AddComponent<engine::ui::RectTransform>().Place({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f},
+                                                           {0, 170}, {0, -300});
     notice.AddComponent<engine::ui::Image>().color = {0.1f, 0.1f, 0.1f, 0.85f};
     notice_text_ = Label(scene, notice, "", glm::vec4(1.0f, 0.85f, 0.3f, 1.0f));
     notice.SetActive(false);
@@ -49,16 +50,17 @@ DesktopOverlay::DesktopOverlay(engine::SceneManager& scenes, platform::HostBrows
     scenes.DontDestroyOnLoad(root);
 }
 
-void DesktopOverlay::Update() {
+void DesktopOverlay::Update(CameraUse camera) {
     if (bar_ && bar_->activeSelf() != browser_->IsOpen())
         bar_->SetActive(browser_->IsOpen());
+    const bool notice_shown = !notice_text_->text().empty() && camera == CameraUse::On;
+    if (notice_ && notice_->activeSelf() != notice_shown)
+        notice_->SetActive(notice_shown);
 }
 
 void DesktopOverlay::SetNotice(const std::string& text) {
-    if (!notice_)
-        return;
-    notice_text_->SetTextWithoutNotify(text);
-    notice_->SetActive(!text.empty());
+    if (notice_text_)
+        notice_text_->SetTextWithoutNotify(text);
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 // DesktopOverlay: the window's own interface over the app's — the bar "Back to Lumora" while
 // a page is open in the system browser (pressing it closes the in-app browser), and a notice
-// line (no camera). Its objects survive scene changes and are drawn above every canvas.
+// about the camera, shown while the app has its camera on (the scanner), across the view
+// where the picture would be. Its objects survive scene changes and are drawn above every
+// canvas.
 
 #include <string>
 
@@ -19,9 +21,10 @@ class DesktopOverlay {
     // Builds the objects in the active scene and keeps them across loads.
     DesktopOverlay(engine::SceneManager& scenes, platform::HostBrowser& browser);
 
-    // Each frame: shows the bar while the browser is open.
-    void Update();
-    // A notice at the top of the screen ("" hides it).
+    enum class CameraUse { Off, On };
+    // Each frame: shows the bar while the browser is open, the notice while the camera is on.
+    void Update(CameraUse camera);
+    // The camera notice ("" = none).
     void SetNotice(const std::string& text);
 
   private:

@@ -112,6 +112,14 @@ void DesktopWindow::Minimise() {
     glfwIconifyWindow(window_);
 }
 
+void DesktopWindow::TurnTo(Shape shape) {
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window_, &width, &height);
+    if ((shape == Shape::Landscape) != (width > height))
+        glfwSetWindowSize(window_, height, width);
+}
+
 // Window coordinates (top-left origin, screen units) to framebuffer pixels from the bottom.
 glm::vec2 DesktopWindow::ToScreen(double x, double y) const {
     int window_width = 1;

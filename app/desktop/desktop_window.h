@@ -57,6 +57,9 @@ class DesktopWindow {
     void SetTitle(const std::string& title);
     // The app went to the background (the back key): the window is iconified.
     void Minimise();
+    enum class Shape { Portrait, Landscape };
+    // The phone was turned: the window takes that shape, its long and short sides swapped.
+    void TurnTo(Shape shape);
 
   private:
     static void OnMouseButton(GLFWwindow* handle, int button, int action, int mods);

@@ -90,26 +90,9 @@ render::CameraPicture LiveScreen::Camera() const {
 }
 
 render::VideoFrame LiveScreen::Video() {
-    render::VideoFrame frame;
     if (!video_)
-        return frame;
-    frame.target_object = video_->RenderTarget();
-    const platform::VideoFrame current = video_->CurrentFrame();
-    if (!current.rgba || current.width <= 0 || current.height <= 0)
-        return frame;
-    if (current.serial != video_serial_ || video_picture_.Empty()) {
-        video_picture_ = render::RgbaImage(current.width, current.height);
-        const auto row = static_cast<std::size_t>(current.width) * 4u;
-        for (int y = 0; y < current.height; ++y)
-            std::memcpy(video_picture_.pixels.data() + static_cast<std::size_t>(y) * row,
-                        current.rgba +
-                            static_cast<std::size_t>(y) * static_cast<std::size_t>(current.stride),
-                        row);
-        video_serial_ = current.serial;
-    }
-    frame.image = &video_picture_;
-    frame.serial = video_serial_;
-    return frame;
+        return {};
+    return video_frames_.Current(*video_, video_->RenderTarget());
 }
 
 // The tracker's pose is camera-from-page in OpenCV's camera frame (y down) with the page in

@@ -14,6 +14,7 @@
 #include "platform/camera_feed.h"
 #include "platform/host/host_video_player.h"
 #include "platform/host/vision_ar_tracker.h"
+#include "render/player_frames.h"
 #include "render/rgba_image.h"
 #include "render/scene_inputs.h"
 #include "render/sprite_library.h"
@@ -62,8 +63,7 @@ class LiveScreen {
     platform::VisionArTracker* tracker_;
     platform::HostVideoPlayer* video_;
     double vertical_fov_;
-    render::RgbaImage video_picture_;
-    std::uint64_t video_serial_ = 0;
+    render::PlayerFrames video_frames_;
     render::SpriteLibrary sprites_;
 };
 

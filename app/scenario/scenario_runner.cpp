@@ -44,14 +44,13 @@ void ExpandSettings(nlohmann::json& value, const platform::Settings& settings) {
     value = text;
 }
 
-// A camera step anywhere, inside repeats too: the run needs the vision tracker from the start.
+}  // namespace
+
 bool UsesCamera(const std::vector<ScenarioStep>& steps) {
     return std::any_of(steps.begin(), steps.end(), [](const ScenarioStep& step) {
         return step.kind == "camera" || UsesCamera(step.steps);
     });
 }
-
-}  // namespace
 
 ScenarioRunner::ScenarioRunner(AppWorld& world, platform::HostWeb* real_web, Transcript& transcript,
                                RunnerOptions options)
@@ -77,8 +76,6 @@ RunResult ScenarioRunner::Run(const Scenario& scenario) {
         capture_ = std::make_unique<ScreenCapture>(world_, scenario.name, options_.capture);
     recorder_.Add("scenario", scenario.name, {{"name", scenario.name}});
     result_ = &result;
-    if (UsesCamera(scenario.steps))
-        world_.UseVisionTracker();
     if (world_.vision)
         WatchPoses();
     RunSteps(scenario.steps);

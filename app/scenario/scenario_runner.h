@@ -49,6 +49,10 @@
 
 namespace app {
 
+// A camera step anywhere, inside repeats too: the run needs the vision tracker from the start
+// (WorldTracker::Vision when its world is made).
+bool UsesCamera(const std::vector<ScenarioStep>& steps);
+
 struct RunnerOptions {
     double max_real_wait_seconds = 90.0;
     unsigned random_seed = 20240601;  // the app's "t" values

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/app_world.h"
+#include "app/scenario/scenario_runner.h"
 #include "platform/device_identity.h"
 #include "platform/host/host_web.h"
 
@@ -39,7 +40,8 @@ RunResult PlayScenario(const Scenario& scenario, platform::Settings settings,
     platform::HostWeb web({.ca_file = settings.ca_file});
     RunResult result;
     {
-        AppWorld world(settings, &web);
+        AppWorld world(settings, &web,
+                       UsesCamera(scenario.steps) ? WorldTracker::Vision : WorldTracker::Scripted);
         ScenarioRunner runner(world, &web, transcript, options);
         result = runner.Run(scenario);
     }

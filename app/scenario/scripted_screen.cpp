@@ -64,6 +64,8 @@ render::SceneInputs ScriptedScreen::Inputs() {
 }
 
 render::VideoFrame ScriptedScreen::CurrentVideo() {
+    if (world_->real_video)
+        return decoded_.Current(*world_->real_video, world_->real_video->RenderTarget());
     const platform::SimVideoPlayer& player = world_->device.video;
     render::VideoFrame frame;
     frame.target_object = player.RenderTarget();

@@ -1,11 +1,11 @@
 #pragma once
 // ScriptedScreen: what the drawing takes from a running app on the simulated phone — the desk
 // picture as the camera's view (its page printed where the scripted page's pose puts it, so
-// content on the page sits on the page), the scripted player's test pattern as the video frame
-// (moving with playback), every found target at a fixed pose in front of the camera (a page one
-// unit wide lying a little tilted in the middle of the view, a cylinder standing upright), and
-// the sprites.
-// When the real camera feed, decoder and tracker arrive, they feed the same SceneInputs.
+// content on the page sits on the page), the video frame (the decoded picture when the run
+// plays videos with FFmpeg, else the scripted player's test pattern, moving with playback), every
+// found target at a fixed pose in front of the camera (a page one unit wide lying a little tilted
+// in the middle of the view, a cylinder standing upright), and the sprites. When the real camera
+// feed, decoder and tracker arrive, they feed the same SceneInputs.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "app/app_world.h"
 #include "render/pictures.h"
+#include "render/player_frames.h"
 #include "render/rgba_image.h"
 #include "render/scene_inputs.h"
 #include "render/sprite_library.h"
@@ -43,6 +44,7 @@ class ScriptedScreen {
     std::uint64_t pattern_serial_ = 0;
     std::uint64_t pattern_frame_ = 0;
     std::string pattern_url_;
+    render::PlayerFrames decoded_;
     render::SpriteLibrary sprites_;
 };
 

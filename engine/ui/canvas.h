@@ -3,9 +3,13 @@
 // takes touches.
 //
 // A ScreenSpace canvas covers the screen. Its layout units are reference pixels: the layout is
-// made for referenceResolution (a portrait phone, 1080 x 1920; in landscape the two swap) and
-// scaled to the real screen by ScaleFactor, which matches width and height half each (the
-// geometric mean), so a layout keeps its proportions on screens of other shapes.
+// made for referenceResolution (a portrait phone, 1080 x 1920) and scaled to the real screen
+// as a phone's canvas scaler does when it expands to fit: the scale matches the width or the
+// height, whichever is smaller, so the whole reference area always fits on the screen and the
+// canvas grows along the other side. Any window size and either orientation then shows every
+// control laid out inside the reference area (at 960 x 540 the portrait layout is centred in
+// a wider canvas, edge-anchored controls at the edges); screens of the reference's shape scale
+// exactly as before.
 // A WorldSpace canvas sits in the 3D scene at its object's pose: one layout unit is one scene
 // unit (the video panel on a page, the social buttons of a model).
 // Canvases are drawn in sortingOrder, then in scene and hierarchy order.
@@ -25,18 +29,10 @@ class Canvas : public Component {
     glm::vec2 referenceResolution{1080.0f, 1920.0f};  // portrait
     int sortingOrder = 0;
 
-    // The reference resolution turned to the screen's orientation (the long side follows).
-    glm::vec2 ReferenceFor(glm::vec2 screen_pixels) const {
-        const bool landscape = screen_pixels.x > screen_pixels.y;
-        const bool reference_landscape = referenceResolution.x > referenceResolution.y;
-        return landscape == reference_landscape
-                   ? referenceResolution
-                   : glm::vec2(referenceResolution.y, referenceResolution.x);
-    }
     // Screen pixels per layout unit on a screen of `screen_pixels`.
     float ScaleFactor(glm::vec2 screen_pixels) const {
-        const glm::vec2 reference = ReferenceFor(screen_pixels);
-        return glm::sqrt((screen_pixels.x / reference.x) * (screen_pixels.y / reference.y));
+        return glm::min(screen_pixels.x / referenceResolution.x,
+                        screen_pixels.y / referenceResolution.y);
     }
     // The canvas's own rect in layout units on that screen (lower-left at the origin).
     Rect ScreenRect(glm::vec2 screen_pixels) const {

@@ -10,31 +10,29 @@ SimDeviceSet::SimDeviceSet(std::function<double()> clock)
       location(clock),
       calendar(LocalSeconds({2024, 6, 15}, 9, 30), clock) {}
 
-void SimDeviceSet::Install(engine::Services& services, Web* real_web) {
-    Web& chosen_web = real_web ? *real_web : static_cast<Web&>(web);
-    services.Provide<Web>(chosen_web);
-    if (!real_web)
-        services.AddPumped(web);
-    services.Provide<Device>(device);
-    services.Provide<ArTracker>(tracker);
-    services.Provide<ArGroundPlane>(ground_plane);
-    services.Provide<VideoPlayer>(video);
-    services.Provide<Browser>(browser);
-    services.Provide<UrlOpener>(url_opener);
-    services.Provide<SocialLogin>(social_login);
-    services.Provide<PushMessaging>(push);
-    services.Provide<Reachability>(reachability);
-    services.Provide<Location>(location);
-    services.Provide<ImageLoader>(images);
-    services.Provide<Audio>(audio);
-    services.Provide<Calendar>(calendar);
-    services.AddPumped(tracker);
-    services.AddPumped(video);
-    services.AddPumped(push);
-    services.AddPumped(reachability);
-    services.AddPumped(social_login);
-    services.AddPumped(ground_plane);
-    services.AddPauseFollower(ground_plane);
+void SimDeviceSet::FillRest(DeviceChoice& choice) {
+    // Pumped in this order, before the profile's own services.
+    const auto pumped = [&choice](bool taken, engine::Pumpable& service) {
+        if (taken)
+            choice.PumpedFirst(service);
+    };
+    pumped(choice.Fill<Web>(web), web);
+    choice.Fill<Device>(device);
+    pumped(choice.Fill<ArTracker>(tracker), tracker);
+    pumped(choice.Fill<VideoPlayer>(video), video);
+    pumped(choice.Fill<PushMessaging>(push), push);
+    pumped(choice.Fill<Reachability>(reachability), reachability);
+    pumped(choice.Fill<SocialLogin>(social_login), social_login);
+    if (choice.Fill<ArGroundPlane>(ground_plane)) {
+        choice.PumpedFirst(ground_plane);
+        choice.FollowsPause(ground_plane);
+    }
+    choice.Fill<Browser>(browser);
+    choice.Fill<UrlOpener>(url_opener);
+    choice.Fill<Location>(location);
+    choice.Fill<ImageLoader>(images);
+    choice.Fill<Audio>(audio);
+    choice.Fill<Calendar>(calendar);
 }
 
 }  // namespace platform

@@ -1,13 +1,14 @@
 #pragma once
-// The whole simulated phone in one place: every scripted device service, installed into a
-// runtime's service registry. Tests use it with the simulated web client; the scenario
-// runner uses it with the real one (Install with another Web). Declare it before the
-// runtime it serves: the runtime's teardown may still touch the services.
+// The whole simulated phone in one place: every scripted device service. A device profile
+// chooses the implementations it brings and the simulated phone fills the rest (FillRest):
+// tests leave it every interface, the scenario runner brings the real web client, the window
+// most of the phone. Declare it before the runtime it serves: the runtime's teardown may still
+// touch the services.
 
 #include <functional>
 
-#include "engine/services.h"
 #include "platform/calendar.h"
+#include "platform/device_choice.h"
 #include "platform/sim/sim_ar_ground_plane.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "platform/sim/sim_audio.h"
@@ -29,8 +30,8 @@ class SimDeviceSet {
     // `clock` gives the runtime's virtual time (for scripted delays).
     explicit SimDeviceSet(std::function<double()> clock);
 
-    // Provides every service; `web` replaces the simulated web client when given.
-    void Install(engine::Services& services, Web* web = nullptr);
+    // Serves every interface the profile left open, and pumps only those it serves.
+    void FillRest(DeviceChoice& choice);
 
     SimWeb web;
     SimDevice device;

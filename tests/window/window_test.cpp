@@ -356,6 +356,12 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
 
     // The page in the feed is recognised and its video plays on it.
     ASSERT_TRUE(LogShows("OnFirstFrame")) << AppLog();
+    // The marker is asked for with this desk's own id, kept in its data folder.
+    std::string device_id = ReadAll(dir_.Path() / "home/lumora-ar/device_id");
+    while (!device_id.empty() && std::isspace(static_cast<unsigned char>(device_id.back())))
+        device_id.pop_back();
+    EXPECT_EQ(device_id.size(), 32u) << device_id;
+    EXPECT_NE(AppLog().find("ud_id=" + device_id + "&"), std::string::npos) << AppLog();
     shown = Shot();
     ASSERT_FALSE(shown.is_null());
     std::cerr << "video on the page: " << LastPicture() << "\n";

@@ -129,8 +129,8 @@ void BuildSideMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
         {"SideMenu.Reset", &SideMenu::Reset},
         {"SideMenu.Logout", &SideMenu::Logout},
     };
-    for (const auto& [operation, action] : actions) {
-        BindOperation(scene, operation, [drawer = engine::Ref<SideMenu>(drawer), action] {
+    for (const auto& [operation, bound] : actions) {
+        BindOperation(scene, operation, [drawer = engine::Ref<SideMenu>(drawer), action = bound] {
             (drawer.get()->*action)();
         });
     }

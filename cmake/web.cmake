@@ -69,7 +69,7 @@ target_link_options(lumora-web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sMAXIMUM_MEMORY=1GB -sPTHREAD_POOL_SIZE=4
   -sFETCH=1 -sMODULARIZE=1 -sEXPORT_NAME=LumoraModule -sENVIRONMENT=web,worker
-  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS -lidbfs.js
   "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
   "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
 

@@ -3,6 +3,9 @@
 // first argument; the app draws into the page's canvas with WebGL 2 every animation frame and
 // takes the canvas's pointer and touch events as the reader's fingers.
 //
+// The data folder (settings' data_dir) is kept in the page's IndexedDB
+// (platform/web/web_storage.h): the app starts once the last visit's data is back in it.
+//
 // The page reads two things back: `lumora_frames_drawn()` (frames drawn so far) and
 // `lumora_describe_screen()` (the shown controls and texts, as JSON, for tests).
 
@@ -21,12 +24,14 @@
 #include "app/desktop/window_input.h"
 #include "app/web/web_world.h"
 #include "engine/log.h"
+#include "platform/web/web_storage.h"
 #include "render/scene_renderer.h"
 #include "render/sprite_library.h"
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+constexpr double kPersistEvery = 1.0;  // seconds of the page's time
 
 class WebSession {
   public:
@@ -49,6 +54,10 @@ class WebSession {
         const double now = emscripten_get_now() / 1000.0;
         world_.Frame(now - last_);
         last_ = now;
+        if (now - persisted_at_ >= kPersistEvery) {
+            platform::WebStorage::Persist();
+            persisted_at_ = now;
+        }
         if (size.x > 0 && size.y > 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, size.x, size.y);
@@ -91,10 +100,12 @@ class WebSession {
     render::SceneInputs inputs_;
     std::vector<app::WindowEvent> events_;
     double last_ = 0;
+    double persisted_at_ = 0;
     int frames_drawn_ = 0;
 };
 
 std::unique_ptr<WebSession> g_session;
+platform::Settings g_settings;
 
 void RunFrame() {
     g_session->Frame();
@@ -141,6 +152,13 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* /*user*/) {
     return EM_TRUE;
 }
 
+// A phone switching to another app hides the page: what the app stored is kept now.
+EM_BOOL OnVisibility(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*user*/) {
+    if (event->hidden)
+        platform::WebStorage::Persist();
+    return EM_FALSE;
+}
+
 bool MakeGlContext() {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -153,6 +171,20 @@ bool MakeGlContext() {
         emscripten_webgl_create_context(kCanvas, &attributes);
     return context > 0 &&
            emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+void StartSession() {
+    g_session = std::make_unique<WebSession>(g_settings);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    g_session->Start();
+    emscripten_set_main_loop(RunFrame, 0, EM_FALSE);
 }
 
 }  // namespace
@@ -184,15 +216,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumora: this browser gives no WebGL 2\n");
         return 2;
     }
-    g_session = std::make_unique<WebSession>(std::move(settings));
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    g_session->Start();
-    emscripten_set_main_loop(RunFrame, 0, EM_FALSE);
+    g_settings = std::move(settings);
+    platform::WebStorage::Open(g_settings.DataDir().string(), StartSession);
     return 0;
 }

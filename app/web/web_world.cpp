@@ -4,6 +4,7 @@
 
 #include "app/app_statics.h"
 #include "core/constant.h"
+#include "platform/device_identity.h"
 #include "scenes/app_scenes.h"
 
 namespace app {
@@ -23,8 +24,8 @@ WebWorld::WebWorld(platform::Settings chosen)
                                       settings.account_api, settings.account_site});
     device.device.is_android = settings.IsAndroid();
     device.device.app_version = settings.app_version;
-    if (!settings.device_id.empty())
-        device.device.unique_id = settings.device_id;
+    // A phone's id: made at the first visit, kept in the data folder.
+    device.device.unique_id = platform::ResolveDeviceId(settings);
     device.Install(runtime.services(), &web);
     runtime.services().AddPumped(web);
     runtime.services().Provide<engine::Prefs>(prefs);

@@ -129,6 +129,19 @@ void WebApp::Install(httplib::Server& http) const {
 }
 
 void AllowAppOrigin(httplib::Server& http, std::string app_origin) {
+    // A request with headers of its own (the database's cache validators) is asked about first.
+    http.Options(
+        ".*", [origin = app_origin](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("Origin") != origin) {
+                response.status = 403;
+                return;
+            }
+            response.status = 204;
+            response.set_header("Access-Control-Allow-Methods", "GET, POST");
+            response.set_header("Access-Control-Allow-Headers",
+                                request.get_header_value("Access-Control-Request-Headers"));
+            response.set_header("Access-Control-Max-Age", "600");
+        });
     http.set_post_routing_handler([origin = std::move(app_origin)](const httplib::Request& request,
                                                                    httplib::Response& response) {
         response.set_header("Vary", "Origin");

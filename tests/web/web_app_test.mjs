@@ -1,12 +1,13 @@
 // The reader's app in a phone's browser: lumora-content-server serves the web build at /app/,
 // Debian's chromium (driven by playwright-core) opens it on a phone-sized screen, and the test
 // looks at what a reader sees: the main menu drawn from the tenant's menu, in its colours, in
-// portrait and in landscape; the headers the module's threads and a phone's cache rely on.
+// portrait and in landscape; the headers the module's threads and a phone's cache rely on; and
+// a reload keeping what the app stored (the device database is not fetched again).
 //
 //   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,7 +40,7 @@ function startServer(dataDir) {
   if (!existsSync(path.join(webApp, 'lumora.wasm')))
     throw new Error(`no web build in ${webApp}: cmake --preset web && cmake --build --preset web`);
   const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
-                                      '--web-app', webApp],
+                                      '--web-app', webApp, '--access-log', path.join(dataDir, 'access.log')],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   // Standard output carries the app's settings file (JSON).
   return new Promise((resolve, reject) => {
@@ -63,7 +64,7 @@ async function waitForTexts(page, texts) {
   await page.waitForFunction((wanted) => {
     if (!window.lumora) return false;
     const shown = JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()));
-    return wanted.every((text) => shown.texts.includes(text));
+    return wanted.every((text) => (shown.texts || []).includes(text));
   }, texts, { timeout: 20000 });
 }
 
@@ -138,6 +139,20 @@ try {
   const turned = entry('Scan a page');
   assert.ok(turned && turned.x + turned.width <= 844 && turned.y + turned.height <= 390, 'on the turned screen');
   if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-main-menu-landscape.png') });
+
+  // A reload (the phone's browser reopening the app) finds what the app stored: the device
+  // database's timestamp, so the database is downloaded once over both visits.
+  const requests = (wanted) => readFileSync(path.join(dataDir, 'access.log'), 'utf8')
+    .split('\n').filter((line) => line.includes(` GET /Shared/Rebrand/Lumora/${wanted}`)).length;
+  await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 200);
+  assert.equal(requests('KorvexDeviceData.dat'), 1);
+  const idBefore = await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' }));
+  await page.reload();
+  await waitForTexts(page, ['Scan a page']);
+  await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 120);
+  assert.equal(requests('getTimeStamp.php'), 2, 'the second visit asks for the timestamp');
+  assert.equal(requests('KorvexDeviceData.dat'), 1, 'and keeps the stored database');
+  assert.equal(await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' })), idBefore);
   assert.deepEqual(problems, []);
   console.log('web app browser test: passed');
 } finally {

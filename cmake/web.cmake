@@ -7,7 +7,7 @@
 set(LUMORA_WEB_DEPS "$ENV{HOME}/.cache/lumora-web-deps" CACHE PATH
   "Where scripts/web-deps built the wasm libraries")
 set(web_sysroot ${LUMORA_WEB_DEPS}/sysroot)
-foreach(lib pcre2 zlib expat freetype openssl)
+foreach(lib pcre2 zlib expat freetype openssl opencv)
   if(NOT EXISTS ${web_sysroot}/.${lib}.stamp)
     message(FATAL_ERROR "The wasm build of ${lib} is missing in ${web_sysroot}: run "
       "scripts/web-deps (scripts/setup does).")
@@ -40,12 +40,9 @@ target_compile_definitions(lumora_engine PUBLIC GLM_ENABLE_EXPERIMENTAL)
 lumora_library(lumora_platform DIRS platform LINKS lumora_engine)
 lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
-# The vision unit, once scripts/web-deps has built OpenCV for wasm (its slowest library); the
-# app does not link it yet: the browser's camera tracker is still to come.
-if(EXISTS ${web_sysroot}/.opencv.stamp)
-  lumora_library(lumora_vision DIRS vision
-    LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core)
-endif()
+# The vision unit; the app does not link it yet: the browser's camera tracker is still to come.
+lumora_library(lumora_vision DIRS vision
+  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core)
 lumora_library(lumora_controllers
   DIRS core scanner tracking video content3d markerless leads accounts menus notifications device
   LINKS lumora_platform pcre2-8 crypto)
@@ -55,6 +52,11 @@ lumora_library(lumora_render DIRS render LINKS lumora_platform freetype
   EXCLUDE render/headless_gl.cpp render/offscreen_renderer.cpp render/video_encoder.cpp)
 lumora_library(lumora_scenes DIRS scenes LINKS lumora_controllers)
 lumora_library(lumora_web DIRS platform/web LINKS lumora_platform)
+
+# clang 14 also counts a float widened to double in a braced or arithmetic initialiser
+# (double{x}, a double set from a float difference), which GCC's dev build does not: the
+# vision code's geometry does that on purpose.
+target_compile_options(lumora_vision PRIVATE -Wno-double-promotion)
 
 # The app: app/web/ builds the web profile's world; its page and glue sit beside it.
 file(GLOB web_app_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web/*.cpp)

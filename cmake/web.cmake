@@ -42,7 +42,7 @@ lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
 # The vision unit; the app does not link it yet: the browser's camera tracker is still to come.
 lumora_library(lumora_vision DIRS vision
-  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core)
+  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z)
 lumora_library(lumora_controllers
   DIRS core scanner tracking video content3d markerless leads accounts menus notifications device
   LINKS lumora_platform pcre2-8 crypto)
@@ -79,3 +79,11 @@ target_link_options(lumora-web PRIVATE
 foreach(page index.html lumora-page.js manifest.webmanifest icon.svg)
   configure_file(${PROJECT_SOURCE_DIR}/app/web/${page} ${PROJECT_BINARY_DIR}/${page} COPYONLY)
 endforeach()
+
+# The tracker's per-frame feature cost in the browser (bench/web/web_bench.mjs).
+add_executable(lumora-web-bench ${PROJECT_SOURCE_DIR}/bench/web/frame_features.cpp)
+target_link_libraries(lumora-web-bench PRIVATE lumora_vision)
+lumora_warnings(lumora-web-bench)
+target_compile_options(lumora-web-bench PRIVATE -Wno-double-promotion)
+target_link_options(lumora-web-bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sMAXIMUM_MEMORY=1GB -sPTHREAD_POOL_SIZE=1 -sENVIRONMENT=web,worker "-sEXIT_RUNTIME=1")

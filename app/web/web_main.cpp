@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -70,19 +69,7 @@ class WebSession {
     int FramesDrawn() const { return frames_drawn_; }
 
     std::string DescribeScreen() {
-        const glm::vec2 size(CanvasSize());
-        nlohmann::json controls = nlohmann::json::array();
-        for (const app::ControlPlace& place : app::ListControls(world_.runtime.scenes(), size)) {
-            controls.push_back({{"name", place.name},
-                                {"label", place.label},
-                                {"x", place.top_left.x},
-                                {"y", place.top_left.y},
-                                {"width", place.size.x},
-                                {"height", place.size.y}});
-        }
-        return nlohmann::json{{"controls", controls},
-                              {"texts", app::ListTexts(world_.runtime.scenes(), size)}}
-            .dump();
+        return app::DescribeShown(world_.runtime.scenes(), glm::vec2(CanvasSize())).dump();
     }
 
   private:

@@ -6,29 +6,15 @@
 //   node bench/web/web_bench.mjs --native build/release/bench/bench_web_frame_features \
 //        --web build/web [--runs 40] [--core 2]
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchChromium, option, root } from '../../tests/browser/chromium.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'server/dashboard/web/package.json'));
-const { chromium } = require('playwright-core');
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
 const native = option('--native', path.join(root, 'build/release/bench/bench_web_frame_features'));
 const web = option('--web', path.join(root, 'build/web'));
 const runs = option('--runs', '40');
 const core = option('--core', '2');
-
-function findChromium() {
-  if (process.env.LUMORA_CHROMIUM) return process.env.LUMORA_CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
-}
 
 const page = `<!doctype html><script>
   var Module = { arguments: ['${runs}'], print: (text) => { window.result = text; } };
@@ -48,11 +34,7 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
 const nativeResult = JSON.parse(execFileSync('taskset', ['-c', core, native, runs]).toString());
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 try {
   const tab = await browser.newPage();
   await tab.goto(`http://127.0.0.1:${server.address().port}/`);

@@ -5,36 +5,16 @@
 // a reload keeping what the app stored (the device database is not fetched again).
 //
 //   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'server/dashboard/web/package.json'));
-const { chromium } = require('playwright-core');
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
+import { launchChromium, option, root } from '../browser/chromium.mjs';
 
 const serverProgram = option('--server');
 const webApp = option('--web-app', path.join(root, 'build/web'));
 const screenshots = option('--screenshots', '');
-
-function findChromium() {
-  if (process.env.LUMORA_CHROMIUM) return process.env.LUMORA_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH (scripts/setup installs it); set LUMORA_CHROMIUM');
-}
 
 function startServer(dataDir) {
   if (!existsSync(path.join(webApp, 'lumora.wasm')))
@@ -92,12 +72,7 @@ let browser;
 try {
   const appUrl = `${server.content}app/`;
   // Headers first, as a phone's browser gets them.
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--ignore-certificate-errors',
-           '--enable-unsafe-swiftshader'],
-  });
+  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
   const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
                                              deviceScaleFactor: 1, isMobile: true, hasTouch: true });
   const page = await context.newPage();

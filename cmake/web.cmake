@@ -70,6 +70,7 @@ set_target_properties(lumora-web PROPERTIES OUTPUT_NAME lumora SUFFIX .js)
 target_link_options(lumora-web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sMAXIMUM_MEMORY=1GB -sPTHREAD_POOL_SIZE=4
+  -sPTHREAD_POOL_DELAY_LOAD=1  # the first frame does not wait for the workers to load
   -sFETCH=1 -sMODULARIZE=1 -sEXPORT_NAME=LumoraModule -sENVIRONMENT=web,worker
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS -lidbfs.js
   "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"

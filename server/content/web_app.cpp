@@ -1,5 +1,7 @@
 #include "server/content/web_app.h"
 
+#include <zlib.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +32,10 @@ std::string ReadWhole(const std::filesystem::path& file) {
 
 std::string ContentTypeOf(const std::string& name) {
     const std::string ext = std::filesystem::path(name).extension().string();
+    // The module's scripts go out gzipped by us, once: a JavaScript type the HTTP library
+    // does not compress again on every request.
+    if (ext == ".js" && name.rfind("lumora.", 0) == 0)
+        return "application/x-javascript";
     if (ext == ".js")
         return "text/javascript";
     if (ext == ".wasm")
@@ -51,6 +57,28 @@ void IsolationHeaders(httplib::Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
 }
 
+std::string Gzip(const std::string& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw std::runtime_error("cannot start gzip");
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("cannot gzip the web app's files");
+    return out;
+}
+
+bool AcceptsGzip(const httplib::Request& request) {
+    return request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+}
+
 // A JSON text safe inside a <script> element: no "</script>" can end it early.
 std::string ScriptSafeJson(const nlohmann::json& value) {
     std::string text = value.dump();
@@ -70,6 +98,7 @@ WebApp WebApp::Load(const std::filesystem::path& folder, nlohmann::json settings
     WebApp app;
     for (const char* name : kModuleFiles) {
         File file{ReadWhole(folder / name), ContentTypeOf(name)};
+        file.gzipped = Gzip(file.bytes);
         const std::filesystem::path path(name);
         const std::string stem =
             path.filename().string().substr(0, path.filename().string().find('.'));
@@ -116,8 +145,15 @@ void WebApp::Install(httplib::Server& http) const {
                  const std::string name = request.matches[1];
                  IsolationHeaders(response);
                  if (const auto found = hashed_.find(name); found != hashed_.end()) {
+                     const File& file = found->second;
                      response.set_header("Cache-Control", "public, max-age=31536000, immutable");
-                     response.set_content(found->second.bytes, found->second.content_type);
+                     response.set_header("Vary", "Accept-Encoding");
+                     if (AcceptsGzip(request)) {
+                         response.set_header("Content-Encoding", "gzip");
+                         response.set_content(file.gzipped, file.content_type);
+                     } else {
+                         response.set_content(file.bytes, file.content_type);
+                     }
                  } else if (const auto small = plain_.find(name); small != plain_.end()) {
                      response.set_header("Cache-Control", "no-cache");
                      response.set_content(small->second.bytes, small->second.content_type);

@@ -6,7 +6,8 @@
 //   the desktop app's settings file has them) and the hashed names of the module's files; it
 //   is never cached, so a new build reaches readers at their next visit;
 // - "/app/lumora.<hash>.<ext>" are the module's files under a name that changes with their
-//   bytes, cached for a year; any other name is 404;
+//   bytes, cached for a year, gzipped once at Load for every browser that accepts it (a phone
+//   on a mobile network fetches a third of the bytes); any other name is 404;
 // - every reply carries the isolation headers the module's threads need
 //   (Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp).
 // AllowAppOrigin lets the page read another host's replies (the rebrand share, the account
@@ -36,6 +37,7 @@ class WebApp {
     struct File {
         std::string bytes;
         std::string content_type;
+        std::string gzipped{};  // module files only
     };
     void ServePage(httplib::Response& response) const;
 

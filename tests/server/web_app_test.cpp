@@ -79,6 +79,11 @@ TEST(WebAppTest, ServesThePageWithItsSettingsAndTheModuleUnderHashedNamesOnly) {
     ASSERT_TRUE(wasm);
     EXPECT_EQ(wasm->status, 200);
     EXPECT_EQ(wasm->body, "bytes of lumora.wasm");
+    EXPECT_FALSE(wasm->has_header("Content-Encoding"));
+    const auto packed = client.Get("/app/" + hashed, {{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(packed->body, "bytes of lumora.wasm");  // unpacked by the client
     EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
     EXPECT_EQ(wasm->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(client.Get("/app/lumora.wasm")->status, 404);

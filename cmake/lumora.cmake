@@ -36,7 +36,11 @@ function(lumora_library name)
     foreach(f ${found})
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
       # Subfolders that are libraries of their own stay out.
-      if(rel MATCHES "^platform/(host|sim)/" AND NOT dir MATCHES "^platform/(host|sim)")
+      if(rel MATCHES "^platform/(host|sim|web)/" AND NOT dir MATCHES "^platform/(host|sim|web)")
+        continue()
+      endif()
+      # The browser's app is built by cmake/web.cmake alone.
+      if(rel MATCHES "^app/web/" AND NOT dir MATCHES "^app/web")
         continue()
       endif()
       list(FIND ARG_EXCLUDE ${rel} excluded)

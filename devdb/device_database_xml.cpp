@@ -43,7 +43,7 @@ bool ParseNumber(std::string_view text, float& out) {
     }
     // Out-of-range values stay out of range (the size checks say "too large") without the
     // narrowing to float overflowing.
-    constexpr double kBeyond = 2.0 * double{DeviceDatabaseLimits::kMaxSize};
+    constexpr double kBeyond = 2.0 * static_cast<double>(DeviceDatabaseLimits::kMaxSize);
     value = std::clamp(value, -kBeyond, kBeyond);
     out = static_cast<float>(value);
     return true;

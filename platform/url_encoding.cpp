@@ -1,23 +1,30 @@
 #include "platform/url_encoding.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <stdexcept>
+#include <string>
 
 #include "engine/text.h"
 
 namespace platform {
 
+// Every byte but the unreserved ones (RFC 3986: letters, digits, "-._~") as %XX, upper-case
+// hex: what libcurl's escaping gives, without needing libcurl where there is none (the browser).
 std::string PercentEncode(std::string_view component) {
-    if (component.empty())
-        return {};
-    std::unique_ptr<char, decltype(&curl_free)> escaped(
-        curl_easy_escape(nullptr, component.data(), static_cast<int>(component.size())),
-        &curl_free);
-    if (!escaped)
-        throw std::runtime_error("percent-encoding failed: out of memory");
-    return std::string(escaped.get());
+    std::string out;
+    out.reserve(component.size());
+    for (const char ch : component) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += engine::HexDigit(c >> 4, engine::HexCase::Upper);
+            out += engine::HexDigit(c, engine::HexCase::Upper);
+        }
+    }
+    return out;
 }
 
 namespace {

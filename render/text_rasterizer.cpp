@@ -181,7 +181,8 @@ Coverage TextRasterizer::Draw(const TextBox& box) {
                     if (x < 0 || x >= out.width)
                         continue;
                     const std::uint8_t value =
-                        bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + col];
+                        bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch +
+                                      static_cast<std::ptrdiff_t>(col)];
                     auto& dst = out.alpha[static_cast<std::size_t>(y) *
                                               static_cast<std::size_t>(out.width) +
                                           static_cast<std::size_t>(x)];

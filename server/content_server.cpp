@@ -13,6 +13,7 @@
 #include "server/content/content_api.h"
 #include "server/content/content_folder.h"
 #include "server/content/rebrand_share.h"
+#include "server/content/web_app.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/net/guarded_tls_server.h"
 #include "server/net/request_log.h"
@@ -195,6 +196,7 @@ void ContentServer::Start() {
     push_->Install(*content_http_);
     share_->Install(*share_http_);
     account_service_->Install(*share_http_);
+    InstallWebApp();
 
     Serve(*content_http_);
     Serve(*share_http_);
@@ -202,6 +204,22 @@ void ContentServer::Start() {
         WritePushEndpoint(options_.data_dir, PushUrl(), CaFile());
     }
     StartDashboard();
+}
+
+// The browser's app: its settings are the desktop's, with no CA file (the browser trusts
+// certificates itself) and its data in the page's own storage.
+void ContentServer::InstallWebApp() {
+    if (options_.web_app_dir.empty()) {
+        return;
+    }
+    nlohmann::json settings = AppSettings();
+    settings.erase("ca_file");
+    settings["data_dir"] = "/data";
+    web_app_ = std::make_unique<WebApp>(WebApp::Load(options_.web_app_dir, std::move(settings)));
+    web_app_->Install(*content_http_);
+    const std::string url = ContentServerUrl();
+    const std::string origin = url.substr(0, url.find('/', url.find("//") + 2));
+    AllowAppOrigin(*share_http_, origin);
 }
 
 void ContentServer::StartDashboard() {

@@ -55,6 +55,7 @@ class DashboardServer;
 class RequestLog;
 class CloudCollection;
 class CloudApi;
+class WebApp;
 
 enum class Scheme { Https, PlainHttp };
 
@@ -81,6 +82,9 @@ class ContentServer {
         // settings in place of the listening ones. "" = the listening URLs.
         std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
         std::string public_share_host{};   // e.g. "https://share.example.org" (no "/" at the end)
+        // The web build's folder (build/web), served to phones' browsers at "/app/" on the
+        // content host; "" = no web app.
+        std::filesystem::path web_app_dir{};
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
@@ -133,6 +137,7 @@ class ContentServer {
     void Bind(httplib::Server& http, const std::string& address, int wanted, int& chosen);
     void Serve(httplib::Server& http);
     void StartDashboard();
+    void InstallWebApp();
 
     Options options_;
     CertificateFiles certificates_;
@@ -154,6 +159,7 @@ class ContentServer {
     std::unique_ptr<AccountService> account_service_;
     std::unique_ptr<httplib::Server> content_http_;
     std::unique_ptr<httplib::Server> share_http_;
+    std::unique_ptr<WebApp> web_app_;
     std::unique_ptr<PushHub> push_;
     std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;

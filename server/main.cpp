@@ -246,6 +246,10 @@ int main(int argc, char** argv) {
                    "error log file, '-' for standard error (default: DATA/error.log)");
     cli.add_option("--write-settings", settings_file,
                    "also write the app's settings file (for lumora run --settings) here");
+    std::string web_app;
+    cli.add_option("--web-app", web_app,
+                   "also serve the reader's app for phones' browsers at /app/ from this web "
+                   "build's folder (build/web)");
     cli.add_flag("--plain-http", plain_http, "serve plain HTTP instead of HTTPS (tests only)");
     cli.add_flag("--check", check,
                  "check every file of --content as the server and the app will read it, "
@@ -325,6 +329,7 @@ int main(int argc, char** argv) {
     options.content_port = port;
     options.share_port = share_port != 0 ? share_port : port;
     options.scheme = plain_http ? server::Scheme::PlainHttp : server::Scheme::Https;
+    options.web_app_dir = web_app;
     options.access_log =
         access_log.empty() ? fs::path(data_dir) / "access.log" : fs::path(access_log);
     options.error_log = error_log.empty() ? fs::path(data_dir) / "error.log" : fs::path(error_log);

@@ -20,7 +20,7 @@ void ArTargetBehaviour::Dispatch(const platform::TargetStatusChange& change) {
         return;
     const auto handlers = handlers_;
     for (ITrackableEventHandler* handler : handlers) {
-        if (std::ranges::find(handlers_, handler) == handlers_.end())
+        if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end())
             continue;
         engine::Guarded(engine::TypeName(typeid(*handler)), "OnTrackableStateChanged",
                         [&] { handler->OnTrackableStateChanged(change.previous, change.current); });
@@ -58,7 +58,7 @@ platform::CylinderDimensions ArTargetBehaviour::Cylinder() const {
 }
 
 void ArTargetBehaviour::RegisterTrackableEventHandler(ITrackableEventHandler& handler) {
-    if (std::ranges::find(handlers_, &handler) == handlers_.end())
+    if (std::find(handlers_.begin(), handlers_.end(), &handler) == handlers_.end())
         handlers_.push_back(&handler);
 }
 

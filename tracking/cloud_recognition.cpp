@@ -37,13 +37,13 @@ template <class Call>
 void CloudRecognition::EachHandler(const char* member, Call&& call) {
     const auto handlers = handlers_;
     for (ICloudRecoEventHandler* handler : handlers) {
-        if (std::ranges::find(handlers_, handler) != handlers_.end())
+        if (std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end())
             engine::Guarded(engine::TypeName(typeid(*handler)), member, [&] { call(*handler); });
     }
 }
 
 void CloudRecognition::RegisterEventHandler(ICloudRecoEventHandler& handler) {
-    if (std::ranges::find(handlers_, &handler) == handlers_.end())
+    if (std::find(handlers_.begin(), handlers_.end(), &handler) == handlers_.end())
         handlers_.push_back(&handler);
 }
 

@@ -70,17 +70,7 @@ void WriteScreenshot(const DesktopWindow& window, engine::SceneManager& scenes, 
     const std::string stem = "shot-" + std::to_string(number);
     const fs::path picture = dir / (stem + ".png");
     render::WritePng(window.ReadScreen(), picture);
-    nlohmann::json controls = nlohmann::json::array();
-    for (const ControlPlace& place : ListControls(scenes, glm::vec2(window.FramebufferSize()))) {
-        controls.push_back({{"name", place.name},
-                            {"label", place.label},
-                            {"x", place.top_left.x},
-                            {"y", place.top_left.y},
-                            {"width", place.size.x},
-                            {"height", place.size.y}});
-    }
-    const nlohmann::json shown = {
-        {"controls", controls}, {"texts", ListTexts(scenes, glm::vec2(window.FramebufferSize()))}};
+    const nlohmann::json shown = DescribeShown(scenes, glm::vec2(window.FramebufferSize()));
     // Written beside the picture, then renamed: a reader never sees half a list.
     std::ofstream(dir / (stem + ".json.part")) << shown.dump(1) << "\n";
     fs::rename(dir / (stem + ".json.part"), dir / (stem + ".json"));

@@ -174,4 +174,17 @@ std::vector<std::string> ListTexts(engine::SceneManager& scenes, glm::vec2 scree
     return texts;
 }
 
+nlohmann::json DescribeShown(engine::SceneManager& scenes, glm::vec2 screen) {
+    nlohmann::json controls = nlohmann::json::array();
+    for (const ControlPlace& place : ListControls(scenes, screen)) {
+        controls.push_back({{"name", place.name},
+                            {"label", place.label},
+                            {"x", place.top_left.x},
+                            {"y", place.top_left.y},
+                            {"width", place.size.x},
+                            {"height", place.size.y}});
+    }
+    return {{"controls", controls}, {"texts", ListTexts(scenes, screen)}};
+}
+
 }  // namespace app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
 #include "engine/scene_manager.h"
 #include "engine/ui/button.h"
@@ -41,5 +42,8 @@ struct ControlPlace {
 std::vector<ControlPlace> ListControls(engine::SceneManager& scenes, glm::vec2 screen);
 // The texts the screen-space interface shows (non-empty labels), in drawing order.
 std::vector<std::string> ListTexts(engine::SceneManager& scenes, glm::vec2 screen);
+// Both as one JSON object, {"controls": [{name, label, x, y, width, height}], "texts": [...]}:
+// what a test of a real window or page reads.
+nlohmann::json DescribeShown(engine::SceneManager& scenes, glm::vec2 screen);
 
 }  // namespace app

@@ -5,37 +5,17 @@
 //   node tests/browser/dashboard_test.mjs --server build/dev/lumora-content-server \
 //        [--screenshot docs/images/dashboard-overview.png]
 import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'server/dashboard/web/package.json'));
-const { chromium } = require('playwright-core');
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
+import { launchChromium, option, root } from './chromium.mjs';
 
 const serverProgram = option('--server');
 const screenshot = option('--screenshot', '');
 const author = 'ada';
 const password = 'correct horse battery';
-
-function findChromium() {
-  if (process.env.LUMORA_CHROMIUM) return process.env.LUMORA_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH (scripts/setup installs it); set LUMORA_CHROMIUM');
-}
 
 function startServer(dataDir) {
   execFileSync(serverProgram, ['add-author', '--data', dataDir, '--name', author],
@@ -101,11 +81,7 @@ const server = await startServer(dataDir);
 let browser;
 try {
   await seed(server);
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
   const context = await browser.newContext({ ignoreHTTPSErrors: true, acceptDownloads: true,
                                              timezoneId: 'UTC', viewport: { width: 1280, height: 1400 } });
   const page = await context.newPage();

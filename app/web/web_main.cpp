@@ -1,0 +1,209 @@
+// The reader's app in a browser: one wasm module started by index.html. The page passes the
+// tenant's settings (a JSON object, built in by the content server that serves /app/) as the
+// first argument; the app draws into the page's canvas with WebGL 2 every animation frame and
+// takes the canvas's pointer and touch events as the reader's fingers.
+//
+// The data folder (settings' data_dir) is kept in the page's IndexedDB
+// (platform/web/web_storage.h): the app starts once the last visit's data is back in it.
+//
+// The page reads two things back: `lumora_frames_drawn()` (frames drawn so far) and
+// `lumora_describe_screen()` (the shown controls and texts, as JSON, for tests).
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/ui_pointer.h"
+#include "app/desktop/window_input.h"
+#include "app/web/web_world.h"
+#include "engine/log.h"
+#include "platform/web/web_storage.h"
+#include "render/scene_renderer.h"
+#include "render/sprite_library.h"
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr double kPersistEvery = 1.0;  // seconds of the page's time
+
+class WebSession {
+  public:
+    explicit WebSession(platform::Settings settings)
+        : world_(std::move(settings)), input_(world_.runtime.scenes(), world_.runtime.input()) {
+        inputs_.sprites = [this](std::string_view name) { return sprites_.Find(name); };
+    }
+
+    void Start() {
+        world_.Start();
+        last_ = emscripten_get_now() / 1000.0;
+    }
+
+    void Frame() {
+        const glm::ivec2 size = CanvasSize();
+        world_.SetScreen(size.x, size.y);
+        std::vector<app::WindowEvent> events;
+        events.swap(events_);
+        input_.Feed(events, size);
+        const double now = emscripten_get_now() / 1000.0;
+        world_.Frame(now - last_);
+        last_ = now;
+        if (now - persisted_at_ >= kPersistEvery) {
+            platform::WebStorage::Persist();
+            persisted_at_ = now;
+        }
+        if (size.x > 0 && size.y > 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, size.x, size.y);
+            renderer_.Draw(world_.runtime.scenes(), size, inputs_);
+            ++frames_drawn_;
+        }
+    }
+
+    void Queue(app::WindowEvent event) { events_.push_back(event); }
+    int FramesDrawn() const { return frames_drawn_; }
+
+    std::string DescribeScreen() {
+        return app::DescribeShown(world_.runtime.scenes(), glm::vec2(CanvasSize())).dump();
+    }
+
+  private:
+    static glm::ivec2 CanvasSize() {
+        int width = 0;
+        int height = 0;
+        emscripten_get_canvas_element_size(kCanvas, &width, &height);
+        return {width, height};
+    }
+
+    app::WebWorld world_;
+    app::WindowInput input_;
+    render::SceneRenderer renderer_;
+    render::SpriteLibrary sprites_;
+    render::SceneInputs inputs_;
+    std::vector<app::WindowEvent> events_;
+    double last_ = 0;
+    double persisted_at_ = 0;
+    int frames_drawn_ = 0;
+};
+
+std::unique_ptr<WebSession> g_session;
+platform::Settings g_settings;
+
+void RunFrame() {
+    g_session->Frame();
+}
+
+// Canvas pixels of an event: CSS pixels times the canvas's own scale.
+glm::vec2 CanvasPoint(double css_x, double css_y) {
+    double css_width = 0;
+    double css_height = 0;
+    emscripten_get_element_css_size(kCanvas, &css_width, &css_height);
+    int width = 0;
+    int height = 0;
+    emscripten_get_canvas_element_size(kCanvas, &width, &height);
+    if (css_width <= 0 || css_height <= 0)
+        return {0.0f, 0.0f};
+    return {static_cast<float>(css_x * width / css_width),
+            static_cast<float>(css_y * height / css_height)};
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* /*user*/) {
+    app::WindowEvent out;
+    out.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? app::WindowEvent::Kind::PointerDown
+               : type == EMSCRIPTEN_EVENT_MOUSEUP ? app::WindowEvent::Kind::PointerUp
+                                                  : app::WindowEvent::Kind::PointerMove;
+    out.button = event->button == 2 ? 1 : 0;
+    out.position = CanvasPoint(event->targetX, event->targetY);
+    g_session->Queue(out);
+    return EM_TRUE;
+}
+
+// The first finger is the pointer; the page keeps the browser from scrolling under it.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* /*user*/) {
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (!touch.isChanged || i > 0)
+            continue;
+        app::WindowEvent out;
+        out.kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? app::WindowEvent::Kind::PointerDown
+                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? app::WindowEvent::Kind::PointerMove
+                                                        : app::WindowEvent::Kind::PointerUp;
+        out.position = CanvasPoint(touch.targetX, touch.targetY);
+        g_session->Queue(out);
+    }
+    return EM_TRUE;
+}
+
+// A phone switching to another app hides the page: what the app stored is kept now.
+EM_BOOL OnVisibility(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*user*/) {
+    if (event->hidden)
+        platform::WebStorage::Persist();
+    return EM_FALSE;
+}
+
+bool MakeGlContext() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.antialias = EM_TRUE;
+    attributes.preserveDrawingBuffer = EM_TRUE;  // screenshots read what was drawn
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
+        emscripten_webgl_create_context(kCanvas, &attributes);
+    return context > 0 &&
+           emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+void StartSession() {
+    g_session = std::make_unique<WebSession>(g_settings);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    g_session->Start();
+    emscripten_set_main_loop(RunFrame, 0, EM_FALSE);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int lumora_frames_drawn() {
+    return g_session ? g_session->FramesDrawn() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lumora_describe_screen() {
+    static std::string described;
+    described = g_session ? g_session->DescribeScreen() : "{}";
+    return described.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    platform::Settings settings;
+    try {
+        settings =
+            argc > 1 ? platform::Settings::FromJsonText(argv[1]) : platform::Settings::Defaults();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lumora: settings: %s\n", error.what());
+        return 2;
+    }
+    if (!MakeGlContext()) {
+        std::fprintf(stderr, "lumora: this browser gives no WebGL 2\n");
+        return 2;
+    }
+    g_settings = std::move(settings);
+    platform::WebStorage::Open(g_settings.DataDir().string(), StartSession);
+    return 0;
+}

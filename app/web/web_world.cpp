@@ -1,0 +1,55 @@
+#include "app/web/web_world.h"
+
+#include <algorithm>
+
+#include "app/app_statics.h"
+#include "core/constant.h"
+#include "platform/device_identity.h"
+#include "scenes/app_scenes.h"
+
+namespace app {
+namespace {
+
+constexpr double kLongestFrame = 0.1;
+
+}  // namespace
+
+WebWorld::WebWorld(platform::Settings chosen)
+    : settings(std::move(chosen)),
+      device([this] { return runtime.time().Now(); }),
+      prefs(settings.DataDir()),
+      runtime(engine::ClockMode::Virtual) {
+    ResetAppStatics();
+    Constant::Configure(ConstantBases{settings.content_server, settings.share_host,
+                                      settings.account_api, settings.account_site});
+    device.device.is_android = settings.IsAndroid();
+    device.device.app_version = settings.app_version;
+    // A phone's id: made at the first visit, kept in the data folder.
+    device.device.unique_id = platform::ResolveDeviceId(settings);
+    device.Install(runtime.services(), &web);
+    runtime.services().AddPumped(web);
+    runtime.services().Provide<engine::Prefs>(prefs);
+    runtime.services().Provide<platform::Settings>(settings);
+    scenes::RegisterAppScenes(runtime.scenes());
+}
+
+WebWorld::~WebWorld() {
+    ResetAppStatics();
+}
+
+void WebWorld::Start() {
+    runtime.scenes().LoadScene("Main");
+    runtime.Frame();
+}
+
+void WebWorld::Frame(double elapsed) {
+    runtime.Advance(std::clamp(elapsed, 0.0, kLongestFrame));
+}
+
+void WebWorld::SetScreen(int width, int height) {
+    device.device.screen = {width, height};
+    device.device.orientation = width > height ? platform::DeviceOrientation::LandscapeLeft
+                                               : platform::DeviceOrientation::Portrait;
+}
+
+}  // namespace app

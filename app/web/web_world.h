@@ -1,0 +1,43 @@
+#pragma once
+// The web profile's device set-up: the app as a phone's browser runs it. The browser's own
+// web client (fetch) talks to the content server that served the page; the services a
+// browser does not give yet stay simulated (the scripted phone of platform/sim), so the app
+// starts and its rules run exactly as on the desktop. The runtime runs on the page's clock,
+// one frame per animation frame.
+//
+//   app::WebWorld world(platform::Settings::FromJsonText(settings_json));
+//   world.Start();                       // loads "Main" and runs its first frame
+//   world.Frame(elapsed_seconds);        // each animation frame
+
+#include <filesystem>
+
+#include "engine/prefs.h"
+#include "engine/runtime.h"
+#include "platform/settings.h"
+#include "platform/sim/sim_device_set.h"
+#include "platform/web/web_fetch.h"
+
+namespace app {
+
+class WebWorld {
+  public:
+    explicit WebWorld(platform::Settings settings);
+    ~WebWorld();
+    WebWorld(const WebWorld&) = delete;
+    WebWorld& operator=(const WebWorld&) = delete;
+
+    void Start();
+    // Runs the frames of `elapsed` seconds of the page's time (a stall is not replayed).
+    void Frame(double elapsed);
+    // The canvas's size in pixels: the phone's screen, and its orientation.
+    void SetScreen(int width, int height);
+
+    // Declared before the runtime: its teardown may still touch them.
+    platform::Settings settings;
+    platform::WebFetch web;
+    platform::SimDeviceSet device;
+    engine::Prefs prefs;
+    engine::Runtime runtime;
+};
+
+}  // namespace app

@@ -1,0 +1,138 @@
+// The reader's app in a phone's browser: lumora-content-server serves the web build at /app/,
+// Debian's chromium (driven by playwright-core) opens it on a phone-sized screen, and the test
+// looks at what a reader sees: the main menu drawn from the tenant's menu, in its colours, in
+// portrait and in landscape; the headers the module's threads and a phone's cache rely on; and
+// a reload keeping what the app stored (the device database is not fetched again).
+//
+//   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+import { launchChromium, option, root } from '../browser/chromium.mjs';
+
+const serverProgram = option('--server');
+const webApp = option('--web-app', path.join(root, 'build/web'));
+const screenshots = option('--screenshots', '');
+
+function startServer(dataDir) {
+  if (!existsSync(path.join(webApp, 'lumora.wasm')))
+    throw new Error(`no web build in ${webApp}: cmake --preset web && cmake --build --preset web`);
+  const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
+                                      '--web-app', webApp, '--access-log', path.join(dataDir, 'access.log')],
+                      { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Standard output carries the app's settings file (JSON).
+  return new Promise((resolve, reject) => {
+    let settings = '';
+    let notes = '';
+    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
+    child.stdout.on('data', (chunk) => {
+      settings += chunk;
+      try { resolve({ child, content: JSON.parse(settings).content_server }); } catch { /* more */ }
+    });
+    child.stderr.on('data', (chunk) => { notes += chunk; });
+  });
+}
+
+// What the app shows, as the module lists it: controls with their places, and texts.
+async function screenOf(page) {
+  return page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen())));
+}
+
+async function waitForTexts(page, texts) {
+  await page.waitForFunction((wanted) => {
+    if (!window.lumora) return false;
+    const shown = JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()));
+    return wanted.every((text) => (shown.texts || []).includes(text));
+  }, texts, { timeout: 20000 });
+}
+
+// The colour drawn at the middle of a control, from a screenshot of the page.
+async function colourAt(page, control) {
+  const x = Math.round(control.x + control.width / 2);
+  const y = Math.round(control.y + control.height * 0.85);
+  const picture = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  return page.evaluate(async (data) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
+    const canvas = new OffscreenCanvas(1, 1);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(0, 0, 1, 1).data.slice(0, 3));
+  }, picture.toString('base64'));
+}
+
+function near(actual, wanted, tolerance = 40) {
+  return actual.every((value, i) => Math.abs(value - wanted[i]) <= tolerance);
+}
+
+const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-'));
+const server = await startServer(dataDir);
+let browser;
+try {
+  const appUrl = `${server.content}app/`;
+  // Headers first, as a phone's browser gets them.
+  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
+                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  page.setDefaultTimeout(20000);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+
+  const reply = await page.goto(appUrl);
+  const headers = reply.headers();
+  assert.equal(headers['cross-origin-opener-policy'], 'same-origin');
+  assert.equal(headers['cross-origin-embedder-policy'], 'require-corp');
+  assert.equal(headers['cache-control'], 'no-cache');
+  const files = await page.evaluate(() => window.lumoraPage.files);
+  assert.match(files['lumora.wasm'], /^lumora\.[0-9a-f]{16}\.wasm$/);
+  const wasm = await page.request.get(appUrl + files['lumora.wasm']);
+  assert.equal(wasm.headers()['cache-control'], 'public, max-age=31536000, immutable');
+  assert.equal(wasm.headers()['content-type'], 'application/wasm');
+  assert.equal((await page.request.get(appUrl + 'lumora.wasm')).status(), 404, 'only hashed names are served');
+  const manifest = await (await page.request.get(appUrl + 'manifest.webmanifest')).json();
+  assert.equal(manifest.name, 'Lumora AR');
+  assert.ok(await page.evaluate(() => crossOriginIsolated), 'the page may use threads');
+
+  // Portrait: the tenant's main menu, its entries in their colours.
+  await waitForTexts(page, ['Scan a page', 'Place a model', 'How it works', 'Getting started']);
+  await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 10);
+  let shown = await screenOf(page);
+  const entry = (label) => shown.controls.find((control) => control.label === label);
+  const scan = entry('Scan a page');
+  assert.ok(scan, `"Scan a page" is a control: ${JSON.stringify(shown.controls)}`);
+  assert.ok(scan.x >= 0 && scan.x + scan.width <= 390 && scan.y + scan.height <= 844, 'on the screen');
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-main-menu-portrait.png') });
+  assert.ok(near(await colourAt(page, scan), [0x00, 0xad, 0xef]), 'the entry in its colour');
+
+  // Landscape: the canvas follows the viewport and the menu is laid out again.
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => document.getElementById('canvas').width === 844);
+  await page.waitForTimeout(300);
+  shown = await screenOf(page);
+  const turned = entry('Scan a page');
+  assert.ok(turned && turned.x + turned.width <= 844 && turned.y + turned.height <= 390, 'on the turned screen');
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-main-menu-landscape.png') });
+
+  // A reload (the phone's browser reopening the app) finds what the app stored: the device
+  // database's timestamp, so the database is downloaded once over both visits.
+  const requests = (wanted) => readFileSync(path.join(dataDir, 'access.log'), 'utf8')
+    .split('\n').filter((line) => line.includes(` GET /Shared/Rebrand/Lumora/${wanted}`)).length;
+  await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 200);
+  assert.equal(requests('KorvexDeviceData.dat'), 1);
+  const idBefore = await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' }));
+  await page.reload();
+  await waitForTexts(page, ['Scan a page']);
+  await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 120);
+  assert.equal(requests('getTimeStamp.php'), 2, 'the second visit asks for the timestamp');
+  assert.equal(requests('KorvexDeviceData.dat'), 1, 'and keeps the stored database');
+  assert.equal(await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' })), idBefore);
+  assert.deepEqual(problems, []);
+  console.log('web app browser test: passed');
+} finally {
+  if (browser) await browser.close();
+  server.child.removeAllListeners('exit');
+  server.child.kill('SIGTERM');
+  rmSync(dataDir, { recursive: true, force: true });
+}

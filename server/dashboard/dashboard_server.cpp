@@ -7,7 +7,11 @@
 
 #include "server/dashboard/csv_table.h"
 #include "server/dashboard/embedded_assets.h"
+#include "server/net/guarded_tls_server.h"
+#include "server/net/request_framing.h"
+#include "server/net/request_log.h"
 #include "server/net/secrets.h"
+#include "server/net/serving_limits.h"
 
 namespace server {
 
@@ -20,6 +24,7 @@ constexpr int kPlaces = 50;
 constexpr int kRecentEvents = 50;
 constexpr int kLeadsShown = 500;
 constexpr int kLeadsExported = 100000;
+constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 
 std::string CookieValue(const httplib::Request& request, const std::string& name) {
     const std::string header = request.get_header_value("Cookie");
@@ -130,21 +135,31 @@ void DashboardServer::Start() {
     if (http_) {
         return;
     }
-    http_ =
-        std::make_unique<httplib::SSLServer>(options_.certificate.c_str(), options_.key.c_str());
+    // The content host's front door: connection caps and deadlines, no shared port, replies
+    // sent at once (without TCP_NODELAY a kept-alive request waited ~40 ms for the client's
+    // delayed acknowledgement), ambiguous bodies refused, and the same access and error logs.
+    http_ = std::make_unique<GuardedTlsServer>(options_.certificate.c_str(), options_.key.c_str());
     if (!http_->is_valid()) {
         http_.reset();
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
-    http_->set_payload_max_length(16 * 1024);
+    http_->set_payload_max_length(kMaxBodyBytes);
+    ApplyServingLimits(*http_);
+    if (options_.log) {
+        options_.log->Install(*http_, RefuseAmbiguousFraming(kMaxBodyBytes));
+    } else {
+        http_->set_pre_routing_handler(RefuseAmbiguousFraming(kMaxBodyBytes));
+    }
     InstallRoutes();
     port_ = options_.port == 0
                 ? http_->bind_to_any_port(options_.address)
                 : (http_->bind_to_port(options_.address, options_.port) ? options_.port : -1);
     if (port_ <= 0) {
         http_.reset();
-        throw std::runtime_error("dashboard: cannot listen on " + options_.address + ":" +
-                                 std::to_string(options_.port));
+        throw std::runtime_error(
+            "dashboard: cannot listen on " + options_.address + ":" +
+            std::to_string(options_.port) +
+            (options_.port == 0 ? "" : " (is another server using the port?)"));
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // Stop only reaches a server that is already listening.

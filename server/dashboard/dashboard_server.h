@@ -1,9 +1,10 @@
 #pragma once
 // The author's dashboard: what readers scanned, watched and sent, served by
 // lumora-content-server on an address and port of its own, over HTTPS with the server's
-// certificate. Everything but the login page needs a signed-in author (DashboardSessions);
-// readers' e-mail addresses and phone numbers appear only in the leads table and its export,
-// both asked for explicitly by a signed-in author.
+// certificate, behind the same front door as the content host (server/net/
+// guarded_tls_server.h) and writing to its logs. Everything but the login page needs a signed-in
+// author (DashboardSessions); readers' e-mail addresses and phone numbers appear only in the leads
+// table and its export, both asked for explicitly by a signed-in author.
 //
 //   GET  /login, POST /login, POST /logout
 //   GET  /                  the overview          GET /marker?name=N   one marker's page
@@ -33,6 +34,7 @@ struct Response;
 namespace server {
 
 class Database;
+class RequestLog;
 
 class DashboardServer {
   public:
@@ -42,6 +44,7 @@ class DashboardServer {
         std::filesystem::path authors_file;  // authors.json in the data folder
         std::filesystem::path certificate;   // PEM files of the content server
         std::filesystem::path key;
+        RequestLog* log = nullptr;  // the content server's logs; nullptr = none
     };
 
     DashboardServer(Database& database, Options options);

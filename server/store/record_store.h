@@ -4,11 +4,14 @@
 // ISO 8601), on whichever engine the Database is (server/store/schema.h makes the tables).
 // Readers (tests, reports) get the rows back through Recorded.
 //
-// Scans, the marker-info hot path, are written in batches: RecordSoon queues a row and a writer
-// thread puts everything queued into one transaction kBatchWait after the first of them (or at
-// once when kBatchRows wait). Recorded and Flush write what waits first, and the store's end
-// writes the rest, so a stopped server loses none. Everything a reply depends on (a lead, a
-// login) goes through Record, written before the reply.
+// Scans, the marker-info hot path, are written with group commit: RecordInGroup hands its row
+// to a writer thread (without a lock) and waits; the writer puts every row handed meanwhile
+// into one transaction (at most kBatchRows), and each waiting request returns once the
+// transaction holding its row has committed, so a scan is answered only when it is kept. While
+// one batch commits the next one gathers, so the rows per transaction grow with the load and a
+// scan waits about one commit. Everything else (a lead, a login) goes through Record, written
+// before the reply. A failing database throws ServiceUnavailable from both (server/store/
+// database.h): the request is answered 503 and nothing it asked to keep is acknowledged.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 //
@@ -16,13 +19,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/net/handoff_stack.h"
 #include "server/store/database.h"
 
 namespace server {
@@ -45,16 +49,11 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    static constexpr std::chrono::milliseconds kBatchWait{100};
     static constexpr std::size_t kBatchRows = 512;
-    // More than this waiting (the database failing for long): RecordSoon writes at once, and
-    // throws as Record does.
-    static constexpr std::size_t kMaxQueued = 65536;
 
     // `database` is migrated (OpenRecordsDatabase) and outlives the store.
     explicit RecordStore(Database& database);
-    // Writes what is still queued (a failure then is written to stderr: nothing else is left
-    // to tell).
+    // Writes what was handed and waits (callers are answered as always).
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -66,33 +65,29 @@ class RecordStore {
     void RecordAt(RecordKind kind, const nlohmann::json& values,
                   std::chrono::system_clock::time_point at);
 
-    // The same, written with the other rows queued within kBatchWait: for requests whose reply
-    // does not depend on the row (scans). The row keeps the time it was queued.
-    void RecordSoon(RecordKind kind, const nlohmann::json& values);
-    // Writes every queued row now (and waits for a batch being written): takes the queue and
-    // writes it, under write_mutex_. Throws when the database does; the rows then stay queued,
-    // in front of any queued since.
-    void Flush();
+    // The same, in one transaction with the rows other requests hand meanwhile (group
+    // commit): returns once that transaction committed. The row keeps the time it was handed.
+    void RecordInGroup(RecordKind kind, const nlohmann::json& values);
 
-    // Rows of one kind, oldest first (queued rows included).
+    // Rows of one kind, oldest first.
     std::vector<RecordedRow> Recorded(RecordKind kind);
 
   private:
-    struct Queued {
+    struct Handed {
         RecordKind kind;
         nlohmann::json values;
         std::chrono::system_clock::time_point at;
+        std::promise<void> committed;
     };
-    // Each queued row's INSERT and counters, all in one transaction.
-    void WriteBatch(const std::vector<Queued>& batch);
+    using Node = HandoffStack<Handed>::Node;
+    // The rows from `first` on (at most kBatchRows) in one transaction; answers their callers.
+    // Returns the first row of the next batch.
+    Node* WriteBatch(Node* first);
     void RunWriter();
 
     Database& database_;
-    std::mutex write_mutex_;  // one batch at a time; taken before queue_mutex_
-    std::mutex queue_mutex_;
-    std::condition_variable queue_changed_;
-    std::vector<Queued> queued_;
-    bool closing_ = false;
+    HandoffStack<Handed> handed_;
+    std::atomic<bool> closing_{false};
     std::thread writer_;
 };
 

@@ -1,4 +1,5 @@
-// The embedded engine: one SQLite file in WAL mode, one connection, statements one at a time.
+// The embedded engine: one SQLite file in WAL mode, one connection, statements one at a time,
+// each prepared once and kept with the connection.
 
 #include <sqlite3.h>
 
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -73,7 +75,10 @@ class SqliteDatabase final : public Database {
         sqlite3_busy_timeout(db_, 5000);
         RunLocked("PRAGMA journal_mode=WAL", {});
     }
-    ~SqliteDatabase() override { sqlite3_close(db_); }
+    ~SqliteDatabase() override {
+        prepared_.clear();
+        sqlite3_close(db_);
+    }
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
@@ -117,13 +122,30 @@ class SqliteDatabase final : public Database {
     }
 
   private:
-    std::vector<SqlRow> RunLocked(const std::string& sql, const std::vector<SqlValue>& values) {
+    // The statement of `sql`, reset, prepared at its first use.
+    sqlite3_stmt* PreparedLocked(const std::string& sql) {
+        if (const auto found = prepared_.find(sql); found != prepared_.end()) {
+            sqlite3_reset(found->second.get());
+            sqlite3_clear_bindings(found->second.get());
+            return found->second.get();
+        }
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
             SQLITE_OK) {
             Fail(db_, "preparing a statement");
         }
         Statement statement(raw);
+        if (prepared_.size() >= kMaxPrepared) {
+            prepared_.clear();  // statements are the server's own texts: this is a safety net
+        }
+        return prepared_.emplace(sql, std::move(statement)).first->second.get();
+    }
+
+    std::vector<SqlRow> RunLocked(const std::string& sql, const std::vector<SqlValue>& values) {
+        sqlite3_stmt* raw = PreparedLocked(sql);
+        // Reset after use, so it holds no read snapshot or lock between uses.
+        const auto reset = [](sqlite3_stmt* statement) { sqlite3_reset(statement); };
+        const std::unique_ptr<sqlite3_stmt, decltype(reset)> in_use(raw, reset);
         for (size_t i = 0; i < values.size(); ++i) {
             Bind(db_, raw, static_cast<int>(i + 1), values[i]);
         }
@@ -146,8 +168,11 @@ class SqliteDatabase final : public Database {
         return rows;
     }
 
+    static constexpr std::size_t kMaxPrepared = 256;
+
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::map<std::string, Statement, std::less<>> prepared_;  // finalized before db_ closes
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "server/store/database.h"
 #include "server/store/record_store.h"
 #include "server/store/schema.h"
+#include "tests/server/raw_tls.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/postgres_server.h"
 
@@ -320,6 +321,36 @@ TEST_P(DashboardTest, LeadsExportQuotesFieldsAndDefusesFormulas) {
               "time,marker,action,email,phone,device\r\n"
               "2026-03-11T08:00:00Z,page_a,opt-in form,\"\"\"a,b\"\"@reader.example\","
               "\"'=HYPERLINK(\"\"x\"\")\",d1\r\n");
+}
+
+// A second dashboard on the port of a running one is refused, not given half the sign-ins;
+// the first answers kept-alive requests behind the same front door as the content host.
+TEST_P(DashboardSignInTest, APortInUseIsRefusedAndTheFrontDoorGuardsIt) {
+    server::DashboardServer second(*database_, server::DashboardServer::Options{
+                                                   .address = "127.0.0.1",
+                                                   .port = dashboard_->Port(),
+                                                   .authors_file = server::AuthorsFile(data_dir_),
+                                                   .certificate = certificates_.server_certificate,
+                                                   .key = certificates_.server_key});
+    try {
+        second.Start();
+        ADD_FAILURE() << "a second dashboard shared port " << dashboard_->Port();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is another server using the port?"),
+                  std::string::npos)
+            << error.what();
+    }
+    // A GET carrying a body is refused and its connection closed, as on the content host.
+    RawTls tls("127.0.0.1", dashboard_->Port());
+    ASSERT_TRUE(tls.Connected());
+    ASSERT_TRUE(
+        tls.Send("GET /login HTTP/1.1\r\nHost: x\r\nContent-Length: 28\r\n\r\n"
+                 "GET /login HTTP/1.1\r\n\r\n\r\n"));
+    bool timed_out = false;
+    const std::string replies = tls.ReadUntilClosed(5, &timed_out);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(RepliesIn(replies), 1) << replies;
+    EXPECT_EQ(replies.rfind("HTTP/1.1 400", 0), 0u) << replies;
 }
 
 TEST_P(DashboardSignInTest, MalformedPeriodsAreRefused) {

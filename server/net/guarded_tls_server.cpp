@@ -216,6 +216,18 @@ GuardedTlsServer::GuardedTlsServer(const char* certificate_file, const char* key
     wake.events = EPOLLIN;
     wake.data.ptr = nullptr;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wake);
+    // Accepted sockets go straight to the event thread (handing one over never blocks), and
+    // the library's end of listening waits until every connection has closed.
+    class HandOver final : public httplib::TaskQueue {
+      public:
+        explicit HandOver(GuardedTlsServer& server) : server_(server) {}
+        void enqueue(std::function<void()> hand_over) override { hand_over(); }
+        void shutdown() override { server_.StopServing(); }
+
+      private:
+        GuardedTlsServer& server_;
+    };
+    new_task_queue = [this] { return new HandOver(*this); };
     events_ = std::thread([this] { RunEvents(); });
     for (int i = 0; i < workers; ++i) {
         workers_.emplace_back([this] { RunWorker(); });
@@ -272,10 +284,26 @@ void GuardedTlsServer::Wake() {
     [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
 }
 
+void GuardedTlsServer::StopServing() {
+    stopping_ = true;
+    Wake();
+    // The event thread closes what it holds; a worker closes its connection after the request
+    // it is answering (push streams end once their hub closed).
+    for (;;) {
+        {
+            std::lock_guard lock(slots_mutex_);
+            if (open_ == 0) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 bool GuardedTlsServer::process_and_close_socket(socket_t sock) {
     int port = 0;
     std::string address = PeerAddress(sock, port);
-    SSL* ssl = is_running() && !closing_ && TakeSlot(address) ? SSL_new(context_) : nullptr;
+    SSL* ssl = !stopping_ && !closing_ && TakeSlot(address) ? SSL_new(context_) : nullptr;
     if (!ssl) {
         close(sock);
         return false;
@@ -326,20 +354,14 @@ void GuardedTlsServer::Close(Connection* connection) {
 
 GuardedTlsServer::Held GuardedTlsServer::Advance(Connection& connection) {
     using Stage = Connection::Stage;
-    if (!is_running()) {
+    if (stopping_) {
         Close(&connection);  // a stopped server answers nothing more
         return Held::No;
     }
     if (connection.stage == Stage::Handshake) {
         const int done = SSL_accept(connection.ssl);
         if (done != 1) {
-            const int error = SSL_get_error(connection.ssl, done);
-            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-                Arm(connection, error == SSL_ERROR_WANT_READ ? EPOLLIN : EPOLLOUT);
-                return Held::Yes;
-            }
-            Close(&connection);
-            return Held::No;
+            return WaitOrClose(connection, done);
         }
         connection.stage = Stage::Waiting;
         connection.deadline = After(static_cast<double>(keep_alive_timeout_sec_));
@@ -379,20 +401,25 @@ GuardedTlsServer::Held GuardedTlsServer::Advance(Connection& connection) {
             connection.received.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
-        const int error = SSL_get_error(connection.ssl, got);
-        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            Arm(connection, error == SSL_ERROR_WANT_READ ? EPOLLIN : EPOLLOUT);
-            return Held::Yes;
-        }
-        Close(&connection);
-        return Held::No;
+        return WaitOrClose(connection, got);
     }
+}
+
+GuardedTlsServer::Held GuardedTlsServer::WaitOrClose(Connection& connection, int ssl_result) {
+    const int error = SSL_get_error(connection.ssl, ssl_result);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        Arm(connection, error == SSL_ERROR_WANT_READ ? EPOLLIN : EPOLLOUT);
+        return Held::Yes;
+    }
+    Close(&connection);
+    return Held::No;
 }
 
 void GuardedTlsServer::HandToWorker(Connection* connection) {
     {
         std::lock_guard lock(work_mutex_);
         work_.push_back(connection);
+        waiting_work_.fetch_add(1, std::memory_order_relaxed);
     }
     work_ready_.notify_one();
 }
@@ -445,7 +472,7 @@ void GuardedTlsServer::RunEvents() {
             advance(connection);
         }
         const auto now = Clock::now();
-        const bool stopped = !is_running();
+        const bool stopped = stopping_;
         for (auto it = held.begin(); it != held.end();) {
             if (stopped || now >= (*it)->deadline) {
                 Close(*it);
@@ -478,6 +505,7 @@ void GuardedTlsServer::RunWorker() {
                 return;
             connection = work_.front();
             work_.pop_front();
+            waiting_work_.fetch_sub(1, std::memory_order_relaxed);
         }
         busy_ = true;
         if (Answer(*connection)) {
@@ -486,12 +514,40 @@ void GuardedTlsServer::RunWorker() {
     }
 }
 
+GuardedTlsServer::NextHead GuardedTlsServer::AwaitNextHead(Connection& connection) {
+    // A client on a kept-alive connection usually sends its next request at once: waiting a
+    // moment for it here saves two hand-overs between threads per request. Never while other
+    // connections wait for a worker, and never longer than kLingerSeconds.
+    const auto until = After(kLingerSeconds);
+    char buffer[16 * 1024];
+    while (!connection.HasWholeHead()) {
+        if (connection.received.size() > kMaxHeadBytes) {
+            return NextHead::Gone;
+        }
+        const int got = SSL_read(connection.ssl, buffer, sizeof buffer);
+        if (got > 0) {
+            connection.received.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        const int error = SSL_get_error(connection.ssl, got);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            return NextHead::Gone;
+        }
+        if (waiting_work_.load(std::memory_order_relaxed) > 0 || Clock::now() >= until) {
+            return NextHead::NotYet;
+        }
+        const auto slice = std::min(until, After(0.002));
+        WaitFor(connection.fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, slice);
+    }
+    return NextHead::Ready;
+}
+
 bool GuardedTlsServer::Answer(Connection& connection) {
     TlsStream stream(connection,
                      connection.head_started + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(kRequestSeconds)));
     for (;;) {
-        if (!is_running() || closing_) {
+        if (stopping_ || closing_) {
             Close(&connection);
             return false;
         }
@@ -516,12 +572,17 @@ bool GuardedTlsServer::Answer(Connection& connection) {
             connection.deadline = After(2);
             return true;
         }
-        if (!answered || refused || connection_closed || last || !is_running() || closing_) {
+        if (!answered || refused || connection_closed || last || stopping_ || closing_) {
             Close(&connection);
             return false;
         }
         connection.head_started = Clock::now();
-        if (!connection.HasWholeHead()) {
+        const NextHead next = AwaitNextHead(connection);
+        if (next == NextHead::Gone) {
+            Close(&connection);
+            return false;
+        }
+        if (next == NextHead::NotYet) {
             connection.stage =
                 connection.received.empty() ? Connection::Stage::Waiting : Connection::Stage::Head;
             connection.deadline = connection.received.empty()

@@ -7,7 +7,9 @@
 // handshakes and reads request heads without blocking, and hands a connection to a worker only
 // once a whole request head has arrived. A worker answers that request (reading its body, if
 // any, under the request's deadline), then gives the kept-alive connection back. An idle or
-// dripping socket therefore costs a few kilobytes, never a worker. Per connection:
+// dripping socket therefore costs a few kilobytes, never a worker (a worker waits up to
+// kLingerSeconds for a kept-alive client's next request, and only while no other connection
+// waits for one). Per connection:
 //   - a client address holds at most kMaxConnectionsPerAddress connections at once (sized for
 //     a school behind one address); one more is closed at once, before its handshake;
 //   - the TLS handshake must end within kHandshakeSeconds;
@@ -51,6 +53,9 @@ class GuardedTlsServer : public httplib::Server {
     static constexpr double kWriteStallSeconds = 10;
     static constexpr double kTrimAfterQuiet = 2;
     static constexpr int kAcceptBacklog = 1024;
+    // How long a worker that answered a request waits for the next one on the same connection
+    // before giving the connection back (only while no other connection waits for a worker).
+    static constexpr double kLingerSeconds = 0.02;
     static constexpr std::size_t kMaxHeadBytes = 16 * 1024;
     // After a refusal, what the client still sends is read for up to 2 s and this many bytes
     // (so the reply reaches it before the connection closes), then the connection closes.
@@ -75,21 +80,29 @@ class GuardedTlsServer : public httplib::Server {
     // On the event thread: moves `connection` on as far as it can without blocking; No when
     // it was closed or handed to a worker.
     Held Advance(Connection& connection);
+    // After an SSL call on the event thread returned `ssl_result`: waits for the socket when
+    // it wants more, else closes the connection.
+    Held WaitOrClose(Connection& connection, int ssl_result);
     void Arm(Connection& connection, unsigned events);
     void Close(Connection* connection);
     void HandToWorker(Connection* connection);
     void GiveBack(Connection* connection);
     // On a worker: answers the requests of `connection` that have arrived; false = close it.
     bool Answer(Connection& connection);
+    enum class NextHead { Ready, NotYet, Gone };
+    NextHead AwaitNextHead(Connection& connection);
     bool TakeSlot(const std::string& address);
     void GiveSlot(const std::string& address);
     void Wake();
+    // When the library stops listening: closes every connection, returning once all are.
+    void StopServing();
 
     SSL_CTX* context_ = nullptr;
     int epoll_ = -1;
     int wake_ = -1;  // eventfd: a connection came back or arrived
     std::atomic<bool> closing_{false};
-    std::atomic<bool> busy_{false};  // a request was answered since the last trim
+    std::atomic<bool> stopping_{false};  // stop() was called: close everything
+    std::atomic<bool> busy_{false};      // a request was answered since the last trim
 
     std::mutex slots_mutex_;
     std::map<std::string, int> open_by_address_;
@@ -101,6 +114,7 @@ class GuardedTlsServer : public httplib::Server {
     std::mutex work_mutex_;  // connections with a whole request head, for the workers
     std::condition_variable work_ready_;
     std::deque<Connection*> work_;
+    std::atomic<int> waiting_work_{0};
 
     std::thread events_;
     std::vector<std::thread> workers_;

@@ -65,31 +65,6 @@ bool IsSecretKey(std::string_view key) {
     return false;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A query key as the server reads it: "%XX" decoded and "+" a space.
-std::string DecodedKey(std::string_view key) {
-    std::string out;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if (key[i] == '%' && i + 2 < key.size() && HexValue(key[i + 1]) >= 0 &&
-            HexValue(key[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(key[i + 1]) * 16 + HexValue(key[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(key[i] == '+' ? ' ' : key[i]);
-        }
-    }
-    return out;
-}
-
 // The query with the values of secret keys hidden; keys are compared as the server reads
 // them, so an encoded spelling of a secret key is hidden too.
 std::string MaskedQuery(std::string_view query) {
@@ -102,7 +77,8 @@ std::string MaskedQuery(std::string_view query) {
         if (!out.empty()) {
             out.push_back('&');
         }
-        if (equals != std::string_view::npos && IsSecretKey(DecodedKey(key))) {
+        if (equals != std::string_view::npos &&
+            IsSecretKey(httplib::detail::decode_url(std::string(key), true))) {
             out.append(key).append("=[hidden]");
         } else {
             out.append(pair);

@@ -16,12 +16,11 @@ void ApplyServingLimits(httplib::Server& http) {
     });
     http.set_keep_alive_max_count(ServingLimits::kRequestsPerConnection);
     http.set_keep_alive_timeout(ServingLimits::kIdleSeconds);
-    // The guarded front door answers requests on workers of its own and only hands accepted
-    // sockets over on the library's pool; a plain server holds a pool worker per connection.
-    const bool guarded = dynamic_cast<GuardedTlsServer*>(&http) != nullptr;
-    http.new_task_queue = [guarded] {
-        return new httplib::ThreadPool(guarded ? 2 : ServingLimits::kWorkers);
-    };
+    // The guarded front door answers requests on workers of its own; a plain server holds a
+    // pool worker per connection.
+    if (dynamic_cast<GuardedTlsServer*>(&http) == nullptr) {
+        http.new_task_queue = [] { return new httplib::ThreadPool(ServingLimits::kWorkers); };
+    }
 }
 
 }  // namespace server

@@ -56,14 +56,9 @@ void InsertRow(SqlRunner& runner, RecordKind kind, const nlohmann::json& values,
 
 }  // namespace
 
-RecordStore::RecordStore(Database& database)
-    : database_(database), writer_([this] { RunWriter(); }) {}
+RecordStore::RecordStore(Database& database) : database_(database) {}
 
-RecordStore::~RecordStore() {
-    closing_ = true;
-    handed_.Wake();
-    writer_.join();
-}
+RecordStore::~RecordStore() = default;
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     RecordAt(kind, values, std::chrono::system_clock::now());
@@ -79,13 +74,29 @@ void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
 }
 
 void RecordStore::RecordInGroup(RecordKind kind, const nlohmann::json& values) {
-    if (closing_) {
-        throw ServiceUnavailable("records cannot be written: the server is stopping");
-    }
     auto* node = new Node{.value = {kind, values, std::chrono::system_clock::now(), {}}};
     std::future<void> committed = node->value.committed.get_future();
-    handed_.Push(node);  // the writer's from here on
-    committed.get();     // throws what the batch threw
+    handed_.Push(node);  // whoever commits next takes it, and answers it
+    // The request that finds no commit under way commits everything handed so far, its own
+    // row included; the others wait for that commit, and take over when it did not hold
+    // their row (it was handed just after the taking).
+    while (committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (committing_.try_lock()) {
+            for (int round = 0; round < kRoundsPerCommitter; ++round) {
+                Node* batch = handed_.TakeAll();
+                if (!batch) {
+                    break;
+                }
+                while (batch) {
+                    batch = WriteBatch(batch);
+                }
+            }
+            committing_.unlock();
+        } else {
+            committed.wait_for(kTakeOverAfter);
+        }
+    }
+    committed.get();  // throws what the batch threw
 }
 
 RecordStore::Node* RecordStore::WriteBatch(Node* first) {
@@ -114,23 +125,6 @@ RecordStore::Node* RecordStore::WriteBatch(Node* first) {
         delete row;
     }
     return end;
-}
-
-void RecordStore::RunWriter() {
-    for (;;) {
-        const bool last_round = closing_.load();
-        Node* batch = handed_.TakeAll();
-        const bool had_work = batch != nullptr;
-        while (batch) {
-            batch = WriteBatch(batch);
-        }
-        if (last_round) {
-            return;
-        }
-        if (!had_work) {
-            handed_.WaitForWork();
-        }
-    }
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {

@@ -5,13 +5,14 @@
 // Readers (tests, reports) get the rows back through Recorded.
 //
 // Scans, the marker-info hot path, are written with group commit: RecordInGroup hands its row
-// to a writer thread (without a lock) and waits; the writer puts every row handed meanwhile
-// into one transaction (at most kBatchRows), and each waiting request returns once the
-// transaction holding its row has committed, so a scan is answered only when it is kept. While
-// one batch commits the next one gathers, so the rows per transaction grow with the load and a
-// scan waits about one commit. Everything else (a lead, a login) goes through Record, written
-// before the reply. A failing database throws ServiceUnavailable from both (server/store/
-// database.h): the request is answered 503 and nothing it asked to keep is acknowledged.
+// over without a lock; the request that finds no commit under way puts every row handed so
+// far into one transaction (at most kBatchRows) and commits it for all of them, and each
+// waiting request returns once the transaction holding its row has committed, so a scan is
+// answered only when it is kept. While one batch commits the next one gathers, so the rows per
+// transaction grow with the load and a lone scan costs one commit on its own thread. Everything
+// else (a lead, a login) goes through Record, written before the reply. A failing database throws
+// ServiceUnavailable from both (server/store/ database.h): the request is answered 503 and nothing
+// it asked to keep is acknowledged.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 //
@@ -19,11 +20,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/net/handoff_stack.h"
@@ -50,10 +50,13 @@ struct RecordedRow {
 class RecordStore {
   public:
     static constexpr std::size_t kBatchRows = 512;
+    // A waiting request looks whether its row still waits for a committer this often.
+    static constexpr std::chrono::microseconds kTakeOverAfter{500};
+    // Batches one committing request writes for the others before it goes back to its own.
+    static constexpr int kRoundsPerCommitter = 4;
 
     // `database` is migrated (OpenRecordsDatabase) and outlives the store.
     explicit RecordStore(Database& database);
-    // Writes what was handed and waits (callers are answered as always).
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -83,12 +86,10 @@ class RecordStore {
     // The rows from `first` on (at most kBatchRows) in one transaction; answers their callers.
     // Returns the first row of the next batch.
     Node* WriteBatch(Node* first);
-    void RunWriter();
 
     Database& database_;
     HandoffStack<Handed> handed_;
-    std::atomic<bool> closing_{false};
-    std::thread writer_;
+    std::mutex committing_;  // taken only with try_lock: the one request committing now
 };
 
 }  // namespace server

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "server/store/database.h"
 
@@ -74,8 +77,33 @@ class SqliteDatabase final : public Database {
         }
         sqlite3_busy_timeout(db_, 5000);
         RunLocked("PRAGMA journal_mode=WAL", {});
+        // A commit is in the log file when it returns, so it survives the server being killed;
+        // the log reaches the disk at checkpoints, not at every commit (an operating-system
+        // crash may lose the last commits, never corrupt the file).
+        RunLocked("PRAGMA synchronous=NORMAL", {});
+        // Copying the log back into the file (and its fsync) happens on a thread and a
+        // connection of its own, not inside a request's commit.
+        RunLocked("PRAGMA wal_autocheckpoint=0", {});
+        if (sqlite3_open_v2(file.c_str(), &checkpointer_, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(checkpointer_, 1000);
+            checkpoints_ = std::thread([this] { RunCheckpoints(); });
+        } else {
+            sqlite3_close(checkpointer_);
+            checkpointer_ = nullptr;
+            RunLocked("PRAGMA wal_autocheckpoint=1000", {});
+        }
     }
     ~SqliteDatabase() override {
+        if (checkpoints_.joinable()) {
+            {
+                std::lock_guard lock(checkpoint_mutex_);
+                closing_ = true;
+            }
+            checkpoint_wake_.notify_all();
+            checkpoints_.join();
+        }
+        sqlite3_close(checkpointer_);
         prepared_.clear();
         sqlite3_close(db_);
     }
@@ -122,6 +150,17 @@ class SqliteDatabase final : public Database {
     }
 
   private:
+    void RunCheckpoints() {
+        std::unique_lock lock(checkpoint_mutex_);
+        while (!checkpoint_wake_.wait_for(lock, kCheckpointEvery, [this] { return closing_; })) {
+            lock.unlock();
+            // Passive: copies what no reader still needs, never waits for the writer.
+            sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+            lock.lock();
+        }
+    }
+
     // The statement of `sql`, reset, prepared at its first use.
     sqlite3_stmt* PreparedLocked(const std::string& sql) {
         if (const auto found = prepared_.find(sql); found != prepared_.end()) {
@@ -169,10 +208,16 @@ class SqliteDatabase final : public Database {
     }
 
     static constexpr std::size_t kMaxPrepared = 256;
+    static constexpr std::chrono::milliseconds kCheckpointEvery{250};
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::map<std::string, Statement, std::less<>> prepared_;  // finalized before db_ closes
+    sqlite3* checkpointer_ = nullptr;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_wake_;
+    bool closing_ = false;
+    std::thread checkpoints_;
 };
 
 }  // namespace

@@ -165,5 +165,5 @@ void MarkerInfoUnderSlowClients(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(MarkerInfoUnderSlowClients)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarkerInfoUnderSlowClients)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

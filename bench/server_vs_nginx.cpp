@@ -1,14 +1,20 @@
-// lumora-content-server side by side with nginx, both serving one content folder over TLS on
-// loopback with the same certificate, in one run:
-//   - requests/s and p99 latency for a marker-info GET (ours runs the script; nginx serves the
-//     marker's JSON file as it lies) and for an asset-bundle download, at concurrency 1, 16, 64,
-//     each client on a kept-alive connection;
+// lumora-content-server side by side with nginx, both serving one content folder over TLS 1.3
+// on loopback with the same certificate, both writing an access log, in one run:
+//   - requests/s and p99 latency for a marker-info GET (ours runs the script and keeps its scan
+//     record; nginx serves the marker's JSON file as it lies) and for an asset-bundle download,
+//     at concurrency 1, 16, 64 from one client address, each client on a kept-alive
+//     connection; failed requests (a refused or dropped connection, a status other than 200)
+//     are counted beside the figures, never in them;
 //   - MB/s for one 100 MB video;
-//   - peak resident memory of each server during 8 concurrent downloads of that video.
-// Goals for ours: bundle requests/s >= 0.5x nginx at every concurrency, video MB/s >= 0.8x
-// nginx, marker info >= 5,000 requests/s at concurrency 16, p99 <= 20 ms at concurrency 64,
-// peak RSS <= 64 MB during the 8 downloads. Run the release build:
+//   - memory, taken the same way for both: the proportional set size (shared pages split
+//     between the processes sharing them) of the server's processes, sampled every 10 ms,
+//     peak during the request loads and during 8 concurrent downloads of that video; and ours
+//     at rest before the loads and `idle` seconds after them (memory given back).
+// Goals for ours: marker info >= 0.5x nginx at every concurrency with p99 <= 5 ms at 16 and
+// <= 20 ms at 64; bundle requests/s >= 0.5x nginx; video MB/s >= 0.8x nginx; memory back to
+// <= 1.5x its size at rest within 30 s. Run the release build:
 //   build/release/bench/bench_server_vs_nginx [seconds per measurement, default 3]
+//       [idle seconds, default 30] [server program, default this build's]
 // nginx comes from Debian (scripts/setup); without it only our figures are printed.
 
 #include <signal.h>
@@ -29,6 +35,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include "tests/support/tls_test_server.h"
 
@@ -99,7 +108,57 @@ struct Load {
     double requests_per_second = 0;
     double p99_ms = 0;
     std::size_t failures = 0;
+    double peak_mb = 0;
 };
+
+// Proportional set size in kilobytes of a process and its children (nginx's workers): each
+// shared page counts once over all the processes that share it, so both servers are measured
+// alike whatever their process model.
+long ProportionalKb(pid_t root);
+
+// Samples ProportionalKb of `pid` every 10 ms while it lives; Peak() is the largest.
+class MemorySampler {
+  public:
+    explicit MemorySampler(pid_t pid)
+        : thread_([this, pid] {
+              while (!done_) {
+                  peak_ = std::max(peak_.load(), ProportionalKb(pid));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~MemorySampler() { Stop(); }
+    double PeakMb() {
+        Stop();
+        return static_cast<double>(peak_) / 1024.0;
+    }
+
+  private:
+    void Stop() {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+// The protocol a fresh connection to `port` agrees on ("TLSv1.3").
+std::string NegotiatedProtocol(int port) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    const int fd = test_support::ConnectFrom("127.0.0.1", port);
+    std::string version = "none";
+    if (fd >= 0 && SSL_set_fd(ssl, fd) == 1 && SSL_connect(ssl) == 1) {
+        version = SSL_get_version(ssl);
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    if (fd >= 0)
+        close(fd);
+    return version;
+}
 
 Load Measure(const Server& server, const std::string& path, int concurrency, double seconds,
              const fs::path& ca) {
@@ -128,6 +187,7 @@ Load Measure(const Server& server, const std::string& path, int concurrency, dou
             }
         });
     }
+    MemorySampler memory(server.pid);
     for (auto& thread : clients) {
         thread.join();
     }
@@ -137,14 +197,24 @@ Load Measure(const Server& server, const std::string& path, int concurrency, dou
     }
     std::sort(all.begin(), all.end());
     Load load;
+    load.peak_mb = memory.PeakMb();
     load.failures = failures;
     load.requests_per_second = static_cast<double>(all.size()) / seconds;
     load.p99_ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
     return load;
 }
 
-// Resident kilobytes of a process and its children (nginx's workers).
-long ResidentKb(pid_t root) {
+long FieldKb(const fs::path& file, const std::string& field) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(field.size()));
+        }
+    }
+    return 0;
+}
+
+long ProportionalKb(pid_t root) {
     long total = 0;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
@@ -152,21 +222,16 @@ long ResidentKb(pid_t root) {
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
             continue;
         }
-        std::ifstream status(entry.path() / "status");
-        long rss = 0;
-        long parent = -1;
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("PPid:", 0) == 0) {
-                parent = std::stol(line.substr(5));
-            } else if (line.rfind("VmRSS:", 0) == 0) {
-                rss = std::stol(line.substr(6));
-            }
-        }
-        if (std::stol(name) == root || parent == root) {
-            total += rss;
+        if (std::stol(name) == root || FieldKb(entry.path() / "status", "PPid:") == root) {
+            total += FieldKb(entry.path() / "smaps_rollup", "Pss:");
         }
     }
     return total;
+}
+
+// Resident kilobytes of our one process, as an operator's tools show it.
+long ResidentKb(pid_t pid) {
+    return FieldKb(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
 }
 
 struct Downloads {
@@ -194,14 +259,7 @@ Downloads MeasureVideo(const Server& server, const fs::path& ca) {
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         out.best_mb_per_second = std::max(out.best_mb_per_second, 100.0 / seconds);
     }
-    std::atomic<bool> done{false};
-    long peak = 0;
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak, ResidentKb(server.pid));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    MemorySampler memory(server.pid);
     std::vector<std::thread> readers;
     std::atomic<std::size_t> failed{0};
     for (int i = 0; i < 8; ++i) {
@@ -214,10 +272,8 @@ Downloads MeasureVideo(const Server& server, const fs::path& ca) {
     for (auto& reader : readers) {
         reader.join();
     }
-    done = true;
-    sampler.join();
     out.failures += failed;
-    out.peak_rss_mb = static_cast<double>(peak) / 1024.0;
+    out.peak_rss_mb = memory.PeakMb();
     return out;
 }
 
@@ -249,6 +305,7 @@ std::string NginxConfig(const fs::path& dir, const fs::path& content, const fs::
            << "  types { application/json json; video/mp4 mp4; image/png png; }\n"
            << "  default_type application/octet-stream;\n"
            << "  sendfile on; tcp_nodelay on; keepalive_requests 10000;\n"
+           << "  ssl_protocols TLSv1.3;\n"
            << "  server {\n    listen 127.0.0.1:" << port << " ssl;\n"
            << "    ssl_certificate " << (data / "server.pem").string() << ";\n"
            << "    ssl_certificate_key " << (data / "server-key.pem").string() << ";\n"
@@ -257,13 +314,12 @@ std::string NginxConfig(const fs::path& dir, const fs::path& content, const fs::
 }
 
 void Row(const char* what, const Load& ours, const Load* nginx) {
-    std::printf("%-34s %10.0f %8.2f", what, ours.requests_per_second, ours.p99_ms);
+    std::printf("%-32s %9.0f %7.2f %7zu %7.1f", what, ours.requests_per_second, ours.p99_ms,
+                ours.failures, ours.peak_mb);
     if (nginx) {
-        std::printf(" %10.0f %8.2f %7.2fx", nginx->requests_per_second, nginx->p99_ms,
+        std::printf(" %9.0f %7.2f %7zu %7.1f %6.2fx", nginx->requests_per_second, nginx->p99_ms,
+                    nginx->failures, nginx->peak_mb,
                     ours.requests_per_second / std::max(1.0, nginx->requests_per_second));
-    }
-    if (ours.failures || (nginx && nginx->failures)) {
-        std::printf("  (failures: %zu / %zu)", ours.failures, nginx ? nginx->failures : 0);
     }
     std::printf("\n");
 }
@@ -275,6 +331,10 @@ int main(int argc, char** argv) {
     // failure of that client, not the end of the benchmark.
     ::signal(SIGPIPE, SIG_IGN);
     const double seconds = argc > 1 ? std::stod(argv[1]) : 3.0;
+    const double idle_seconds = argc > 2 ? std::stod(argv[2]) : 30.0;
+    const std::string program =
+        argc > 3 ? std::string(argv[3])
+                 : (fs::path(LUMORA_BINARY_DIR) / "lumora-content-server").string();
     test_support::TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // nginx's workers run as nobody when we are root
     const fs::path content = dir.Path() / "tenant";
@@ -285,10 +345,10 @@ int main(int argc, char** argv) {
     Server ours{"lumora-content-server", test_support::ClosedLoopbackPort(), -1,
                 "//AppAPIV6.17/get-marker-info.php?marker_name=robot_3d&ud_id=bench&rebrand_id="
                 "Lumora&lat=0&long=0&t=0.5"};
-    ours.pid =
-        Spawn({(fs::path(LUMORA_BINARY_DIR) / "lumora-content-server").string(), "--content",
-               content.string(), "--data", data.string(), "--port", std::to_string(ours.port)},
-              dir.Path() / "ours.out");
+    ours.pid = Spawn(
+        {program, "--content", content.string(), "--data", data.string(), "--port",
+         std::to_string(ours.port), "--access-log", (dir.Path() / "ours-access.log").string()},
+        dir.Path() / "ours.out");
     const fs::path ca = data / "ca.pem";
     for (int i = 0; i < 200 && !fs::exists(ca); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -322,9 +382,13 @@ int main(int argc, char** argv) {
     }
     const bool compare = nginx.pid > 0;
 
-    std::printf("%.1f s per measurement, TLS on loopback, kept-alive connections\n", seconds);
-    std::printf("%-34s %10s %8s %10s %8s %8s\n", "", "ours rq/s", "p99 ms", "nginx rq/s", "p99 ms",
-                "ratio");
+    std::printf("%.1f s per measurement, kept-alive connections on loopback; ours %s, nginx %s\n",
+                seconds, NegotiatedProtocol(ours.port).c_str(),
+                compare ? NegotiatedProtocol(nginx.port).c_str() : "-");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double rest_mb = static_cast<double>(ResidentKb(ours.pid)) / 1024.0;
+    std::printf("%-32s %9s %7s %7s %7s %9s %7s %7s %7s %7s\n", "", "ours rq/s", "p99 ms", "failed",
+                "PSS MB", "nginx", "p99 ms", "failed", "PSS MB", "ratio");
     for (const int concurrency : {1, 16, 64}) {
         const std::string label = "marker info, concurrency " + std::to_string(concurrency);
         const Load mine = Measure(ours, ours.marker_path, concurrency, seconds, ca);
@@ -339,6 +403,13 @@ int main(int argc, char** argv) {
         const Load theirs = compare ? Measure(nginx, path, concurrency, seconds, ca) : Load{};
         Row(label.c_str(), mine, compare ? &theirs : nullptr);
     }
+    const double after_load_mb = static_cast<double>(ResidentKb(ours.pid)) / 1024.0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
+    const double after_idle_mb = static_cast<double>(ResidentKb(ours.pid)) / 1024.0;
+    std::printf(
+        "ours resident: %.1f MB at rest, %.1f MB after the loads, %.1f MB %.0f s later "
+        "(%.2fx rest)\n",
+        rest_mb, after_load_mb, after_idle_mb, idle_seconds, after_idle_mb / rest_mb);
     const Downloads mine = MeasureVideo(ours, ca);
     std::printf("100 MB video: ours %.0f MB/s", mine.best_mb_per_second);
     if (compare) {
@@ -346,11 +417,11 @@ int main(int argc, char** argv) {
         std::printf(", nginx %.0f MB/s, ratio %.2fx\n", theirs.best_mb_per_second,
                     mine.best_mb_per_second / theirs.best_mb_per_second);
         std::printf(
-            "peak RSS, 8 concurrent 100 MB downloads: ours %.1f MB, nginx %.1f MB "
+            "peak PSS, 8 concurrent 100 MB downloads: ours %.1f MB, nginx %.1f MB "
             "(master and workers)\n",
             mine.peak_rss_mb, theirs.peak_rss_mb);
     } else {
-        std::printf("\npeak RSS, 8 concurrent 100 MB downloads: ours %.1f MB\n", mine.peak_rss_mb);
+        std::printf("\npeak PSS, 8 concurrent 100 MB downloads: ours %.1f MB\n", mine.peak_rss_mb);
     }
     if (mine.failures) {
         std::printf("download failures: %zu\n", mine.failures);

@@ -16,6 +16,7 @@
 #include "server/content/web_app.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/net/guarded_tls_server.h"
+#include "server/net/request_framing.h"
 #include "server/net/request_log.h"
 #include "server/net/request_values.h"
 #include "server/net/serving_limits.h"
@@ -82,20 +83,6 @@ void RequirePort(int port) {
     }
 }
 
-// The library checks kMaxBodyBytes only against a Content-Length: a chunked body would be
-// read whole before any limit applies. No client of ours sends one, so it is refused before
-// a byte of it is read, and the connection closes (the rest of it is never parsed).
-httplib::Server::HandlerResponse RefuseUnboundedBody(const httplib::Request& request,
-                                                     httplib::Response& response) {
-    if (!request.has_header("Transfer-Encoding"))
-        return httplib::Server::HandlerResponse::Unhandled;
-    response.set_header("Connection", "close");
-    ReplyBadRequest(response, 413,
-                    "request bodies need a Content-Length of at most " +
-                        std::to_string(ContentServer::kMaxBodyBytes) + " bytes");
-    return httplib::Server::HandlerResponse::Handled;
-}
-
 }  // namespace
 
 ContentServer::ContentServer(Options options) : options_(std::move(options)) {}
@@ -117,7 +104,10 @@ std::unique_ptr<httplib::Server> ContentServer::MakeHttpServer() const {
     }
     http->set_payload_max_length(kMaxBodyBytes);
     ApplyServingLimits(*http);
-    log_->Install(*http, RefuseUnboundedBody);
+    // The library checks kMaxBodyBytes only against a Content-Length: a chunked body would be
+    // read whole before any limit applies. No client of ours sends one, so it is refused
+    // before a byte of it is read; the front door then closes the connection.
+    log_->Install(*http, RefuseAmbiguousFraming(kMaxBodyBytes));
     InstallErrorReplies(*http);
     AnswerProbe(*http);
     return http;
@@ -193,6 +183,14 @@ void ContentServer::Start() {
         std::make_unique<CloudApi>(*cloud_, *content_, options_.rebrand_id, ContentServerUrl());
     cloud_api_->Install(*content_http_);
     push_ = std::make_unique<PushHub>(options_.data_dir);
+    // Devices that registered their token are never crowded out by strangers' streams.
+    for (const RecordedRow& row : records_->Recorded(RecordKind::DeviceToken)) {
+        if (const auto token = row.values.find("device_token");
+            token != row.values.end() && token->is_string()) {
+            push_->Register(token->get<std::string>());
+        }
+    }
+    api_->OnDeviceToken([push = push_.get()](const std::string& token) { push->Register(token); });
     push_->Install(*content_http_);
     share_->Install(*share_http_);
     account_service_->Install(*share_http_);
@@ -234,7 +232,8 @@ void ContentServer::StartDashboard() {
                                              .port = options_.dashboard_port,
                                              .authors_file = AuthorsFile(options_.data_dir),
                                              .certificate = certificates_.server_certificate,
-                                             .key = certificates_.server_key});
+                                             .key = certificates_.server_key,
+                                             .log = log_.get()});
     dashboard_->Start();
 }
 
@@ -266,6 +265,9 @@ void ContentServer::Stop() {
         thread.join();
     }
     threads_.clear();
+    if (log_) {
+        log_->Flush();
+    }
 }
 
 std::string ContentServer::ContentServerUrl() const {

@@ -100,16 +100,36 @@ void ContentApi::MarkerInfo(const RequestValues& values, httplib::Response& resp
         ReplyBadRequest(response, 400, "invalid marker name");
         return;
     }
-    const auto marker = content_.ReadJson("markers", name + ".json");
+    const auto marker = content_.SharedJson("markers", name + ".json");
     if (!marker) {
         ReplyScriptError(response, 200, 404, "No content found for this marker.");
         return;
     }
     // A scan is the scanner's question; the markerless view asks about a model it picked.
+    // It is answered once its row is kept (503 while the records cannot be written).
     if (rebrand_id != "0") {
-        records_.RecordSoon(RecordKind::Scan, values.ToJson({"t"}));
+        records_.RecordInGroup(RecordKind::Scan, values.ToJson({"t"}));
     }
-    ReplyJson(response, WithSuccessCode(*marker));
+    response.status = 200;
+    response.set_content(*MarkerReply(name, marker), "application/json");
+}
+
+std::shared_ptr<const std::string> ContentApi::MarkerReply(
+    const std::string& name, const std::shared_ptr<const nlohmann::json>& marker) {
+    {
+        std::shared_lock lock(replies_mutex_);
+        if (const auto known = marker_replies_.find(name);
+            known != marker_replies_.end() && known->second.source == marker) {
+            return known->second.body;
+        }
+    }
+    auto body = std::make_shared<const std::string>(WithSuccessCode(*marker).dump());
+    std::unique_lock lock(replies_mutex_);
+    if (marker_replies_.size() >= ContentFolder::kMaxCached) {
+        marker_replies_.clear();
+    }
+    marker_replies_.insert_or_assign(name, Reply{marker, body});
+    return body;
 }
 
 void ContentApi::UsageReport(const RequestValues& values, httplib::Response& response) {
@@ -171,6 +191,9 @@ void ContentApi::DeviceToken(const RequestValues& values, httplib::Response& res
         return;
     }
     records_.Record(RecordKind::DeviceToken, values.ToJson());
+    if (on_device_token_) {
+        on_device_token_(values.Get("device_token"));
+    }
     ReplyScriptError(response, 200, kSuccess, "Token saved.");
 }
 

@@ -4,12 +4,18 @@
 // asset bundles, thumbnails and notification pictures, and the connectivity probe.
 // Replies come from the content folder; usage reports, actions, device tokens, sign-ups and
 // registrations are recorded. Requests for another tenant get 404; missing keys get 400.
+// A marker's reply text is made once per version of its file and kept.
 //
 // Not for: the rebrand share or the account service (RebrandShare, AccountService).
 
 #include <httplib.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "server/content/content_folder.h"
 #include "server/net/request_values.h"
@@ -22,6 +28,10 @@ class ContentApi {
     ContentApi(const ContentFolder& content, RecordStore& records, std::string rebrand_id);
 
     void Install(httplib::Server& http);
+    // Called with each device token that "set-device-token.php" recorded.
+    void OnDeviceToken(std::function<void(const std::string&)> registered) {
+        on_device_token_ = std::move(registered);
+    }
 
   private:
     void RunScript(const std::string& script, const httplib::Request& request,
@@ -40,9 +50,21 @@ class ContentApi {
                    const char* content_type, httplib::Response& response);
     bool IsOurTenant(const std::string& rebrand_id) const { return rebrand_id == rebrand_id_; }
 
+    // The reply text of `marker` (the document of one version of its file).
+    std::shared_ptr<const std::string> MarkerReply(
+        const std::string& name, const std::shared_ptr<const nlohmann::json>& marker);
+
+    struct Reply {
+        std::shared_ptr<const nlohmann::json> source;
+        std::shared_ptr<const std::string> body;
+    };
+
     const ContentFolder& content_;
     RecordStore& records_;
     std::string rebrand_id_;
+    std::function<void(const std::string&)> on_device_token_;
+    std::shared_mutex replies_mutex_;
+    std::unordered_map<std::string, Reply> marker_replies_;
 };
 
 }  // namespace server

@@ -9,7 +9,11 @@
 #include "server/dashboard/csv_table.h"
 #include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/embedded_assets.h"
+#include "server/net/guarded_tls_server.h"
+#include "server/net/request_framing.h"
+#include "server/net/request_log.h"
 #include "server/net/secrets.h"
+#include "server/net/serving_limits.h"
 #include "server/pages/page_upload.h"
 
 namespace server {
@@ -22,6 +26,11 @@ constexpr const char* kPageCheckPath = "/api/pages/check";
 constexpr std::uint64_t kMaxFormBody = 16 * 1024;
 // A page picture and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
+constexpr int kTopPages = 10;
+constexpr int kPlaces = 50;
+constexpr int kRecentEvents = 50;
+constexpr int kLeadsShown = 500;
+constexpr int kLeadsExported = 100000;
 
 std::string CookieValue(const httplib::Request& request, const std::string& name) {
     return server::CookieValue(request.get_header_value("Cookie"), name);
@@ -128,22 +137,35 @@ void DashboardServer::Start() {
     if (http_) {
         return;
     }
-    http_ =
-        std::make_unique<httplib::SSLServer>(options_.certificate.c_str(), options_.key.c_str());
+    // The content host's front door: connection caps and deadlines, no shared port, replies
+    // sent at once (without TCP_NODELAY a kept-alive request waited ~40 ms for the client's
+    // delayed acknowledgement), ambiguous bodies refused, and the same access and error logs.
+    http_ = std::make_unique<GuardedTlsServer>(options_.certificate.c_str(), options_.key.c_str());
     if (!http_->is_valid()) {
         http_.reset();
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
     // Forms are small; only a page picture's upload may be larger (checked at the gate).
     http_->set_payload_max_length(kMaxUploadBody);
+    ApplyServingLimits(*http_);
+    auto gate = [this](const httplib::Request& request, httplib::Response& response) {
+        return Gate(request, response);
+    };
+    if (options_.log) {
+        options_.log->Install(*http_, gate);
+    } else {
+        http_->set_pre_routing_handler(gate);
+    }
     InstallRoutes();
     port_ = options_.port == 0
                 ? http_->bind_to_any_port(options_.address)
                 : (http_->bind_to_port(options_.address, options_.port) ? options_.port : -1);
     if (port_ <= 0) {
         http_.reset();
-        throw std::runtime_error("dashboard: cannot listen on " + options_.address + ":" +
-                                 std::to_string(options_.port));
+        throw std::runtime_error(
+            "dashboard: cannot listen on " + options_.address + ":" +
+            std::to_string(options_.port) +
+            (options_.port == 0 ? "" : " (is another server using the port?)"));
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // Stop only reaches a server that is already listening.
@@ -163,21 +185,28 @@ void DashboardServer::Stop() {
     http_.reset();
 }
 
+// The one gate, before any route is chosen: a body framed ambiguously or larger than its route
+// takes is refused before it is read, and everything but the login form needs a signed-in
+// author.
+httplib::Server::HandlerResponse DashboardServer::Gate(const httplib::Request& request,
+                                                       httplib::Response& response) {
+    if (request.path != kPageCheckPath && LargerThanAForm(request)) {
+        Refuse(response, 413, "the form is too large");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (const auto refusal = FramingRefusal(request, kMaxUploadBody)) {
+        Refuse(response, refusal->status, refusal->message);
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.path == "/login" || SessionOf(request)) {
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    RefuseSignedOut(request, response);
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 void DashboardServer::InstallRoutes() {
     httplib::Server& http = *http_;
-    // The one gate: everything but the login form needs a signed-in author.
-    http.set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            if (request.path != kPageCheckPath && LargerThanAForm(request)) {
-                Refuse(response, 413, "the form is too large");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (request.path == "/login" || SessionOf(request)) {
-                return httplib::Server::HandlerResponse::Unhandled;
-            }
-            RefuseSignedOut(request, response);
-            return httplib::Server::HandlerResponse::Handled;
-        });
     http.Get("/login", [this](const httplib::Request& request, httplib::Response& response) {
         LoginPage(request, response, "", 200);
     });

@@ -1,9 +1,10 @@
 #pragma once
 // The author's dashboard: what readers scanned, watched and sent, served by
 // lumora-content-server on an address and port of its own, over HTTPS with the server's
-// certificate. Everything but the login page needs a signed-in author (DashboardSessions);
-// readers' e-mail addresses and phone numbers appear only in the leads table and its export,
-// both asked for explicitly by a signed-in author.
+// certificate, behind the same front door as the content host (server/net/
+// guarded_tls_server.h) and writing to its logs. Everything but the login page needs a signed-in
+// author (DashboardSessions); readers' e-mail addresses and phone numbers appear only in the leads
+// table and its export, both asked for explicitly by a signed-in author.
 //
 //   GET  /login, POST /login, POST /logout
 //   GET  /                  the overview          GET /marker?name=N   one marker's page
@@ -34,6 +35,7 @@ struct Response;
 namespace server {
 
 class Database;
+class RequestLog;
 
 class DashboardServer {
   public:
@@ -43,6 +45,7 @@ class DashboardServer {
         std::filesystem::path authors_file;  // authors.json in the data folder
         std::filesystem::path certificate;   // PEM files of the content server
         std::filesystem::path key;
+        RequestLog* log = nullptr;  // the content server's logs; nullptr = none
     };
 
     DashboardServer(Database& database, Options options);
@@ -58,6 +61,8 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
+    httplib::Server::HandlerResponse Gate(const httplib::Request& request,
+                                          httplib::Response& response);
     std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
     void RefuseSignedOut(const httplib::Request& request, httplib::Response& response);
     void LoginPage(const httplib::Request& request, httplib::Response& response,

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "server/net/request_values.h"
+#include "server/store/database.h"
 
 namespace server {
 
@@ -16,6 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxTargetBytes = 1024;
+constexpr std::size_t kMaxCauses = 256;
+constexpr int kRetryAfterSeconds = 1;
 constexpr std::array<std::string_view, 5> kSecretKeys = {"password", "sessionID", "session_id",
                                                          "device_token", "token"};
 
@@ -61,7 +65,8 @@ bool IsSecretKey(std::string_view key) {
     return false;
 }
 
-// The query with the values of secret keys hidden; keys are compared as sent.
+// The query with the values of secret keys hidden; keys are compared as the server reads
+// them, so an encoded spelling of a secret key is hidden too.
 std::string MaskedQuery(std::string_view query) {
     std::string out;
     while (!query.empty()) {
@@ -72,7 +77,8 @@ std::string MaskedQuery(std::string_view query) {
         if (!out.empty()) {
             out.push_back('&');
         }
-        if (equals != std::string_view::npos && IsSecretKey(key)) {
+        if (equals != std::string_view::npos &&
+            IsSecretKey(httplib::detail::decode_url(std::string(key), true))) {
             out.append(key).append("=[hidden]");
         } else {
             out.append(pair);
@@ -103,6 +109,18 @@ void CloseLog(std::FILE* file) {
     }
 }
 
+bool IsUnavailable(const std::exception_ptr& failure) {
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const ServiceUnavailable&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 std::string CauseOf(const std::exception_ptr& failure) {
     try {
         if (failure) {
@@ -127,11 +145,59 @@ RequestLog::RequestLog(const Files& files, std::string private_prefix)
         CloseLog(access_);
         throw;
     }
+    writer_ = std::thread([this] { RunWriter(); });
 }
 
 RequestLog::~RequestLog() {
+    closing_ = true;
+    lines_.Wake();
+    writer_.join();
+    // What a cause left out since its last line.
+    for (const auto& [cause, counted] : causes_) {
+        if (counted.left_out > 0 && error_) {
+            std::fprintf(error_, "%s [%llu more like it since %s]\n", cause.c_str(),
+                         static_cast<unsigned long long>(counted.left_out),
+                         counted.window_start_text.c_str());
+        }
+    }
     CloseLog(access_);
     CloseLog(error_);
+}
+
+void RequestLog::Hand(std::FILE* file, std::string text) {
+    handed_.fetch_add(1, std::memory_order_relaxed);
+    lines_.Push(new HandoffStack<Line>::Node{.value = {file, std::move(text)}});
+}
+
+void RequestLog::RunWriter() {
+    for (;;) {
+        const bool last_round = closing_.load();
+        std::uint64_t count = 0;
+        for (auto* node = lines_.TakeAll(); node; ++count) {
+            std::fwrite(node->value.text.data(), 1, node->value.text.size(), node->value.file);
+            delete std::exchange(node, node->next);
+        }
+        if (count > 0) {
+            if (access_)
+                std::fflush(access_);
+            if (error_)
+                std::fflush(error_);
+            written_.fetch_add(count);
+            written_.notify_all();
+        }
+        if (last_round)
+            return;
+        if (count == 0)
+            lines_.WaitForWork();
+    }
+}
+
+void RequestLog::Flush() {
+    const std::uint64_t target = handed_.load();
+    for (std::uint64_t now = written_.load(); now < target; now = written_.load()) {
+        lines_.Wake();
+        written_.wait(now);
+    }
 }
 
 void RequestLog::Install(httplib::Server& http, httplib::Server::HandlerWithResponse before) {
@@ -145,9 +211,18 @@ void RequestLog::Install(httplib::Server& http, httplib::Server::HandlerWithResp
     });
     http.set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
                                       std::exception_ptr failure) {
-        Error("500 " + request.method + " " + LoggedTarget(request) + " from " +
-              request.remote_addr + ": " + CauseOf(failure));
-        ReplyBadRequest(response, 500, "internal error");
+        const std::string cause = CauseOf(failure);
+        const bool unavailable = IsUnavailable(failure);
+        const int status = unavailable ? 503 : 500;
+        Error(std::to_string(status) + " " + request.method + " " + LoggedTarget(request) +
+                  " from " + request.remote_addr + ": " + cause,
+              cause);
+        if (unavailable) {
+            response.set_header("Retry-After", std::to_string(kRetryAfterSeconds));
+            ReplyBadRequest(response, 503, "the server cannot keep records now; try again");
+        } else {
+            ReplyBadRequest(response, 500, "internal error");
+        }
     });
 }
 
@@ -190,27 +265,40 @@ void RequestLog::Access(const httplib::Request& request, const httplib::Response
     }
     std::string method;
     AppendEscaped(method, request.method);
-    Write(access_, UtcNow() + " " + request.remote_addr + " " + method + " " +
-                       LoggedTarget(request) + " " + std::to_string(response.status) + " " + bytes +
-                       " " + took + "\n");
+    Hand(access_, UtcNow() + " " + request.remote_addr + " " + method + " " +
+                      LoggedTarget(request) + " " + std::to_string(response.status) + " " + bytes +
+                      " " + took + "\n");
 }
 
-void RequestLog::Error(std::string_view message) {
+void RequestLog::Error(std::string_view message, std::string_view cause) {
     if (!error_) {
         return;
     }
-    std::string line = UtcNow() + " ";
+    const std::string now_text = UtcNow();
+    std::string line = now_text + " ";
     for (const char c : message) {
         line.push_back(c == '\n' || c == '\r' ? ' ' : c);
     }
+    {
+        const std::string key(cause.empty() ? message : cause);
+        const auto now = Clock::now();
+        std::lock_guard lock(causes_mutex_);
+        if (causes_.size() >= kMaxCauses && !causes_.contains(key)) {
+            causes_.erase(causes_.begin());
+        }
+        Cause& counted = causes_[key];
+        if (!counted.window_start_text.empty() && now - counted.window_start < kErrorWindow) {
+            ++counted.left_out;
+            return;
+        }
+        if (counted.left_out > 0) {
+            line += " [and " + std::to_string(counted.left_out) + " more like it since " +
+                    counted.window_start_text.substr(11) + "]";
+        }
+        counted = {now, now_text, 0};
+    }
     line.push_back('\n');
-    Write(error_, line);
-}
-
-void RequestLog::Write(std::FILE* file, const std::string& line) {
-    std::lock_guard lock(mutex_);
-    std::fputs(line.c_str(), file);
-    std::fflush(file);
+    Hand(error_, std::move(line));
 }
 
 }  // namespace server

@@ -1,5 +1,7 @@
 #include "server/net/serving_limits.h"
 
+#include "server/net/guarded_tls_server.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -14,7 +16,11 @@ void ApplyServingLimits(httplib::Server& http) {
     });
     http.set_keep_alive_max_count(ServingLimits::kRequestsPerConnection);
     http.set_keep_alive_timeout(ServingLimits::kIdleSeconds);
-    http.new_task_queue = [] { return new httplib::ThreadPool(ServingLimits::kWorkers); };
+    // The guarded front door answers requests on workers of its own; a plain server holds a
+    // pool worker per connection.
+    if (dynamic_cast<GuardedTlsServer*>(&http) == nullptr) {
+        http.new_task_queue = [] { return new httplib::ThreadPool(ServingLimits::kWorkers); };
+    }
 }
 
 }  // namespace server

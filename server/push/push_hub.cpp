@@ -59,6 +59,71 @@ void PushHub::Install(httplib::Server& http) {
                                       httplib::Response& response) { Accept(request, response); });
 }
 
+void PushHub::Register(const std::string& token) {
+    if (!IsToken(token)) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (registered_.size() < kMaxRegistered) {
+        registered_.insert(token);
+    }
+}
+
+std::uint64_t PushHub::TakeStream(const std::string& token, const std::string& address) {
+    const bool registered = registered_.contains(token);
+    const auto before = open_.find(token);
+    // The device's own earlier stream gives its slot to this one.
+    const bool replaces = before != open_.end();
+    Counts& here = open_by_address_[address];
+    const int freed = replaces ? 1 : 0;
+    const bool refused = streams_.all - freed >= kMaxStreams || here.all >= kStreamsPerAddress ||
+                         (!registered && (streams_.strangers >= kStrangerStreams ||
+                                          here.strangers >= kStrangerStreamsPerAddress));
+    if (refused) {
+        if (here.all == 0) {
+            open_by_address_.erase(address);
+        }
+        return 0;
+    }
+    if (replaces) {
+        GiveStream(token, before->second.generation);
+    }
+    const std::uint64_t generation = next_generation_++;
+    open_[token] = {generation, address, registered};
+    Counts& counted = open_by_address_[address];
+    ++counted.all;
+    ++streams_.all;
+    if (!registered) {
+        ++counted.strangers;
+        ++streams_.strangers;
+    }
+    arrived_.notify_all();  // an earlier stream of the token sees it is over
+    return generation;
+}
+
+void PushHub::GiveStream(const std::string& token, std::uint64_t generation) {
+    const auto found = open_.find(token);
+    if (found == open_.end() || found->second.generation != generation) {
+        return;  // already given back when a newer stream replaced it
+    }
+    Counts& counted = open_by_address_[found->second.address];
+    --counted.all;
+    --streams_.all;
+    if (!found->second.registered) {
+        --counted.strangers;
+        --streams_.strangers;
+    }
+    if (counted.all <= 0) {
+        open_by_address_.erase(found->second.address);
+    }
+    open_.erase(found);
+}
+
+bool PushHub::Superseded(const std::string& token, std::uint64_t generation) {
+    const auto found = open_.find(token);
+    return found == open_.end() || found->second.generation != generation;
+}
+
 void PushHub::Close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -88,16 +153,17 @@ void PushHub::Send(const std::string& token, std::string event_json) {
     arrived_.notify_all();
 }
 
-std::optional<std::string> PushHub::Next(const std::string& token, std::chrono::seconds wait) {
+std::optional<std::string> PushHub::Next(const std::string& token, std::uint64_t generation,
+                                         std::chrono::seconds wait) {
     std::unique_lock lock(mutex_);
     const auto has_message = [&] {
         const auto found = pending_.find(token);
         return closed_ || (found != pending_.end() && !found->second.empty());
     };
-    arrived_.wait_for(lock, wait, has_message);
+    arrived_.wait_for(lock, wait, [&] { return has_message() || Superseded(token, generation); });
     DropExpired(std::chrono::steady_clock::now());
     const auto found = pending_.find(token);
-    if (closed_ || found == pending_.end()) {
+    if (closed_ || found == pending_.end() || Superseded(token, generation)) {
         return std::nullopt;
     }
     std::string event = std::move(found->second.front().event_json);
@@ -114,30 +180,34 @@ void PushHub::Stream(const httplib::Request& request, httplib::Response& respons
         ReplyBadRequest(response, 400, "token must be 64 lower-case hex characters");
         return;
     }
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        if (closed_ || streams_ >= kMaxStreams) {
-            ReplyBadRequest(response, 503, "too many push streams are open; retry later");
-            return;
-        }
-        ++streams_;
+        generation = closed_ ? 0 : TakeStream(token, request.remote_addr);
+    }
+    if (generation == 0) {
+        ReplyBadRequest(response, 503, "too many push streams are open; retry later");
+        return;
     }
     response.set_header("Cache-Control", "no-store");
     response.set_chunked_content_provider(
         "text/event-stream",
-        [this, token](size_t offset, httplib::DataSink& sink) {
+        [this, token, generation](size_t offset, httplib::DataSink& sink) {
             if (offset == 0) {
                 // Tell the device at once that its stream is open.
                 static constexpr std::string_view kOpened = ": open\n\n";
                 return sink.write(kOpened.data(), kOpened.size());
             }
-            const auto event = Next(token, kKeepAlive);
-            bool closed = false;
+            const auto event = Next(token, generation, kKeepAlive);
+            bool over = false;
             {
                 std::lock_guard lock(mutex_);
-                closed = closed_;
+                over = closed_ || Superseded(token, generation);
             }
-            if (closed) {
+            if (over) {
+                if (event) {
+                    Send(token, *event);  // for the stream that replaced this one
+                }
                 return false;
             }
             const std::string text = event ? "event: message\ndata: " + *event + "\n\n"
@@ -151,9 +221,9 @@ void PushHub::Stream(const httplib::Request& request, httplib::Response& respons
             }
             return true;
         },
-        [this](bool) {
+        [this, token, generation](bool) {
             std::lock_guard lock(mutex_);
-            --streams_;
+            GiveStream(token, generation);
         });
 }
 

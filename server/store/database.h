@@ -17,12 +17,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace server {
+
+// Thrown when the records cannot be written now (the database is down or refuses the
+// transaction); the request may be tried again. Web replies turn it into 503 with Retry-After.
+class ServiceUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // A bound value or a column value: text, a 64-bit integer, or SQL NULL.
 using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;

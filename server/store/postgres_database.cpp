@@ -7,6 +7,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -50,8 +51,33 @@ struct ResultCloser {
 };
 using Result = std::unique_ptr<PGresult, ResultCloser>;
 
-std::vector<SqlRow> Run(PGconn* connection, const std::string& sql,
-                        const std::vector<SqlValue>& values) {
+// One connection and the statements prepared on it (by their text), so a statement the
+// server runs again and again is parsed and planned once per connection.
+struct Link {
+    PGconn* connection = nullptr;
+    std::map<std::string, std::string, std::less<>> prepared;  // our text -> statement name
+};
+
+// The name of `sql` prepared on `link`, preparing it at first use.
+const std::string& Prepared(Link& link, const std::string& sql, int parameters) {
+    if (const auto found = link.prepared.find(sql); found != link.prepared.end()) {
+        return found->second;
+    }
+    std::string name = "lumora_" + std::to_string(link.prepared.size());
+    Result result(PQprepare(link.connection, name.c_str(), NumberedParameters(sql).c_str(),
+                            parameters, nullptr));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        throw std::runtime_error("PostgreSQL statement failed: " +
+                                 Trimmed(PQerrorMessage(link.connection)));
+    }
+    return link.prepared.emplace(sql, std::move(name)).first->second;
+}
+
+// Statements with values (the ones requests run) are prepared once per connection; the
+// others (transaction control, schema changes that may hold several statements) are sent
+// as they are.
+std::vector<SqlRow> Run(Link& link, const std::string& sql, const std::vector<SqlValue>& values) {
+    PGconn* connection = link.connection;
     std::vector<std::string> texts(values.size());
     std::vector<const char*> pointers(values.size(), nullptr);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -62,9 +88,11 @@ std::vector<SqlRow> Run(PGconn* connection, const std::string& sql,
             pointers[i] = text->c_str();
         }
     }
-    const std::string statement = NumberedParameters(sql);
-    Result result(PQexecParams(connection, statement.c_str(), static_cast<int>(values.size()),
-                               nullptr, pointers.data(), nullptr, nullptr, 0));
+    const int count = static_cast<int>(values.size());
+    Result result(values.empty() ? PQexecParams(connection, NumberedParameters(sql).c_str(), 0,
+                                                nullptr, nullptr, nullptr, nullptr, 0)
+                                 : PQexecPrepared(connection, Prepared(link, sql, count).c_str(),
+                                                  count, pointers.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         throw std::runtime_error("PostgreSQL statement failed: " +
@@ -111,20 +139,22 @@ PGconn* Connect(const std::string& uri) {
 class PostgresDatabase final : public Database {
   public:
     explicit PostgresDatabase(const std::string& uri) {
+        links_.resize(kConnections);
         try {
-            for (std::size_t i = 0; i < kConnections; ++i) {
-                idle_.push_back(Connect(uri));
+            for (Link& link : links_) {
+                link.connection = Connect(uri);
+                idle_.push_back(&link);
             }
         } catch (...) {
-            for (PGconn* connection : idle_) {
-                PQfinish(connection);
+            for (Link& link : links_) {
+                PQfinish(link.connection);
             }
             throw;
         }
     }
     ~PostgresDatabase() override {
-        for (PGconn* connection : idle_) {
-            PQfinish(connection);
+        for (Link& link : links_) {
+            PQfinish(link.connection);
         }
     }
     PostgresDatabase(const PostgresDatabase&) = delete;
@@ -135,7 +165,7 @@ class PostgresDatabase final : public Database {
     std::vector<SqlRow> Query(const std::string& sql,
                               const std::vector<SqlValue>& values) override {
         Borrowed connection(*this);
-        return Run(connection.get(), sql, values);
+        return Run(connection.link(), sql, values);
     }
 
     void InOneTransaction(const std::function<void(SqlRunner&)>& work) override {
@@ -151,26 +181,26 @@ class PostgresDatabase final : public Database {
     void RunTransaction(const std::function<void(SqlRunner&)>& work, const std::string& first) {
         class InTransaction final : public SqlRunner {
           public:
-            explicit InTransaction(PGconn* connection) : connection_(connection) {}
+            explicit InTransaction(Link& link) : link_(link) {}
             std::vector<SqlRow> Query(const std::string& sql,
                                       const std::vector<SqlValue>& values) override {
-                return Run(connection_, sql, values);
+                return Run(link_, sql, values);
             }
 
           private:
-            PGconn* connection_;
+            Link& link_;
         };
         Borrowed connection(*this);
-        Run(connection.get(), "BEGIN", {});
+        Run(connection.link(), "BEGIN", {});
         try {
             if (!first.empty()) {
-                Run(connection.get(), first, {});
+                Run(connection.link(), first, {});
             }
-            InTransaction runner(connection.get());
+            InTransaction runner(connection.link());
             work(runner);
-            Run(connection.get(), "COMMIT", {});
+            Run(connection.link(), "COMMIT", {});
         } catch (...) {
-            Result(PQexec(connection.get(), "ROLLBACK"));
+            Result(PQexec(connection.link().connection, "ROLLBACK"));
             throw;
         }
     }
@@ -183,32 +213,34 @@ class PostgresDatabase final : public Database {
         explicit Borrowed(PostgresDatabase& owner) : owner_(owner) {
             std::unique_lock lock(owner_.mutex_);
             owner_.returned_.wait(lock, [this] { return !owner_.idle_.empty(); });
-            connection_ = owner_.idle_.back();
+            link_ = owner_.idle_.back();
             owner_.idle_.pop_back();
             lock.unlock();
-            if (PQstatus(connection_) != CONNECTION_OK) {
-                PQreset(connection_);
+            if (PQstatus(link_->connection) != CONNECTION_OK) {
+                PQreset(link_->connection);
+                link_->prepared.clear();  // a new session knows none of them
             }
         }
         ~Borrowed() {
             {
                 std::lock_guard lock(owner_.mutex_);
-                owner_.idle_.push_back(connection_);
+                owner_.idle_.push_back(link_);
             }
             owner_.returned_.notify_one();
         }
         Borrowed(const Borrowed&) = delete;
         Borrowed& operator=(const Borrowed&) = delete;
-        PGconn* get() const { return connection_; }
+        Link& link() const { return *link_; }
 
       private:
         PostgresDatabase& owner_;
-        PGconn* connection_ = nullptr;
+        Link* link_ = nullptr;
     };
 
     std::mutex mutex_;
     std::condition_variable returned_;
-    std::vector<PGconn*> idle_;
+    std::vector<Link> links_;
+    std::vector<Link*> idle_;
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "server/store/record_store.h"
 
 #include <ctime>
-#include <iostream>
-#include <iterator>
+#include <utility>
 
 #include "server/dashboard/usage_rollup.h"
 
@@ -57,23 +56,9 @@ void InsertRow(SqlRunner& runner, RecordKind kind, const nlohmann::json& values,
 
 }  // namespace
 
-RecordStore::RecordStore(Database& database)
-    : database_(database), writer_([this] { RunWriter(); }) {}
+RecordStore::RecordStore(Database& database) : database_(database) {}
 
-RecordStore::~RecordStore() {
-    {
-        std::lock_guard lock(queue_mutex_);
-        closing_ = true;
-    }
-    queue_changed_.notify_all();
-    writer_.join();
-    try {
-        Flush();
-    } catch (const std::exception& error) {
-        std::cerr << "records: " << queued_.size()
-                  << " queued rows could not be written: " << error.what() << "\n";
-    }
-}
+RecordStore::~RecordStore() = default;
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     RecordAt(kind, values, std::chrono::system_clock::now());
@@ -81,75 +66,68 @@ void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
 
 void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
                            std::chrono::system_clock::time_point at) {
-    database_.InOneTransaction([&](SqlRunner& runner) { InsertRow(runner, kind, values, at); });
-}
-
-void RecordStore::RecordSoon(RecordKind kind, const nlohmann::json& values) {
-    const auto now = std::chrono::system_clock::now();
-    {
-        std::lock_guard lock(queue_mutex_);
-        if (queued_.size() < kMaxQueued) {
-            queued_.push_back({kind, values, now});
-            if (queued_.size() == 1 || queued_.size() >= kBatchRows) {
-                queue_changed_.notify_all();
-            }
-            return;
-        }
-    }
-    RecordAt(kind, values, now);
-}
-
-void RecordStore::WriteBatch(const std::vector<Queued>& batch) {
-    database_.InOneTransaction([&](SqlRunner& runner) {
-        for (const Queued& row : batch) {
-            InsertRow(runner, row.kind, row.values, row.at);
-        }
-    });
-}
-
-void RecordStore::Flush() {
-    std::lock_guard write(write_mutex_);
-    std::vector<Queued> batch;
-    {
-        std::lock_guard lock(queue_mutex_);
-        batch.swap(queued_);
-    }
-    if (batch.empty()) {
-        return;
-    }
     try {
-        WriteBatch(batch);
-    } catch (...) {
-        // Kept, in order, for the next try.
-        std::lock_guard lock(queue_mutex_);
-        queued_.insert(queued_.begin(), std::make_move_iterator(batch.begin()),
-                       std::make_move_iterator(batch.end()));
-        throw;
+        database_.InOneTransaction([&](SqlRunner& runner) { InsertRow(runner, kind, values, at); });
+    } catch (const std::exception& error) {
+        throw ServiceUnavailable(std::string("records cannot be written: ") + error.what());
     }
 }
 
-void RecordStore::RunWriter() {
-    std::unique_lock lock(queue_mutex_);
-    while (!closing_) {
-        queue_changed_.wait(lock, [&] { return closing_ || !queued_.empty(); });
-        // Let the batch fill for a moment, unless it is full or the store is closing.
-        queue_changed_.wait_for(lock, kBatchWait,
-                                [&] { return closing_ || queued_.size() >= kBatchRows; });
-        if (closing_) {
-            break;  // the destructor writes the rest
+void RecordStore::RecordInGroup(RecordKind kind, const nlohmann::json& values) {
+    auto* node = new Node{.value = {kind, values, std::chrono::system_clock::now(), {}}};
+    std::future<void> committed = node->value.committed.get_future();
+    handed_.Push(node);  // whoever commits next takes it, and answers it
+    // The request that finds no commit under way commits everything handed so far, its own
+    // row included; the others wait for that commit, and take over when it did not hold
+    // their row (it was handed just after the taking).
+    while (committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (committing_.try_lock()) {
+            for (int round = 0; round < kRoundsPerCommitter; ++round) {
+                Node* batch = handed_.TakeAll();
+                if (!batch) {
+                    break;
+                }
+                while (batch) {
+                    batch = WriteBatch(batch);
+                }
+            }
+            committing_.unlock();
+        } else {
+            committed.wait_for(kTakeOverAfter);
         }
-        lock.unlock();
-        try {
-            Flush();
-        } catch (...) {
-            // The rows stay queued; the next round tries again.
-        }
-        lock.lock();
     }
+    committed.get();  // throws what the batch threw
+}
+
+RecordStore::Node* RecordStore::WriteBatch(Node* first) {
+    Node* end = first;
+    for (std::size_t rows = 0; end && rows < kBatchRows; ++rows) {
+        end = end->next;
+    }
+    std::exception_ptr failure;
+    try {
+        database_.InOneTransaction([&](SqlRunner& runner) {
+            for (Node* row = first; row != end; row = row->next) {
+                InsertRow(runner, row->value.kind, row->value.values, row->value.at);
+            }
+        });
+    } catch (const std::exception& error) {
+        failure = std::make_exception_ptr(
+            ServiceUnavailable(std::string("records cannot be written: ") + error.what()));
+    }
+    while (first != end) {
+        Node* row = std::exchange(first, first->next);
+        if (failure) {
+            row->value.committed.set_exception(failure);
+        } else {
+            row->value.committed.set_value();
+        }
+        delete row;
+    }
+    return end;
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {
-    Flush();
     std::vector<RecordedRow> rows;
     for (const SqlRow& row : database_.Query(std::string("SELECT at, request_values FROM ") +
                                              TableOf(kind) + " ORDER BY id")) {

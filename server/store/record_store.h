@@ -4,11 +4,15 @@
 // ISO 8601), on whichever engine the Database is (server/store/schema.h makes the tables).
 // Readers (tests, reports) get the rows back through Recorded.
 //
-// Scans, the marker-info hot path, are written in batches: RecordSoon queues a row and a writer
-// thread puts everything queued into one transaction kBatchWait after the first of them (or at
-// once when kBatchRows wait). Recorded and Flush write what waits first, and the store's end
-// writes the rest, so a stopped server loses none. Everything a reply depends on (a lead, a
-// login) goes through Record, written before the reply.
+// Scans, the marker-info hot path, are written with group commit: RecordInGroup hands its row
+// over without a lock; the request that finds no commit under way puts every row handed so
+// far into one transaction (at most kBatchRows) and commits it for all of them, and each
+// waiting request returns once the transaction holding its row has committed, so a scan is
+// answered only when it is kept. While one batch commits the next one gathers, so the rows per
+// transaction grow with the load and a lone scan costs one commit on its own thread. Everything
+// else (a lead, a login) goes through Record, written before the reply. A failing database throws
+// ServiceUnavailable from both (server/store/ database.h): the request is answered 503 and nothing
+// it asked to keep is acknowledged.
 //
 // Not for: passwords or session ids; callers pass only the values worth keeping.
 //
@@ -17,12 +21,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "server/net/handoff_stack.h"
 #include "server/store/database.h"
 
 namespace server {
@@ -45,16 +49,14 @@ struct RecordedRow {
 
 class RecordStore {
   public:
-    static constexpr std::chrono::milliseconds kBatchWait{100};
     static constexpr std::size_t kBatchRows = 512;
-    // More than this waiting (the database failing for long): RecordSoon writes at once, and
-    // throws as Record does.
-    static constexpr std::size_t kMaxQueued = 65536;
+    // A waiting request looks whether its row still waits for a committer this often.
+    static constexpr std::chrono::microseconds kTakeOverAfter{500};
+    // Batches one committing request writes for the others before it goes back to its own.
+    static constexpr int kRoundsPerCommitter = 4;
 
     // `database` is migrated (OpenRecordsDatabase) and outlives the store.
     explicit RecordStore(Database& database);
-    // Writes what is still queued (a failure then is written to stderr: nothing else is left
-    // to tell).
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -66,34 +68,28 @@ class RecordStore {
     void RecordAt(RecordKind kind, const nlohmann::json& values,
                   std::chrono::system_clock::time_point at);
 
-    // The same, written with the other rows queued within kBatchWait: for requests whose reply
-    // does not depend on the row (scans). The row keeps the time it was queued.
-    void RecordSoon(RecordKind kind, const nlohmann::json& values);
-    // Writes every queued row now (and waits for a batch being written): takes the queue and
-    // writes it, under write_mutex_. Throws when the database does; the rows then stay queued,
-    // in front of any queued since.
-    void Flush();
+    // The same, in one transaction with the rows other requests hand meanwhile (group
+    // commit): returns once that transaction committed. The row keeps the time it was handed.
+    void RecordInGroup(RecordKind kind, const nlohmann::json& values);
 
-    // Rows of one kind, oldest first (queued rows included).
+    // Rows of one kind, oldest first.
     std::vector<RecordedRow> Recorded(RecordKind kind);
 
   private:
-    struct Queued {
+    struct Handed {
         RecordKind kind;
         nlohmann::json values;
         std::chrono::system_clock::time_point at;
+        std::promise<void> committed;
     };
-    // Each queued row's INSERT and counters, all in one transaction.
-    void WriteBatch(const std::vector<Queued>& batch);
-    void RunWriter();
+    using Node = HandoffStack<Handed>::Node;
+    // The rows from `first` on (at most kBatchRows) in one transaction; answers their callers.
+    // Returns the first row of the next batch.
+    Node* WriteBatch(Node* first);
 
     Database& database_;
-    std::mutex write_mutex_;  // one batch at a time; taken before queue_mutex_
-    std::mutex queue_mutex_;
-    std::condition_variable queue_changed_;
-    std::vector<Queued> queued_;
-    bool closing_ = false;
-    std::thread writer_;
+    HandoffStack<Handed> handed_;
+    std::mutex committing_;  // taken only with try_lock: the one request committing now
 };
 
 }  // namespace server

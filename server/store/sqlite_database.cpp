@@ -1,4 +1,5 @@
-// The embedded engine: one SQLite file in WAL mode, one connection, statements one at a time.
+// The embedded engine: one SQLite file in WAL mode, one connection, statements one at a time,
+// each prepared once and kept with the connection.
 
 #include <sqlite3.h>
 
@@ -6,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "server/store/database.h"
 
@@ -72,8 +77,36 @@ class SqliteDatabase final : public Database {
         }
         sqlite3_busy_timeout(db_, 5000);
         RunLocked("PRAGMA journal_mode=WAL", {});
+        // A commit is in the log file when it returns, so it survives the server being killed;
+        // the log reaches the disk at checkpoints, not at every commit (an operating-system
+        // crash may lose the last commits, never corrupt the file).
+        RunLocked("PRAGMA synchronous=NORMAL", {});
+        // Copying the log back into the file (and its fsync) happens on a thread and a
+        // connection of its own, not inside a request's commit.
+        RunLocked("PRAGMA wal_autocheckpoint=0", {});
+        if (sqlite3_open_v2(file.c_str(), &checkpointer_, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(checkpointer_, 1000);
+            checkpoints_ = std::thread([this] { RunCheckpoints(); });
+        } else {
+            sqlite3_close(checkpointer_);
+            checkpointer_ = nullptr;
+            RunLocked("PRAGMA wal_autocheckpoint=1000", {});
+        }
     }
-    ~SqliteDatabase() override { sqlite3_close(db_); }
+    ~SqliteDatabase() override {
+        if (checkpoints_.joinable()) {
+            {
+                std::lock_guard lock(checkpoint_mutex_);
+                closing_ = true;
+            }
+            checkpoint_wake_.notify_all();
+            checkpoints_.join();
+        }
+        sqlite3_close(checkpointer_);
+        prepared_.clear();
+        sqlite3_close(db_);
+    }
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
@@ -117,13 +150,41 @@ class SqliteDatabase final : public Database {
     }
 
   private:
-    std::vector<SqlRow> RunLocked(const std::string& sql, const std::vector<SqlValue>& values) {
+    void RunCheckpoints() {
+        std::unique_lock lock(checkpoint_mutex_);
+        while (!checkpoint_wake_.wait_for(lock, kCheckpointEvery, [this] { return closing_; })) {
+            lock.unlock();
+            // Passive: copies what no reader still needs, never waits for the writer.
+            sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+            lock.lock();
+        }
+    }
+
+    // The statement of `sql`, reset, prepared at its first use.
+    sqlite3_stmt* PreparedLocked(const std::string& sql) {
+        if (const auto found = prepared_.find(sql); found != prepared_.end()) {
+            sqlite3_reset(found->second.get());
+            sqlite3_clear_bindings(found->second.get());
+            return found->second.get();
+        }
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
             SQLITE_OK) {
             Fail(db_, "preparing a statement");
         }
         Statement statement(raw);
+        if (prepared_.size() >= kMaxPrepared) {
+            prepared_.clear();  // statements are the server's own texts: this is a safety net
+        }
+        return prepared_.emplace(sql, std::move(statement)).first->second.get();
+    }
+
+    std::vector<SqlRow> RunLocked(const std::string& sql, const std::vector<SqlValue>& values) {
+        sqlite3_stmt* raw = PreparedLocked(sql);
+        // Reset after use, so it holds no read snapshot or lock between uses.
+        const auto reset = [](sqlite3_stmt* statement) { sqlite3_reset(statement); };
+        const std::unique_ptr<sqlite3_stmt, decltype(reset)> in_use(raw, reset);
         for (size_t i = 0; i < values.size(); ++i) {
             Bind(db_, raw, static_cast<int>(i + 1), values[i]);
         }
@@ -146,8 +207,17 @@ class SqliteDatabase final : public Database {
         return rows;
     }
 
+    static constexpr std::size_t kMaxPrepared = 256;
+    static constexpr std::chrono::milliseconds kCheckpointEvery{250};
+
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::map<std::string, Statement, std::less<>> prepared_;  // finalized before db_ closes
+    sqlite3* checkpointer_ = nullptr;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_wake_;
+    bool closing_ = false;
+    std::thread checkpoints_;
 };
 
 }  // namespace

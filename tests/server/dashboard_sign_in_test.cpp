@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/server/dashboard_fixture.h"
+#include "tests/server/raw_tls.h"
 #include "tools/feed/page_art.h"
 
 namespace server_test {
@@ -139,6 +140,36 @@ TEST_P(DashboardSignInTest, RepeatedWrongPasswordsFromOneAddressAreHeldOff) {
     const auto held = PostLogin(OpenLoginForm(), kPassword);
     EXPECT_EQ(held->status, 429);
     EXPECT_NE(held->body.find("Too many failed sign-ins"), std::string::npos);
+}
+
+// A second dashboard on the port of a running one is refused, not given half the sign-ins;
+// the first answers kept-alive requests behind the same front door as the content host.
+TEST_P(DashboardSignInTest, APortInUseIsRefusedAndTheFrontDoorGuardsIt) {
+    server::DashboardServer second(*database_, server::DashboardServer::Options{
+                                                   .address = "127.0.0.1",
+                                                   .port = dashboard_->Port(),
+                                                   .authors_file = server::AuthorsFile(data_dir_),
+                                                   .certificate = certificates_.server_certificate,
+                                                   .key = certificates_.server_key});
+    try {
+        second.Start();
+        ADD_FAILURE() << "a second dashboard shared port " << dashboard_->Port();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is another server using the port?"),
+                  std::string::npos)
+            << error.what();
+    }
+    // A GET carrying a body is refused and its connection closed, as on the content host.
+    RawTls tls("127.0.0.1", dashboard_->Port());
+    ASSERT_TRUE(tls.Connected());
+    ASSERT_TRUE(
+        tls.Send("GET /login HTTP/1.1\r\nHost: x\r\nContent-Length: 28\r\n\r\n"
+                 "GET /login HTTP/1.1\r\n\r\n\r\n"));
+    bool timed_out = false;
+    const std::string replies = tls.ReadUntilClosed(5, &timed_out);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(RepliesIn(replies), 1) << replies;
+    EXPECT_EQ(replies.rfind("HTTP/1.1 400", 0), 0u) << replies;
 }
 
 TEST_P(DashboardSignInTest, MalformedPeriodsAreRefused) {

@@ -130,6 +130,7 @@ TEST_F(HardenedServer, AChunkedBodyIsRefusedBeforeItIsRead) {
         "application/x-www-form-urlencoded");
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The refusal may cross the body still being sent; what matters is that it was not read.
     if (reply) {
         EXPECT_EQ(reply->status, 413);
     }
@@ -137,13 +138,14 @@ TEST_F(HardenedServer, AChunkedBodyIsRefusedBeforeItIsRead) {
     EXPECT_LT(seconds, 10.0);
 }
 
-// 100 connections from one host that never start their handshake: the host keeps its cap,
-// the rest are closed at once, and a reader on another host is answered meanwhile.
+// 20 connections past the cap from one host that never start their handshake: the host keeps
+// its cap, the rest are closed at once, and a reader on another host is answered meanwhile.
 TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOthers) {
     server::ContentServer content({.content_dir = DemoTenant(), .data_dir = data_dir});
     content.Start();
+    constexpr int kOpened = server::GuardedTlsServer::kMaxConnectionsPerAddress + 20;
     std::vector<int> idle;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < kOpened; ++i)
         idle.push_back(test_support::ConnectFrom("127.0.0.3", content.ContentPort()));
     auto reader = TrustingClient("127.0.0.1", content.ContentPort(), content.CaFile());
     reader->set_read_timeout(3);
@@ -159,7 +161,8 @@ TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOther
             ++closed_by_server;
         close(fd);
     }
-    EXPECT_GE(closed_by_server, 100 - server::GuardedTlsServer::kMaxConnectionsPerAddress);
+    EXPECT_GE(closed_by_server, 20);
+    EXPECT_LT(closed_by_server, kOpened);
 }
 
 unsigned ModeOf(const std::filesystem::path& path) {

@@ -2,10 +2,14 @@
 // the server hands to the app.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/settings.h"
+#include "server/net/request_log.h"
+#include "server/store/database.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/tls_test_server.h"
 
@@ -61,6 +65,10 @@ TEST_F(OperationsTest, EveryRequestIsOneAccessLineWithoutSecretsOrAccountFormVal
         content->Get("/AppAPIV6.17/set-device-token.php?device_uid=dev9&device_token="
                      "push-secret-77&device_os=Android"));
     ASSERT_TRUE(content->Get("/thumbnails/robot.png"));
+    // The same key spelt encoded is the same key to the server, and as hidden.
+    ASSERT_TRUE(
+        content->Get("/AppAPIV6.17/set-device-token.php?device_uid=dev9&device%5Ftoken="
+                     "push-secret-77&device_os=Android"));
     auto share = Client("127.0.0.2", content_->SharePort());
     ASSERT_TRUE(share->Post("/account/api/userLogin",
                             "email=reader%40lumora.example&password=lumora-reader",
@@ -70,7 +78,7 @@ TEST_F(OperationsTest, EveryRequestIsOneAccessLineWithoutSecretsOrAccountFormVal
     content_->Stop();
 
     const auto lines = Lines(tenant_.Data() / "access.log");
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     const std::string thumbnail_size =
         std::to_string(fs::file_size(DemoTenant() / "thumbnails/robot.png"));
     EXPECT_NE(lines[0].find(" 127.0.0.1 GET /AppAPIV6.17/set-device-token.php?device_uid=dev9&"
@@ -80,9 +88,11 @@ TEST_F(OperationsTest, EveryRequestIsOneAccessLineWithoutSecretsOrAccountFormVal
     EXPECT_NE(lines[1].find(" GET /thumbnails/robot.png 200 " + thumbnail_size + " "),
               std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[2].find(" POST /account/api/userLogin 200 "), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find(" POST /account/api/checkUserSession?[hidden] 200 "), std::string::npos)
-        << lines[3];
+    EXPECT_NE(lines[2].find("device%5Ftoken=[hidden]&device_os=Android 200 "), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find(" POST /account/api/userLogin 200 "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(" POST /account/api/checkUserSession?[hidden] 200 "), std::string::npos)
+        << lines[4];
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("push-secret-77"), std::string::npos);
         EXPECT_EQ(line.find("lumora-reader"), std::string::npos);
@@ -109,6 +119,75 @@ TEST_F(OperationsTest, AFiveHundredIsLoggedWithItsCause) {
         << errors[0];
     EXPECT_NE(errors[0].find("content file markers/broken.json is not JSON"), std::string::npos)
         << errors[0];
+}
+
+// A cause that keeps failing writes one line a second, the next one with the count of those
+// left out meanwhile.
+TEST_F(OperationsTest, ARepeatedFaultIsOneErrorLineASecondWithACount) {
+    auto client = Client("127.0.0.1", content_->ContentPort());
+    const char* broken =
+        "/AppAPIV6.17/get-marker-info.php?marker_name=broken&ud_id=d&rebrand_id=Lumora&t=0";
+    for (int i = 0; i < 20; ++i) {
+        const auto result = client->Get(broken);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 500);
+    }
+    std::this_thread::sleep_for(server::RequestLog::kErrorWindow + std::chrono::milliseconds(100));
+    ASSERT_TRUE(client->Get(broken));
+    content_->Stop();
+    const auto errors = Lines(tenant_.Data() / "error.log");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].find("more like it"), std::string::npos) << errors[0];
+    // All 20 may not fit one window on a slow machine; whatever was left out is counted.
+    EXPECT_NE(errors[1].find(" more like it since "), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("is not JSON [and "), std::string::npos) << errors[1];
+}
+
+// A marker file edited while the server runs is served as edited; one swapped for a link out
+// of the folder is refused, though its earlier version was already looked up.
+TEST_F(OperationsTest, AMarkerChangedWhileServingIsServedAsItNowIs) {
+    auto client = Client("127.0.0.1", content_->ContentPort());
+    const auto marker = [&] {
+        const auto result = client->Get(
+            "/AppAPIV6.17/get-marker-info.php?marker_name=edited&ud_id=d&rebrand_id=Lumora&t=0");
+        EXPECT_TRUE(result);
+        return result ? nlohmann::json::parse(result->body) : nlohmann::json();
+    };
+    const fs::path file = tenant_.Root() / "markers" / "edited.json";
+    std::ofstream(file) << R"({"marker_type": "video", "delay": 1})";
+    EXPECT_EQ(marker()["delay"], 1);
+    std::ofstream(file) << R"({"marker_type": "video", "delay": 22})";
+    EXPECT_EQ(marker()["delay"], 22);
+
+    const fs::path outside = tenant_.Data() / "outside.json";
+    fs::create_directories(tenant_.Data());
+    std::ofstream(outside) << R"({"marker_type": "video", "delay": 333})";
+    fs::remove(file);
+    fs::create_symlink(outside, file);
+    const auto refused = marker();
+    EXPECT_EQ(refused["error_code"], 404) << refused.dump();
+}
+
+// A handler that cannot keep what it was asked to keep says so with 503 and when to retry.
+TEST(RequestLogReplies, AnUnavailableDatabaseIs503WithRetryAfter) {
+    server::RequestLog log({}, "/account");
+    httplib::Server http;
+    log.Install(http);
+    http.Get("/scan", [](const httplib::Request&, httplib::Response&) {
+        throw server::ServiceUnavailable("records cannot be written: could not connect");
+    });
+    const int port = http.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { http.listen_after_bind(); });
+    while (!http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    httplib::Client client("127.0.0.1", port);
+    const auto reply = client.Get("/scan");
+    http.stop();
+    serving.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 503);
+    EXPECT_EQ(reply->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(reply->body.find("could not connect"), std::string::npos);
 }
 
 TEST_F(OperationsTest, TheSettingsItPrintsAreOnesTheAppAccepts) {

@@ -2,6 +2,8 @@
 // same schema version. PostgreSQL runs as a server of the test's own (tests/support).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -99,9 +101,9 @@ TEST_P(RecordStoreTest, ASessionOpenedThroughOneHandleIsRenewedThroughAnother) {
     EXPECT_NE(std::get<std::string>(rows[0][0]), session);
 }
 
-// Every scan queued from many handler threads, with its dashboard count, once the store has
-// ended as a stopping server ends it: nothing waits in memory then.
-TEST_P(RecordStoreTest, QueuedScansAreAllWrittenWithTheirCountsWhenTheStoreEnds) {
+// Scans from many handler threads at once, group-committed: each call returns with its row
+// and its dashboard count kept, so a reopened database holds every one.
+TEST_P(RecordStoreTest, GroupCommittedScansAreKeptWhenTheirCallReturns) {
     const std::string location = Fresh();
     constexpr int kThreads = 8;
     constexpr int kScansEach = 150;
@@ -112,29 +114,74 @@ TEST_P(RecordStoreTest, QueuedScansAreAllWrittenWithTheirCountsWhenTheStoreEnds)
         for (int t = 0; t < kThreads; ++t) {
             handlers.emplace_back([&records, t] {
                 for (int i = 0; i < kScansEach; ++i) {
-                    records.RecordSoon(RecordKind::Scan,
-                                       {{"marker_name", "page_a"},
-                                        {"ud_id", std::to_string(t) + "-" + std::to_string(i)}});
+                    records.RecordInGroup(RecordKind::Scan,
+                                          {{"marker_name", "page_a"},
+                                           {"ud_id", std::to_string(t) + "-" + std::to_string(i)}});
                 }
             });
         }
         for (std::thread& handler : handlers) {
             handler.join();
         }
-        // A reader sees queued rows at once.
-        records.RecordSoon(RecordKind::Scan, {{"marker_name", "page_b"}, {"ud_id", "last"}});
-        EXPECT_EQ(records.Recorded(RecordKind::Scan).back().values["ud_id"], "last");
-        records.RecordSoon(RecordKind::Scan, {{"marker_name", "page_b"}, {"ud_id", "at the end"}});
+        records.RecordInGroup(RecordKind::Scan, {{"marker_name", "page_b"}, {"ud_id", "last"}});
+        // Another handle on the same database sees it at once: it is committed.
+        auto reader = Open(location);
+        EXPECT_EQ(server::RecordStore(*reader).Recorded(RecordKind::Scan).back().values["ud_id"],
+                  "last");
     }
     auto again = Open(location);
     const auto scans = server::RecordStore(*again).Recorded(RecordKind::Scan);
-    ASSERT_EQ(scans.size(), static_cast<std::size_t>(kThreads * kScansEach + 2));
-    EXPECT_EQ(scans.back().values["ud_id"], "at the end");
+    ASSERT_EQ(scans.size(), static_cast<std::size_t>(kThreads * kScansEach + 1));
     std::int64_t counted = 0;
     for (const auto& row : again->Query("SELECT n FROM rollup_daily WHERE event = 'scan'")) {
         counted += std::get<std::int64_t>(row.at(0));
     }
-    EXPECT_EQ(counted, kThreads * kScansEach + 2);
+    EXPECT_EQ(counted, kThreads * kScansEach + 1);
+}
+
+// A database that fails while `down` is set, as one does in an outage.
+class FlakyDatabase final : public Database {
+  public:
+    explicit FlakyDatabase(std::unique_ptr<Database> real) : real_(std::move(real)) {}
+    std::vector<server::SqlRow> Query(const std::string& sql,
+                                      const std::vector<server::SqlValue>& values) override {
+        Check();
+        return real_->Query(sql, values);
+    }
+    server::SqlEngine Engine() const override { return real_->Engine(); }
+    void Exclusively(const std::function<void(server::SqlRunner&)>& work) override {
+        Check();
+        real_->Exclusively(work);
+    }
+    void InOneTransaction(const std::function<void(server::SqlRunner&)>& work) override {
+        Check();
+        real_->InOneTransaction(work);
+    }
+    std::atomic<bool> down{false};
+
+  private:
+    void Check() const {
+        if (down)
+            throw std::runtime_error("could not connect to server");
+    }
+    std::unique_ptr<Database> real_;
+};
+
+// While the database is down no scan or lead is acknowledged: each call throws the
+// unavailable error the server answers 503 with; once it is back they are kept again.
+TEST_P(RecordStoreTest, NothingIsAcknowledgedWhileTheDatabaseIsDown) {
+    FlakyDatabase database(Open(Fresh()));
+    server::RecordStore records(database);
+    database.down = true;
+    EXPECT_THROW(records.RecordInGroup(RecordKind::Scan, {{"ud_id", "lost"}}),
+                 server::ServiceUnavailable);
+    EXPECT_THROW(records.Record(RecordKind::Action, {{"email", "a@b.c"}}),
+                 server::ServiceUnavailable);
+    database.down = false;
+    records.RecordInGroup(RecordKind::Scan, {{"ud_id", "kept"}});
+    const auto scans = records.Recorded(RecordKind::Scan);
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0].values["ud_id"], "kept");
 }
 
 TEST_P(RecordStoreTest, MigrationsRunOnceAndKeepWhatWasRecorded) {

@@ -1,0 +1,117 @@
+// The front door every HTTPS host of the content server stands behind: a request whose body
+// could be read two ways is refused and its connection closed, so nothing sent after it is
+// served; a classroom behind one address is served; idle and dripping sockets from many
+// addresses hold no worker a reader needs.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/net/guarded_tls_server.h"
+#include "tests/server/raw_tls.h"
+#include "tests/server/server_fixture.h"
+#include "tests/support/tls_test_server.h"
+
+namespace server_test {
+namespace {
+
+constexpr const char* kSmuggled = "GET /generate_204 HTTP/1.1\r\nHost: x\r\n\r\n";
+
+struct FramingCase {
+    const char* name;
+    std::string head;  // the smuggled request follows it
+    const char* status_line;
+};
+
+class FrontDoor : public ServerTest {};
+
+TEST_F(FrontDoor, ARefusedOrMalformedRequestClosesItsConnectionAndNothingAfterItIsServed) {
+    const std::string smuggled = kSmuggled;
+    const std::vector<FramingCase> cases = {
+        {"chunked body",
+         "POST /push/v1/send HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 413"},
+        {"GET whose body is a request",
+         "GET /generate_204 HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             std::to_string(smuggled.size()) + "\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"HEAD with a body",
+         "HEAD /generate_204 HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             std::to_string(smuggled.size()) + "\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"two different lengths",
+         "POST /push/v1/send HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: " +
+             std::to_string(smuggled.size()) + "\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"a length that is not a number",
+         "POST /push/v1/send HTTP/1.1\r\nHost: x\r\nContent-Length: 1e2\r\n\r\n", "HTTP/1.1 400"},
+        {"body past the limit",
+         "POST /push/v1/send HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n",
+         "HTTP/1.1 413"},
+        {"malformed request line", "NOT A REQUEST\r\n\r\n", "HTTP/1.1 400"},
+    };
+    for (const FramingCase& framing : cases) {
+        SCOPED_TRACE(framing.name);
+        RawTls tls("127.0.0.1", Server().ContentPort());
+        ASSERT_TRUE(tls.Connected());
+        ASSERT_TRUE(tls.Send(framing.head + smuggled));
+        bool timed_out = false;
+        const std::string replies = tls.ReadUntilClosed(5, &timed_out);
+        EXPECT_FALSE(timed_out) << "the connection stayed open";
+        EXPECT_EQ(replies.rfind(framing.status_line, 0), 0u) << replies;
+        EXPECT_EQ(RepliesIn(replies), 1) << replies;
+    }
+}
+
+TEST_F(FrontDoor, PipelinedRequestsOnAKeptAliveConnectionAreEachAnswered) {
+    RawTls tls("127.0.0.1", Server().ContentPort());
+    ASSERT_TRUE(tls.Connected());
+    ASSERT_TRUE(tls.Send(std::string(kSmuggled) + kSmuggled +
+                         "GET /generate_204 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    bool timed_out = false;
+    const std::string replies = tls.ReadUntilClosed(5, &timed_out);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(RepliesIn(replies), 3) << replies;
+    EXPECT_EQ(replies.find("HTTP/1.1 4"), std::string::npos) << replies;
+}
+
+// A classroom of readers behind one school address, each on a connection it keeps open.
+TEST_F(FrontDoor, TwoHundredReadersFromOneAddressAreAllServed) {
+    std::vector<std::unique_ptr<httplib::SSLClient>> readers;
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        readers.push_back(Content());
+        readers.back()->set_keep_alive(true);
+        const auto reply = readers.back()->Get("/generate_204");
+        answered += reply && reply->status == 204 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 200);
+}
+
+// More sockets than the workers, from 200 addresses, that start a handshake and never end
+// it: a reader from elsewhere is answered while they are open.
+TEST_F(FrontDoor, DrippingSocketsFromManyAddressesLeaveReadersServed) {
+    std::vector<int> dripping;
+    for (int host = 1; host <= 200; ++host) {
+        const std::string address = "127.0.1." + std::to_string(host);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = test_support::ConnectFrom(address.c_str(), Server().ContentPort());
+            if (fd >= 0 && send(fd, "\x16", 1, MSG_NOSIGNAL) == 1)
+                dripping.push_back(fd);
+        }
+    }
+    ASSERT_EQ(dripping.size(), 600u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto reader = Content();
+    reader->set_read_timeout(2);
+    const auto reply = reader->Get("/generate_204");
+    ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+    EXPECT_EQ(reply->status, 204);
+    for (const int fd : dripping)
+        close(fd);
+}
+
+}  // namespace
+}  // namespace server_test

@@ -64,34 +64,6 @@ std::vector<Descriptor> SeedCentres(const std::vector<std::uint32_t>& members,
     return centres;
 }
 
-// The nearest of among[from .. to) to `d`, when within `max_distance` bits and clearly nearer
-// than the second nearest (best < ratio * second).
-std::optional<std::size_t> ClearlyNearest(const Descriptor& d, const std::vector<Descriptor>& among,
-                                          std::size_t from, std::size_t to, int max_distance,
-                                          float ratio) {
-    int best = std::numeric_limits<int>::max();
-    int second = std::numeric_limits<int>::max();
-    std::size_t best_at = from;
-    for (std::size_t i = from; i < to; ++i) {
-        const int distance = HammingDistance(d, among[i]);
-        if (distance < second) {
-            if (distance < best) {
-                second = best;
-                best = distance;
-                best_at = i;
-            } else {
-                second = distance;
-            }
-        }
-    }
-    if (best > max_distance)
-        return std::nullopt;
-    if (second != std::numeric_limits<int>::max() &&
-        static_cast<float>(best) >= ratio * static_cast<float>(second))
-        return std::nullopt;
-    return best_at;
-}
-
 std::size_t Nearest(const Descriptor& d, const std::vector<Descriptor>& centres) {
     std::size_t best = 0;
     int best_distance = std::numeric_limits<int>::max();
@@ -144,6 +116,31 @@ std::vector<Descriptor> Majorities(const std::vector<std::uint32_t>& members,
 }
 
 }  // namespace
+
+std::optional<std::size_t> ClearlyNearest(const Descriptor& d, std::span<const Descriptor> among,
+                                          int max_distance, float ratio) {
+    int best = std::numeric_limits<int>::max();
+    int second = std::numeric_limits<int>::max();
+    std::size_t best_at = 0;
+    for (std::size_t i = 0; i < among.size(); ++i) {
+        const int distance = HammingDistance(d, among[i]);
+        if (distance < second) {
+            if (distance < best) {
+                second = best;
+                best = distance;
+                best_at = i;
+            } else {
+                second = distance;
+            }
+        }
+    }
+    if (best > max_distance)
+        return std::nullopt;
+    if (second != std::numeric_limits<int>::max() &&
+        static_cast<float>(best) >= ratio * static_cast<float>(second))
+        return std::nullopt;
+    return best_at;
+}
 
 int HammingDistance(const Descriptor& a, const Descriptor& b) {
     int distance = 0;
@@ -545,29 +542,34 @@ std::span<const Descriptor> WordIndex::DescriptorsOf(int page) const {
     return pages_.at(static_cast<std::size_t>(page)).descriptors;
 }
 
-FrameWords WordIndex::Prepare(std::vector<Descriptor> descriptors,
-                              std::vector<PointShape> shapes) const {
+FrameWords PrepareFrame(const Vocabulary& vocabulary, std::vector<Descriptor> descriptors,
+                        std::vector<PointShape> shapes) {
     if (shapes.size() != descriptors.size())
         throw std::invalid_argument("a frame's descriptors and shapes must pair up");
     FrameWords frame;
     frame.descriptors = std::move(descriptors);
     frame.shapes = std::move(shapes);
-    frame.words = vocabulary_->WordsOf(frame.descriptors);
+    frame.words = vocabulary.WordsOf(frame.descriptors);
     frame.by_neighbourhood.resize(frame.words.size());
     for (std::uint32_t i = 0; i < frame.by_neighbourhood.size(); ++i)
         frame.by_neighbourhood[i] = i;
     const auto neighbourhood = [&](std::uint32_t i) {
-        return vocabulary_->NeighbourhoodOf(frame.words[i]);
+        return vocabulary.NeighbourhoodOf(frame.words[i]);
     };
     std::stable_sort(
         frame.by_neighbourhood.begin(), frame.by_neighbourhood.end(),
         [&](std::uint32_t a, std::uint32_t b) { return neighbourhood(a) < neighbourhood(b); });
-    frame.group_start.assign(std::size_t{vocabulary_->NeighbourhoodCount()} + 1, 0);
+    frame.group_start.assign(std::size_t{vocabulary.NeighbourhoodCount()} + 1, 0);
     for (const std::uint32_t i : frame.by_neighbourhood)
         ++frame.group_start[std::size_t{neighbourhood(i)} + 1];
     for (std::size_t n = 1; n < frame.group_start.size(); ++n)
         frame.group_start[n] += frame.group_start[n - 1];
     return frame;
+}
+
+FrameWords WordIndex::Prepare(std::vector<Descriptor> descriptors,
+                              std::vector<PointShape> shapes) const {
+    return PrepareFrame(*vocabulary_, std::move(descriptors), std::move(shapes));
 }
 
 std::vector<WordCandidate> WordIndex::Candidates(const FrameWords& frame, int count) const {
@@ -627,23 +629,9 @@ std::vector<WordMatch> WordIndex::Match(int page, const FrameWords& frame, int m
                                         float ratio) const {
     RequireFinished(true);
     const CompactFeatures& own = pages_.at(static_cast<std::size_t>(page));
-    std::vector<WordMatch> matches;
-    const std::size_t count = own.neighbourhoods.size();
-    for (std::size_t p = 0; p < count;) {
-        const std::uint16_t here = own.neighbourhoods[p];
-        std::size_t end = p;
-        while (end < count && own.neighbourhoods[end] == here)
-            ++end;
-        for (std::uint32_t g = frame.group_start[here]; g < frame.group_start[here + 1u]; ++g) {
-            const std::uint32_t f = frame.by_neighbourhood[g];
-            const auto point =
-                ClearlyNearest(frame.descriptors[f], own.descriptors, p, end, max_distance, ratio);
-            if (point)
-                matches.push_back({static_cast<int>(f), static_cast<int>(*point)});
-        }
-        p = end;
-    }
-    return matches;
+    return MatchWithinNeighbourhoods(
+        own.descriptors, [&](std::size_t i) { return own.neighbourhoods[i]; }, frame, max_distance,
+        ratio);
 }
 
 std::vector<WordMatch> WordIndex::MatchAll(int page, const FrameWords& frame, int max_distance,
@@ -652,8 +640,8 @@ std::vector<WordMatch> WordIndex::MatchAll(int page, const FrameWords& frame, in
     const CompactFeatures& own = pages_.at(static_cast<std::size_t>(page));
     std::vector<WordMatch> matches;
     for (std::size_t f = 0; f < frame.descriptors.size(); ++f) {
-        const auto point = ClearlyNearest(frame.descriptors[f], own.descriptors, 0,
-                                          own.descriptors.size(), max_distance, ratio);
+        const auto point =
+            ClearlyNearest(frame.descriptors[f], own.descriptors, max_distance, ratio);
         if (point)
             matches.push_back({static_cast<int>(f), static_cast<int>(*point)});
     }

@@ -128,6 +128,21 @@ struct WordMatch {
     int page_point = 0;
 };
 
+// The frame's words, grouped by neighbourhood of the vocabulary's tree.
+FrameWords PrepareFrame(const Vocabulary& vocabulary, std::vector<Descriptor> descriptors,
+                        std::vector<PointShape> shapes);
+// Each frame descriptor's nearest among a page's descriptors of its own neighbourhood (the
+// page's kept in neighbourhood order, `neighbourhood_of(i)` naming the i-th's), kept when
+// within `max_distance` bits and clearly nearer than the second nearest (best < ratio *
+// second).
+template <typename NeighbourhoodOf>
+std::vector<WordMatch> MatchWithinNeighbourhoods(std::span<const Descriptor> page,
+                                                 NeighbourhoodOf neighbourhood_of,
+                                                 const FrameWords& frame, int max_distance,
+                                                 float ratio);
+std::optional<std::size_t> ClearlyNearest(const Descriptor& d, std::span<const Descriptor> among,
+                                          int max_distance, float ratio);
+
 // The matches that agree on how the page is turned and scaled in the frame (the largest
 // cluster of orientation and size differences), which a view of the page shares and chance
 // matches do not; what is left goes to a homography with far fewer outliers.
@@ -198,5 +213,29 @@ class WordIndex {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> grouped_points_;  // page, point
     bool finished_ = false;
 };
+
+template <typename NeighbourhoodOf>
+std::vector<WordMatch> MatchWithinNeighbourhoods(std::span<const Descriptor> page,
+                                                 NeighbourhoodOf neighbourhood_of,
+                                                 const FrameWords& frame, int max_distance,
+                                                 float ratio) {
+    std::vector<WordMatch> matches;
+    const std::size_t count = page.size();
+    for (std::size_t p = 0; p < count;) {
+        const std::uint16_t here = neighbourhood_of(p);
+        std::size_t end = p;
+        while (end < count && neighbourhood_of(end) == here)
+            ++end;
+        for (std::uint32_t g = frame.group_start[here]; g < frame.group_start[here + 1u]; ++g) {
+            const std::uint32_t f = frame.by_neighbourhood[g];
+            const auto point =
+                ClearlyNearest(frame.descriptors[f], page.subspan(p, end - p), max_distance, ratio);
+            if (point)
+                matches.push_back({static_cast<int>(f), static_cast<int>(p + *point)});
+        }
+        p = end;
+    }
+    return matches;
+}
 
 }  // namespace vision

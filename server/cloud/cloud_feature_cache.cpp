@@ -69,7 +69,8 @@ class Reader {
         if ((bytes_.size() - at_) / sizeof(T) < count)
             return false;
         values.resize(count);
-        std::memcpy(values.data(), bytes_.data() + at_, count * sizeof(T));
+        if (count > 0)  // an empty vector's data may be null
+            std::memcpy(values.data(), bytes_.data() + at_, count * sizeof(T));
         at_ += count * sizeof(T);
         return true;
     }

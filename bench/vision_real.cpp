@@ -1,0 +1,461 @@
+// The page detector on real printed pages (Debian's PDF manuals, scripts/make-real-pages),
+// beside a plain OpenCV baseline in the same run, on the same views, with the same feature
+// budget (1,000 per page, 2,000 per frame), each detection on one core:
+//
+//   RealRecall/<pages>/<width>   counters per condition and page-area bucket: recall (right
+//                                page, every corner within 10 px), ours and the baseline's;
+//                                wrong pages; corner error median and p95 of found pages.
+//                                The full table is printed to stderr.
+//   RealHeldOut/<pages>/<width>  counters: views of held-out pages (same books, not in the
+//                                database) reported as some page, ours and the baseline's.
+//
+// Conditions: clean (upright within 10 degrees, tilt within 15), rotation (any in-plane
+// turn), blur (motion 5-13 px or defocus sigma 1-2.5), tilt (35-60 degrees), occlusion (a
+// hand over 15-30% of the page), light (falloff, glare, colour cast, low light with noise);
+// all but clean at any in-plane turn, all JPEG-compressed at quality 60-90 on a desk
+// background. Views of a database page are spread over all its pages, not one.
+//
+// The baseline: ORB, brute-force Hamming matching over all pages' descriptors (an LSH index
+// over 100 pages), ratio 0.8, the 4 pages with most votes verified by RANSAC homography with
+// 15 agreeing points and a plausible quad.
+//
+// LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
+// folder, keeps the first view of each cell there as a PNG. The pages are made on
+// first use into build/real-pages (LUMORA_REAL_PAGES sets another folder).
+// Run the release build: build/release/bench/bench_vision_real.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numbers>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+
+#include "tools/feed/camera_effects.h"
+#include "tools/feed/feed_renderer.h"
+#include "tools/feed/real_pages.h"
+#include "vision/page_detector.h"
+
+namespace {
+
+using lumora::feed::CameraEffects;
+using lumora::feed::FeedRenderer;
+using lumora::feed::FeedScript;
+using lumora::feed::PageKey;
+using lumora::feed::RealPage;
+
+constexpr int kPageFeatures = 1000;
+constexpr int kFrameFeatures = 2000;
+
+std::filesystem::path Cache() {
+    const char* set = std::getenv("LUMORA_REAL_PAGES");
+    return set ? std::filesystem::path(set)
+               : std::filesystem::path(LUMORA_SOURCE_DIR) / "build" / "real-pages";
+}
+
+int ViewsPerBucket() {
+    const char* set = std::getenv("LUMORA_VIEWS");
+    return set ? std::max(1, std::atoi(set)) : 40;
+}
+
+// Database pages as the detector holds them (the 512 px pictures), and sharper pictures of
+// the same pages to render views from (paper is sharper than any stored picture).
+struct RealDatabase {
+    std::vector<RealPage> pages;
+    std::vector<RealPage> held_out;
+    std::map<std::string, std::filesystem::path> sharp;  // by page id, 1,024 px
+    std::vector<cv::Mat> grey;
+    std::vector<vision::PageFeatures> features;
+    std::vector<vision::DetectorPage> detector;
+    vision::PageIndex index;
+};
+
+const RealDatabase& Database(int count) {
+    static std::map<int, std::unique_ptr<RealDatabase>> made;
+    auto& db = made[count];
+    if (db)
+        return *db;
+    db = std::make_unique<RealDatabase>();
+    auto set = lumora::feed::ReadRealPages(LUMORA_SOURCE_DIR, Cache(), "bench", 512, count);
+    auto sharp = lumora::feed::ReadRealPages(LUMORA_SOURCE_DIR, Cache(), "bench", 1024, -1, false);
+    if (!set.error.empty() || !sharp.error.empty()) {
+        std::fprintf(stderr, "bench_vision_real: %s%s\n", set.error.c_str(), sharp.error.c_str());
+        std::exit(1);
+    }
+    for (auto* list : {&sharp.database, &sharp.held_out})
+        for (auto& page : *list)
+            db->sharp[page.id] = page.file;
+    db->pages = std::move(set.database);
+    db->held_out = std::move(set.held_out);
+    for (const auto& page : db->pages) {
+        cv::Mat grey;
+        cv::cvtColor(page.picture, grey, cv::COLOR_BGR2GRAY);
+        db->grey.push_back(grey);
+        db->features.push_back(vision::ExtractPageFeatures(grey, kPageFeatures));
+    }
+    std::vector<const vision::PageFeatures*> pointers;
+    for (std::size_t i = 0; i < db->pages.size(); ++i) {
+        vision::TargetModel model;
+        model.picture = db->grey[i].size();
+        model.width = static_cast<float>(db->pages[i].width_cm);
+        model.height = static_cast<float>(db->pages[i].height_cm);
+        db->detector.push_back({&db->features[i], model});
+        pointers.push_back(&db->features[i]);
+    }
+    db->index.Build(pointers);
+    return *db;
+}
+
+vision::Camera CameraOf(int width, int height) {
+    const double fy = 0.5 * height / std::tan(std::numbers::pi / 6);
+    return {cv::Matx33d(fy, 0, 0.5 * width, 0, fy, 0.5 * height, 0, 0, 1), {}};
+}
+
+// The baseline: every frame on its own, against every page.
+class Baseline {
+  public:
+    explicit Baseline(const RealDatabase& db) : db_(db), orb_(cv::ORB::create(kPageFeatures)) {
+        std::vector<cv::Mat> rows;
+        for (std::size_t p = 0; p < db.grey.size(); ++p) {
+            std::vector<cv::KeyPoint> keypoints;
+            cv::Mat descriptors;
+            orb_->detectAndCompute(db.grey[p], cv::noArray(), keypoints, descriptors);
+            for (const auto& k : keypoints)
+                owners_.push_back({static_cast<int>(p), k.pt});
+            rows.push_back(descriptors);
+        }
+        cv::vconcat(rows, stacked_);
+        if (db.grey.size() > 100)
+            matcher_ = cv::makePtr<cv::FlannBasedMatcher>(
+                cv::makePtr<cv::flann::LshIndexParams>(12, 20, 2));
+        else
+            matcher_ = cv::makePtr<cv::BFMatcher>(cv::NORM_HAMMING);
+        matcher_->add(stacked_);
+        matcher_->train();
+        orb_->setMaxFeatures(kFrameFeatures);
+    }
+    std::map<int, vision::Corners> Detect(const cv::Mat& grey) const {
+        std::map<int, vision::Corners> found;
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors;
+        orb_->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
+        if (descriptors.empty())
+            return found;
+        std::vector<std::vector<cv::DMatch>> knn;
+        matcher_->knnMatch(descriptors, knn, 2);
+        std::map<int, std::pair<std::vector<cv::Point2f>, std::vector<cv::Point2f>>> votes;
+        for (const auto& pair : knn) {
+            if (pair.size() == 2 && pair[0].distance < 0.8f * pair[1].distance) {
+                const Owner& o = owners_[static_cast<std::size_t>(pair[0].trainIdx)];
+                votes[o.page].first.push_back(o.point);
+                votes[o.page].second.push_back(
+                    keypoints[static_cast<std::size_t>(pair[0].queryIdx)].pt);
+            }
+        }
+        std::vector<std::pair<std::size_t, int>> ranked;
+        for (const auto& [page, points] : votes)
+            ranked.push_back({points.first.size(), page});
+        std::sort(ranked.rbegin(), ranked.rend());
+        for (std::size_t r = 0; r < std::min<std::size_t>(4, ranked.size()); ++r) {
+            const auto& [from, to] = votes[ranked[r].second];
+            if (from.size() < 15)
+                continue;
+            std::vector<unsigned char> inliers;
+            const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 4.0, inliers);
+            if (h.empty() || std::count(inliers.begin(), inliers.end(), 1) < 15)
+                continue;
+            const cv::Size size = db_.grey[static_cast<std::size_t>(ranked[r].second)].size();
+            std::vector<cv::Point2f> corners = {
+                {0, 0},
+                {static_cast<float>(size.width), 0},
+                {static_cast<float>(size.width), static_cast<float>(size.height)},
+                {0, static_cast<float>(size.height)}};
+            cv::perspectiveTransform(corners, corners, h);
+            vision::Corners quad{};
+            std::copy(corners.begin(), corners.end(), quad.begin());
+            if (vision::IsPlausibleQuad(quad, grey.size()))
+                found[ranked[r].second] = quad;
+        }
+        return found;
+    }
+
+  private:
+    struct Owner {
+        int page;
+        cv::Point2f point;
+    };
+    const RealDatabase& db_;
+    cv::Ptr<cv::ORB> orb_;
+    std::vector<Owner> owners_;
+    cv::Mat stacked_;
+    cv::Ptr<cv::DescriptorMatcher> matcher_;
+};
+
+enum class Condition { Clean, Rotation, Blur, Tilt, Occlusion, Light };
+constexpr std::array kConditions = {Condition::Clean, Condition::Rotation,  Condition::Blur,
+                                    Condition::Tilt,  Condition::Occlusion, Condition::Light};
+const char* NameOf(Condition c) {
+    constexpr std::array names = {"clean", "rotation", "blur", "tilt", "occlusion", "light"};
+    return names[static_cast<std::size_t>(c)];
+}
+
+struct View {
+    cv::Mat grey;
+    std::optional<vision::Corners> truth;  // the page's corners when wholly rendered
+};
+
+// The share of the frame the page's quad covers.
+double Covered(const FeedRenderer& renderer, const lumora::feed::FeedPage& page, cv::Size frame,
+               vision::Corners* quad_out) {
+    const auto h = renderer.PageHomography(page, 0);
+    if (!h)
+        return 0;
+    const auto w = static_cast<double>(page.picture.cols);
+    const auto ht = static_cast<double>(page.picture.rows);
+    std::vector<cv::Point2d> quad = {{0, 0}, {w, 0}, {w, ht}, {0, ht}};
+    cv::perspectiveTransform(quad, quad, *h);
+    if (quad_out)
+        for (std::size_t i = 0; i < 4; ++i)
+            (*quad_out)[i] = cv::Point2f(quad[i]);
+    return std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))) /
+           frame.area();
+}
+
+// A view of `page` under `condition`, its quad covering `area` of the frame, anywhere the
+// page fits, on a desk of its own.
+View MakeView(const RealPage& page, const cv::Mat& sharp, Condition condition, double area,
+              std::mt19937& rng, int width, int height) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_real_distribution<double> any(-180, 180);
+    const auto between = [&](double a, double b) { return a + (b - a) * 0.5 * (1 + unit(rng)); };
+    // A page larger than a quarter of a landscape frame fits only turned on its side.
+    const bool side_on = area > 0.3;
+    PageKey key;
+    FeedScript script;
+    script.width = width;
+    script.height = height;
+    script.seconds = 0.1;
+    lumora::feed::FeedPage feed;
+    feed.name = page.id;
+    feed.picture = sharp;
+    feed.width = page.width_cm;
+    feed.height = page.height_cm;
+    const double fy = 0.5 * height / std::tan(std::numbers::pi / 6);
+    const double longest = std::max(page.width_cm, page.height_cm);
+    vision::Corners quad{};
+    // Only its camera serves here: PageHomography looks at the page it is given.
+    script.pages = {feed};
+    const FeedRenderer placing(script);
+    // Poses are drawn again until the page is wholly in view (a few tries at most).
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const double small_tilt = condition == Condition::Clean ? 15 : 20;
+        key.yaw = small_tilt * unit(rng);
+        key.pitch = small_tilt * unit(rng);
+        const double turn = side_on ? (area > 0.6 ? 4 : 15) : 180;
+        key.roll = (side_on ? (unit(rng) < 0 ? 90 : -90) : 0) +
+                   (condition == Condition::Clean ? std::min(10.0, turn) : turn) * unit(rng);
+        if (condition == Condition::Tilt) {
+            const double tilt = between(35, 60);
+            const double direction = any(rng) * std::numbers::pi / 180;
+            key.yaw = tilt * std::cos(direction);
+            key.pitch = tilt * std::sin(direction);
+        }
+        if (area > 0.6) {
+            key.yaw *= 0.3;
+            key.pitch *= 0.3;
+        }
+        const double across = unit(rng);
+        const double down = unit(rng);
+        const auto place = [&](double z) {
+            key.z = z;
+            key.x = across * std::max(0.0, 0.5 * width / fy * z - 0.6 * longest);
+            key.y = down * std::max(0.0, 0.5 * height / fy * z - 0.6 * longest);
+            PageKey end = key;
+            end.t = 1;
+            feed.keys = {key, end};
+        };
+        place(std::sqrt(page.width_cm * page.height_cm * fy * fy / (area * width * height)));
+        for (int round = 0; round < 3; ++round) {
+            const double covered = Covered(placing, feed, {width, height}, nullptr);
+            if (covered > 0)
+                place(key.z * std::sqrt(covered / area));
+        }
+        Covered(placing, feed, {width, height}, &quad);
+        if (vision::VisibleFraction(quad, {width, height}) > 0.999)
+            break;
+    }
+    script.seed = static_cast<std::uint32_t>(rng());
+    script.pages = {feed};
+    if (condition == Condition::Blur && unit(rng) < 0) {
+        script.effects.blur.push_back({{0, 1}, static_cast<int>(between(5, 13.99)), any(rng)});
+    }
+    const FeedRenderer renderer(script);
+    auto frame = renderer.Render(0);
+    CameraEffects fx;
+    fx.jpeg_quality = static_cast<int>(between(60, 90));
+    if (condition == Condition::Blur && script.effects.blur.empty())
+        fx.defocus = between(1, 2.5);
+    if (condition == Condition::Occlusion) {
+        fx.hand = between(0.15, 0.30);
+        fx.hand_angle = any(rng);
+    }
+    if (condition == Condition::Light) {
+        fx.falloff = between(0.3, 0.6);
+        fx.falloff_angle = any(rng);
+        fx.glare = between(0.3, 0.8);
+        fx.glare_at = {between(0.2, 0.8), between(0.2, 0.8)};
+        fx.cast = {between(0.75, 1.2), between(0.85, 1.1), between(0.75, 1.2)};
+        fx.dim = between(0.4, 1.0);
+        fx.noise = 4 + 6 * (1 - fx.dim) / 0.6;
+    }
+    lumora::feed::ApplyCameraEffects(frame.image, fx, quad, script.seed);
+    View view;
+    cv::cvtColor(frame.image, view.grey, cv::COLOR_BGR2GRAY);
+    if (vision::VisibleFraction(quad, {width, height}) > 0.999)
+        view.truth = quad;
+    return view;
+}
+
+double WorstCorner(const vision::Corners& found, const vision::Corners& truth) {
+    double worst = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        worst = std::max(worst, static_cast<double>(cv::norm(found[i] - truth[i])));
+    return worst;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+cv::Mat SharpOf(const RealDatabase& db, const RealPage& page) {
+    const auto it = db.sharp.find(page.id);
+    const cv::Mat sharp =
+        it != db.sharp.end() ? cv::imread(it->second.string(), cv::IMREAD_COLOR) : cv::Mat();
+    return sharp.empty() ? page.picture : sharp;
+}
+
+constexpr std::array kAreas = {0.05, 0.08, 0.10, 0.25, 0.50, 0.80};
+
+void RealRecall(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = width == 1280 ? 720 : 480;
+    const RealDatabase& db = Database(count);
+    const Baseline baseline(db);
+    const auto camera = CameraOf(width, height);
+    const int views = ViewsPerBucket();
+    cv::setNumThreads(1);
+    for (auto _ : state) {
+        std::fprintf(stderr, "\n%d pages, %dx%d, %d views per cell: recall ours / baseline\n",
+                     count, width, height, views);
+        std::fprintf(stderr, "%-10s", "condition");
+        for (const double area : kAreas)
+            std::fprintf(stderr, " %10d%%", static_cast<int>(area * 100));
+        std::fprintf(stderr, "  wrong  corner med/p95 px\n");
+        std::mt19937 rng(11);
+        int next_page = 0;
+        for (const Condition condition : kConditions) {
+            std::fprintf(stderr, "%-10s", NameOf(condition));
+            int wrong = 0;
+            int base_wrong = 0;
+            std::vector<double> errors;
+            for (const double area : kAreas) {
+                int ours = 0;
+                int base = 0;
+                int shown = 0;
+                for (int v = 0; v < views; ++v) {
+                    const int page = next_page++ % count;
+                    const RealPage& real = db.pages[static_cast<std::size_t>(page)];
+                    const View view =
+                        MakeView(real, SharpOf(db, real), condition, area, rng, width, height);
+                    if (!view.truth)
+                        continue;
+                    if (v == 0 && std::getenv("LUMORA_DUMP_VIEWS"))
+                        cv::imwrite(std::string(std::getenv("LUMORA_DUMP_VIEWS")) + "/" +
+                                        NameOf(condition) + std::to_string(int(area * 100)) + "_" +
+                                        std::to_string(width) + ".png",
+                                    view.grey);
+                    ++shown;
+                    for (const auto& d :
+                         vision::DetectPages(view.grey, db.index, db.detector, camera, {})) {
+                        if (d.page != page) {
+                            ++wrong;
+                            continue;
+                        }
+                        const double error = WorstCorner(d.fit.corners, *view.truth);
+                        ours += error <= 10;
+                        if (error <= 10)
+                            errors.push_back(error);
+                    }
+                    for (const auto& [p, quad] : baseline.Detect(view.grey)) {
+                        base_wrong += p != page;
+                        base += p == page && WorstCorner(quad, *view.truth) <= 10;
+                    }
+                }
+                const double r = shown ? static_cast<double>(ours) / shown : -1;
+                const double b = shown ? static_cast<double>(base) / shown : -1;
+                const std::string cell =
+                    std::string(NameOf(condition)) + std::to_string(static_cast<int>(area * 100));
+                state.counters[cell + "_ours"] = r;
+                state.counters[cell + "_base"] = b;
+                std::fprintf(stderr, " %5.2f/%5.2f", r, b);
+            }
+            state.counters[std::string(NameOf(condition)) + "_wrong"] = wrong;
+            std::fprintf(stderr, "  %d/%d  %.2f/%.2f\n", wrong, base_wrong, Percentile(errors, 0.5),
+                         Percentile(errors, 0.95));
+        }
+    }
+    cv::setNumThreads(-1);
+}
+BENCHMARK(RealRecall)
+    ->ArgNames({"pages", "width"})
+    ->ArgsProduct({{10, 1000}, {640, 1280}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void RealHeldOut(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = width == 1280 ? 720 : 480;
+    const RealDatabase& db = Database(count);
+    const Baseline baseline(db);
+    const auto camera = CameraOf(width, height);
+    cv::setNumThreads(1);
+    for (auto _ : state) {
+        std::mt19937 rng(23);
+        int ours = 0;
+        int base = 0;
+        const int views = static_cast<int>(db.held_out.size());
+        for (int v = 0; v < views; ++v) {
+            const RealPage& real = db.held_out[static_cast<std::size_t>(v)];
+            const View view = MakeView(
+                real, SharpOf(db, real),
+                kConditions[static_cast<std::size_t>(v) % kConditions.size()],
+                std::array{0.10, 0.25, 0.50}[static_cast<std::size_t>(v % 3)], rng, width, height);
+            ours += !vision::DetectPages(view.grey, db.index, db.detector, camera, {}).empty();
+            base += !baseline.Detect(view.grey).empty();
+        }
+        state.counters["views"] = views;
+        state.counters["false_ours"] = ours;
+        state.counters["false_base"] = base;
+    }
+    cv::setNumThreads(-1);
+}
+BENCHMARK(RealHeldOut)
+    ->ArgNames({"pages", "width"})
+    ->Args({1000, 640})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+BENCHMARK_MAIN();

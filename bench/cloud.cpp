@@ -46,6 +46,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/cloud_bench.h"
 #include "platform/host/cloud_query.h"
 #include "server/cloud/cloud_api.h"
 #include "server/cloud/cloud_collection.h"
@@ -74,30 +75,6 @@ int PicturedPages() {
     const char* text = std::getenv("LUMORA_CLOUD_PICTURED");
     const int pictured = text ? std::max(1, std::atoi(text)) : 10000;
     return std::min(CollectionSize(), pictured);
-}
-
-// This thread's CPU time, in milliseconds: a query's cost whatever else the machine runs.
-double ThreadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The process's resident memory ("VmRSS") or its peak ("VmHWM"), in MB, once the heap has
-// given back what it holds free.
-double ResidentMegabytes(const std::string& key) {
-    malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::atof(line.c_str() + key.size() + 1) / 1024.0;
-    }
-    return 0;
 }
 
 // The base pictures, made on first use (grey).
@@ -228,65 +205,10 @@ std::vector<vision::CompactFeatures> ComputeFeatures(BasePictures& bases, int co
     return all;
 }
 
-// Lookalike page `number`: four quarters of four pictured pages' keypoints, each moved to its
-// own quarter of the page, every descriptor with up to 6 of its bits changed.
-vision::CompactFeatures Lookalike(const std::vector<vision::CompactFeatures>& pictured,
-                                  int number) {
-    std::mt19937 rng(static_cast<std::uint32_t>(number) * 2246822519u + 3u);
-    vision::CompactFeatures page;
-    const float half_w = kPictureWidth / 2.0f;
-    const float half_h = kPictureHeight / 2.0f;
-    for (int k = 0; k < 4; ++k) {
-        const auto& from = pictured[rng() % pictured.size()];
-        const int quarter = static_cast<int>(rng() % 4);
-        const cv::Point2f shift(static_cast<float>(k % 2 - quarter % 2) * half_w,
-                                static_cast<float>(k / 2 - quarter / 2) * half_h);
-        for (std::size_t i = 0; i < from.points.size(); ++i) {
-            const cv::Point2f p = from.points[i];
-            if ((p.x >= half_w) != (quarter % 2 == 1) || (p.y >= half_h) != (quarter / 2 == 1))
-                continue;
-            vision::Descriptor d = from.descriptors[i];
-            for (int flips = static_cast<int>(rng() % 7); flips > 0; --flips) {
-                const unsigned bit = rng() % 256;
-                d[bit / 8] = static_cast<std::uint8_t>(d[bit / 8] ^ (1u << (bit % 8)));
-            }
-            page.points.push_back(p + shift);
-            page.shapes.push_back(from.shapes[i]);
-            page.descriptors.push_back(d);
-        }
-    }
-    return page;
-}
-
 std::filesystem::path IndexFolder(int pages, int pictured) {
     return std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
            ("cloud-index-" + std::to_string(pages) + "-" + std::to_string(pictured) + "-" +
             std::to_string(server::CloudCollection::kPageFeatures) + "-v2");
-}
-
-// Trains the vocabulary on the pictured pages and writes every page into the index folder,
-// the lookalikes made and written a segment at a time.
-void BuildIndex(const std::filesystem::path& folder, std::vector<vision::CompactFeatures> pictured,
-                int count) {
-    std::filesystem::remove_all(folder);
-    std::vector<const std::vector<vision::Descriptor>*> descriptors;
-    for (const auto& page : pictured)
-        descriptors.push_back(&page.descriptors);
-    const auto vocabulary = server::CloudCollection::TrainVocabulary(descriptors);
-    std::filesystem::create_directories(folder);
-    server::WriteVocabulary(folder / "vocabulary.bin", vocabulary, count);
-    const auto segment = static_cast<int>(vision::IndexSegment::kMaxPages);
-    for (int from = 0; from < count; from += segment) {
-        std::vector<vision::SegmentPage> batch;
-        for (int i = from; i < std::min(count, from + segment); ++i) {
-            batch.push_back({PageName(i),
-                             {kPictureWidth, kPictureHeight},
-                             i < static_cast<int>(pictured.size())
-                                 ? pictured[static_cast<std::size_t>(i)]
-                                 : Lookalike(pictured, i)});
-        }
-        vision::SegmentedIndex::Add(folder, *vocabulary, std::move(batch));
-    }
 }
 
 Built& Collection() {
@@ -302,13 +224,16 @@ Built& Collection() {
             if (!ReadFeatures(cache, features)) {
                 const auto start = std::chrono::steady_clock::now();
                 features = ComputeFeatures(b->bases, pictured);
-                b->features_seconds = Seconds(start);
+                b->features_seconds = cloud_bench::Seconds(start);
                 WriteFeatures(cache, features);
                 b->bases.Clear();  // the queries need only a few of them again
             }
             const auto start = std::chrono::steady_clock::now();
-            BuildIndex(folder, std::move(features), count);
-            b->build_seconds = Seconds(start);
+            cloud_bench::Pictured pictured_pages{
+                std::move(features), std::vector<cv::Size>(static_cast<std::size_t>(pictured),
+                                                           {kPictureWidth, kPictureHeight})};
+            cloud_bench::BuildIndex(folder, pictured_pages, count, PageName);
+            b->build_seconds = cloud_bench::Seconds(start);
             vocabulary = server::ReadVocabulary(folder / "vocabulary.bin");
         }
         std::vector<server::CloudPage> pages;
@@ -328,14 +253,9 @@ Built& Collection() {
 
 void AddCollectionCounters(benchmark::State& state) {
     const Built& built = Collection();
-    const double index_bytes = static_cast<double>(built.collection->IndexBytes());
-    state.counters["pages"] = built.collection->Size();
     state.counters["build_s"] = built.build_seconds;
     state.counters["features_s"] = built.features_seconds;
-    state.counters["index_mb"] = index_bytes / 1e6;
-    state.counters["page_kb"] = index_bytes / 1e3 / built.collection->Size();
-    state.counters["rss_mb"] = ResidentMegabytes("VmRSS");
-    state.counters["peak_mb"] = ResidentMegabytes("VmHWM");
+    cloud_bench::AddMemoryCounters(state, *built.collection);
 }
 
 // --- Queries -------------------------------------------------------------------------------
@@ -397,10 +317,10 @@ void RunQueries(benchmark::State& state, const std::vector<Query>& queries) {
     std::vector<double> times;
     for (auto _ : state) {
         const Query& query = queries[static_cast<std::size_t>(asked % kQueries)];
-        const double start = ThreadMilliseconds();
+        const double start = cloud_bench::ThreadMilliseconds();
         const auto match = collection.Recognise(query.frame);
         benchmark::DoNotOptimize(match);
-        times.push_back(ThreadMilliseconds() - start);
+        times.push_back(cloud_bench::ThreadMilliseconds() - start);
         if (asked < kQueries) {
             right += match && match->page->target == query.target;
             wrong += match && match->page->target != query.target;
@@ -413,9 +333,7 @@ void RunQueries(benchmark::State& state, const std::vector<Query>& queries) {
     state.counters["recall"] = counted ? static_cast<double>(right) / counted : 0;
     state.counters["wrong"] = wrong;
     state.counters["share"] = counted ? share / counted : 0;
-    std::sort(times.begin(), times.end());
-    state.counters["p95_ms"] =
-        times.empty() ? 0 : times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    state.counters["p95_ms"] = cloud_bench::Percentile(times, 0.95);
 }
 
 void BM_Recognise(benchmark::State& state) {

@@ -81,6 +81,12 @@ class ContentServer {
         // settings in place of the listening ones. "" = the listening URLs.
         std::string public_content_url{};  // e.g. "https://content.example.org/" (ends with "/")
         std::string public_share_host{};   // e.g. "https://share.example.org" (no "/" at the end)
+        // The cloud collection's index folder, which instances behind one proxy may share
+        // (a folder on a shared mount); "" = <data_dir>/cloud-features/index, the instance's own.
+        std::filesystem::path cloud_index{};
+        // Front proxies whose X-Forwarded-For names the reader: cloud recognition's per-address
+        // limit counts the address they forwarded for instead of theirs.
+        std::vector<std::string> trusted_proxies{};
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413

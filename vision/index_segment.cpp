@@ -25,7 +25,7 @@ struct IndexSegment::PageEntry {
 
 namespace {
 
-constexpr char kMagic[8] = {'L', 'M', 'S', 'E', 'G', '0', '0', '1'};
+constexpr char kMagic[8] = {'L', 'M', 'S', 'E', 'G', '0', '0', '2'};
 
 struct Header {
     char magic[8] = {};
@@ -49,7 +49,7 @@ std::vector<std::size_t> SectionBytes(const Header& h) {
             h.keypoint_count * sizeof(Descriptor),
             h.keypoint_count * sizeof(PackedPoint),
             h.keypoint_count * sizeof(PointShape),
-            h.keypoint_count * sizeof(Word),
+            h.keypoint_count * sizeof(std::uint16_t),
             bound * sizeof(std::uint32_t),
             (bound + 1) * sizeof(std::uint32_t),
             h.posting_count * sizeof(std::uint16_t),
@@ -96,7 +96,8 @@ void IndexSegment::Write(const std::filesystem::path& file, const Vocabulary& vo
     std::vector<Descriptor> descriptors;
     std::vector<PackedPoint> points;
     std::vector<PointShape> shapes;
-    std::vector<Word> words;
+    std::vector<Word> words;  // for the postings; the file keeps their neighbourhoods
+    std::vector<std::uint16_t> neighbourhoods;
     std::vector<std::uint32_t> pages_with(bound, 0);
     for (SegmentPage& page : pages) {
         CompactFeatures& f = page.features;
@@ -125,6 +126,7 @@ void IndexSegment::Write(const std::filesystem::path& file, const Vocabulary& vo
                               Packed(f.points[i].y, page.picture.height)});
             shapes.push_back(f.shapes[i]);
             words.push_back(f.words[i]);
+            neighbourhoods.push_back(vocabulary.NeighbourhoodOf(f.words[i]));
         }
         std::vector<Word> unique(f.words);
         std::sort(unique.begin(), unique.end());
@@ -160,7 +162,7 @@ void IndexSegment::Write(const std::filesystem::path& file, const Vocabulary& vo
         WriteSection(out, descriptors.data(), descriptors.size());
         WriteSection(out, points.data(), points.size());
         WriteSection(out, shapes.data(), shapes.size());
-        WriteSection(out, words.data(), words.size());
+        WriteSection(out, neighbourhoods.data(), neighbourhoods.size());
         WriteSection(out, pages_with.data(), pages_with.size());
         WriteSection(out, posting_start.data(), posting_start.size());
         WriteSection(out, posting_pages.data(), posting_pages.size());
@@ -213,7 +215,7 @@ std::optional<IndexSegment> IndexSegment::Open(const std::filesystem::path& file
     take(segment.descriptors_, header.keypoint_count);
     take(segment.points_, header.keypoint_count);
     take(segment.shapes_, header.keypoint_count);
-    take(segment.words_, header.keypoint_count);
+    take(segment.neighbourhoods_, header.keypoint_count);
     take(segment.pages_with_, word_bound);
     take(segment.posting_start_, std::size_t{word_bound} + 1);
     take(segment.posting_pages_, header.posting_count);
@@ -232,7 +234,7 @@ std::optional<IndexSegment> IndexSegment::Open(const std::filesystem::path& file
         if (segment.posting_start_[w] > segment.posting_start_[w + 1])
             return std::nullopt;
     }
-    // A damaged word is caught where it is read (the vocabulary's bounds-checked table).
+    // A damaged neighbourhood is caught where it is read (matching skips one out of range).
     if (segment.posting_start_[word_bound] != header.posting_count)
         return std::nullopt;
     return segment;
@@ -252,7 +254,7 @@ IndexSegment& IndexSegment::operator=(IndexSegment&& other) noexcept {
         descriptors_ = other.descriptors_;
         points_ = other.points_;
         shapes_ = other.shapes_;
-        words_ = other.words_;
+        neighbourhoods_ = other.neighbourhoods_;
         pages_with_ = other.pages_with_;
         posting_start_ = other.posting_start_;
         posting_pages_ = other.posting_pages_;
@@ -292,9 +294,9 @@ std::span<const PointShape> IndexSegment::ShapesOf(int page) const {
     return shapes_.subspan(entry.first_keypoint, entry.keypoint_count);
 }
 
-std::span<const Word> IndexSegment::WordsOf(int page) const {
+std::span<const std::uint16_t> IndexSegment::NeighbourhoodsOf(int page) const {
     const PageEntry& entry = pages_[static_cast<std::size_t>(page)];
-    return words_.subspan(entry.first_keypoint, entry.keypoint_count);
+    return neighbourhoods_.subspan(entry.first_keypoint, entry.keypoint_count);
 }
 
 std::span<const std::uint16_t> IndexSegment::PostingPages(Word w) const {

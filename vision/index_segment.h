@@ -1,11 +1,11 @@
 #pragma once
 // One segment of a large collection's page index, as a file that is memory-mapped, never read
-// into the heap: the pages' keypoints (descriptor, position, turn and size, word) in the
-// vocabulary's neighbourhood order, the words' postings (which page, how turned and scaled)
-// and how many of the segment's pages hold each word. Several processes mapping one file share
-// its pages in the kernel's cache; a process holds only what its queries touch.
+// into the heap: the pages' keypoints (descriptor, position, turn and size, neighbourhood of the
+// tree) in the vocabulary's neighbourhood order, the words' postings (which page, how turned and
+// scaled) and how many of the segment's pages hold each word. Several processes mapping one file
+// share its pages in the kernel's cache; a process holds only what its queries touch.
 //
-// A keypoint costs 46 bytes (32 descriptor, 4 position, 2 shape, 4 word, 4 posting) and a
+// A keypoint costs 44 bytes (32 descriptor, 4 position, 2 shape, 2 neighbourhood, 4 posting) and a
 // segment 8 bytes per vocabulary node besides, so a segment holds at most kMaxPages pages and
 // should hold many. The file is written beside its place and renamed over it, so a reader
 // sees a whole segment or none. Its numbers are in this machine's byte order: a built index
@@ -68,7 +68,7 @@ class IndexSegment {
     std::span<const Descriptor> DescriptorsOf(int page) const;
     std::span<const PackedPoint> PointsOf(int page) const;
     std::span<const PointShape> ShapesOf(int page) const;
-    std::span<const Word> WordsOf(int page) const;
+    std::span<const std::uint16_t> NeighbourhoodsOf(int page) const;
 
     // How many of this segment's pages hold each word (by word, WordBound of them).
     std::span<const std::uint32_t> PagesWithWord() const { return pages_with_; }
@@ -87,7 +87,7 @@ class IndexSegment {
     std::span<const Descriptor> descriptors_;
     std::span<const PackedPoint> points_;
     std::span<const PointShape> shapes_;
-    std::span<const Word> words_;
+    std::span<const std::uint16_t> neighbourhoods_;
     std::span<const std::uint32_t> pages_with_;
     std::span<const std::uint32_t> posting_start_;
     std::span<const std::uint16_t> posting_pages_;

@@ -250,11 +250,10 @@ std::vector<WordCandidate> SegmentedIndex::Candidates(const FrameWords& frame, i
 std::vector<WordMatch> SegmentedIndex::Match(int page, const FrameWords& frame, int max_distance,
                                              float ratio) const {
     const auto [segment, local] = Locate(page);
-    const auto words = segment->WordsOf(local);
+    const auto neighbourhoods = segment->NeighbourhoodsOf(local);
     return MatchWithinNeighbourhoods(
-        segment->DescriptorsOf(local),
-        [&](std::size_t i) { return vocabulary_->NeighbourhoodOf(words[i]); }, frame, max_distance,
-        ratio);
+        segment->DescriptorsOf(local), [&](std::size_t i) { return neighbourhoods[i]; }, frame,
+        max_distance, ratio);
 }
 
 }  // namespace vision

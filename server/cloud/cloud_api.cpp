@@ -60,6 +60,18 @@ CloudApi::Bucket& CloudApi::Buckets::Refilled(const std::string& key, Clock::tim
     return bucket;
 }
 
+std::string CloudApi::ReaderAddress(const httplib::Request& request) const {
+    const auto& proxies = limits_.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), request.remote_addr) == proxies.end() ||
+        !request.has_header("X-Forwarded-For"))
+        return request.remote_addr;
+    const std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const auto comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    std::erase(last, ' ');
+    return last.empty() ? request.remote_addr : last;
+}
+
 bool CloudApi::TakeToken(const std::string& device, const std::string& address) {
     const auto now = Clock::now();
     std::lock_guard lock(buckets_mutex_);
@@ -82,7 +94,7 @@ void CloudApi::Recognize(const httplib::Request& request, httplib::Response& res
         ReplyBadRequest(response, 404, "unknown tenant");
         return;
     }
-    if (!TakeToken(values->Get("ud_id"), request.remote_addr)) {
+    if (!TakeToken(values->Get("ud_id"), ReaderAddress(request))) {
         response.set_header("Retry-After", "1");
         ReplyBadRequest(response, 429, "too many recognition requests");
         return;

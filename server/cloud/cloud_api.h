@@ -13,7 +13,9 @@
 // kMinQuerySide on its short side) 400, and a device asking faster than its token bucket
 // refills (device_burst queries, then device_per_second a second) 429 with "Retry-After".
 // The device id is the client's own choice, so every client address has a bucket too, sized
-// for a classroom of readers behind one school address; a query takes a token from both.
+// for a classroom of readers behind one school address; a query takes a token from both. Behind
+// a front proxy named in trusted_proxies, the address is the last one its X-Forwarded-For
+// names (what the proxy saw); anyone else's X-Forwarded-For is ignored.
 //
 // Not for: the page collection itself (server/cloud/cloud_collection.h).
 
@@ -23,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/cloud/cloud_collection.h"
 #include "server/content/content_folder.h"
@@ -36,6 +39,8 @@ struct CloudLimits {
     double device_per_second = 2;
     double address_burst = 400;       // a classroom's first look at a page at once
     double address_per_second = 100;  // fifty readers asking at a device's full pace
+    // Proxies whose X-Forwarded-For last entry (the address they saw) is the reader's.
+    std::vector<std::string> trusted_proxies{};
 };
 
 class CloudApi {
@@ -52,6 +57,8 @@ class CloudApi {
 
   private:
     void Recognize(const httplib::Request& request, httplib::Response& response);
+    // The reader's address: the connection's, or the one a trusted proxy forwarded for.
+    std::string ReaderAddress(const httplib::Request& request) const;
     // Takes one token from the device's bucket and one from the address's; false, taking
     // none, when either is empty.
     bool TakeToken(const std::string& device, const std::string& address);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
@@ -145,14 +146,34 @@ vision::CompactFeatures CloudCollection::PageFeaturesOf(const cv::Mat& grey_pict
     // A camera frame sends the page at a fraction of its picture's size: the keypoints of the
     // finest octave are fine print no query resolves, so only the coarser ones are kept.
     const double scale = vision::FeatureScale(grey_picture.size());
-    vision::PageFeatures kept;
     std::vector<int> rows;
     for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
-        if (static_cast<double>(found.keypoints[i].size) * scale >= kCoarsestFineSize) {
-            kept.keypoints.push_back(found.keypoints[i]);
+        if (static_cast<double>(found.keypoints[i].size) * scale >= kCoarsestFineSize)
             rows.push_back(static_cast<int>(i));
-        }
     }
+    if (rows.size() > static_cast<std::size_t>(kKeptFeatures)) {
+        // Each octave keeps its share, its first ones: the extractor lists an octave's
+        // keypoints spread over the page first, strongest first.
+        const auto octave = [&](int row) {
+            return static_cast<double>(found.keypoints[static_cast<std::size_t>(row)].size) *
+                           scale <
+                       2 * kCoarsestFineSize
+                       ? 0
+                       : 1;
+        };
+        const double keep = static_cast<double>(kKeptFeatures) / static_cast<double>(rows.size());
+        std::array<int, 2> total{};
+        for (const int row : rows)
+            ++total[static_cast<std::size_t>(octave(row))];
+        std::array<int, 2> taken{};
+        std::erase_if(rows, [&](int row) {
+            const auto o = static_cast<std::size_t>(octave(row));
+            return ++taken[o] > static_cast<int>(keep * total[o]);
+        });
+    }
+    vision::PageFeatures kept;
+    for (const int row : rows)
+        kept.keypoints.push_back(found.keypoints[static_cast<std::size_t>(row)]);
     kept.descriptors.create(static_cast<int>(rows.size()), 32, CV_8U);
     for (std::size_t r = 0; r < rows.size(); ++r)
         found.descriptors.row(rows[r]).copyTo(kept.descriptors.row(static_cast<int>(r)));

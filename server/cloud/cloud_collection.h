@@ -65,6 +65,8 @@ class CloudCollection {
     static constexpr int kPageFeatures = 400;  // found; those of the finest octave dropped
     // Keypoints of the finest octave are at most this large (pixels at the features' scale).
     static constexpr double kCoarsestFineSize = 58;
+    // Of the coarser ones, the strongest this many are kept: a million pages in 8 GB.
+    static constexpr int kKeptFeatures = 170;
     static constexpr int kFrameFeatures = 1500;
     // A frame with fewer pixels across shows no page: its feature pyramid would have no rows.
     static constexpr int kMinFrameSide = 32;

@@ -142,13 +142,13 @@ TEST_F(CloudRecognitionTest, ADeviceAskingTooFastIsToldToWait) {
     EXPECT_EQ(Ask(frame, "dev-patient")->status, 200);
 }
 
-// The device id is the client's own choice: fresh ids from one address still meet that
-// address's bucket, and a device refused takes no token from its address.
-TEST(CloudRateLimit, FreshDeviceIdsFromOneAddressMeetTheAddressLimit) {
+// The statuses a bare cloud API with `limits` answers to queries from 127.0.0.1, each from a
+// device and forwarded for an address ("" = no X-Forwarded-For).
+std::vector<int> Statuses(const server::CloudLimits& limits,
+                          const std::vector<std::pair<std::string, std::string>>& queries) {
     const server::CloudCollection collection;
     const server::ContentFolder content(DemoTenant(), {});
-    server::CloudApi api(collection, content, "Lumora", "https://content/",
-                         {.device_burst = 2, .address_burst = 4, .address_per_second = 0.01});
+    server::CloudApi api(collection, content, "Lumora", "https://content/", limits);
     httplib::Server http;
     api.Install(http);
     const int port = http.bind_to_any_port("127.0.0.1");
@@ -157,19 +157,46 @@ TEST(CloudRateLimit, FreshDeviceIdsFromOneAddressMeetTheAddressLimit) {
         std::this_thread::yield();
     httplib::Client client("127.0.0.1", port);
     const std::string frame = platform::EncodeCloudQuery(cv::Mat(120, 160, CV_8U, 60));
-    const auto ask = [&](const std::string& device) {
-        const auto result = client.Post("/cloud/v1/recognize?rebrand_id=Lumora&ud_id=" + device,
-                                        frame, "image/jpeg");
-        return result ? result->status : -1;
-    };
     std::vector<int> statuses;
-    for (const char* device : {"same", "same", "same", "same", "fresh-1", "fresh-2", "fresh-3"})
-        statuses.push_back(ask(device));
+    for (const auto& [device, forwarded] : queries) {
+        httplib::Headers headers;
+        if (!forwarded.empty())
+            headers.emplace("X-Forwarded-For", forwarded);
+        const auto result = client.Post("/cloud/v1/recognize?rebrand_id=Lumora&ud_id=" + device,
+                                        headers, frame, "image/jpeg");
+        statuses.push_back(result ? result->status : -1);
+    }
     http.stop();
     serving.join();
+    return statuses;
+}
+
+// The device id is the client's own choice: fresh ids from one address still meet that
+// address's bucket, and a device refused takes no token from its address.
+TEST(CloudRateLimit, FreshDeviceIdsFromOneAddressMeetTheAddressLimit) {
+    const server::CloudLimits limits{
+        .device_burst = 2, .address_burst = 4, .address_per_second = 0.01};
     // "same" passes twice and is refused twice without spending the address's tokens; two
     // fresh ids use up the address's burst and the third is refused.
-    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429, 429, 200, 200, 429}));
+    EXPECT_EQ(Statuses(limits, {{"same", ""},
+                                {"same", ""},
+                                {"same", ""},
+                                {"same", ""},
+                                {"fresh-1", ""},
+                                {"fresh-2", ""},
+                                {"fresh-3", ""}}),
+              (std::vector<int>{200, 200, 429, 429, 200, 200, 429}));
+}
+
+// Behind a trusted proxy each reader's forwarded address has its own bucket; anyone else's
+// X-Forwarded-For is no way around the limit.
+TEST(CloudRateLimit, OnlyATrustedProxyNamesTheReadersAddress) {
+    server::CloudLimits limits{.address_burst = 1, .address_per_second = 0.01};
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"a", "10.1.1.1"}, {"b", "10.1.1.1"}, {"c", "spoofed, 10.2.2.2"}};
+    EXPECT_EQ(Statuses(limits, queries), (std::vector<int>{200, 429, 429}));
+    limits.trusted_proxies = {"127.0.0.1"};
+    EXPECT_EQ(Statuses(limits, queries), (std::vector<int>{200, 429, 200}));
 }
 
 TEST(CloudCollectionCache, ARestartReusesTheFeaturesAndARenewedPictureIsRecomputed) {

@@ -134,7 +134,8 @@ std::string PageName(int number) {
 std::filesystem::path FeatureCacheFile(int pages) {
     return std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
            ("cloud-" + std::to_string(pages) + "-" +
-            std::to_string(server::CloudCollection::kPageFeatures) + "-v3.bin");
+            std::to_string(server::CloudCollection::kPageFeatures) + "-" +
+            std::to_string(server::CloudCollection::kKeptFeatures) + "-v4.bin");
 }
 
 bool ReadFeatures(const std::filesystem::path& file, std::vector<vision::CompactFeatures>& all) {
@@ -208,7 +209,7 @@ std::vector<vision::CompactFeatures> ComputeFeatures(BasePictures& bases, int co
 std::filesystem::path IndexFolder(int pages, int pictured) {
     return std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
            ("cloud-index-" + std::to_string(pages) + "-" + std::to_string(pictured) + "-" +
-            std::to_string(server::CloudCollection::kPageFeatures) + "-v2");
+            std::to_string(server::CloudCollection::kKeptFeatures) + "-v4");
 }
 
 Built& Collection() {

@@ -1,8 +1,9 @@
 // Cloud recognition on real printed pages (Debian's PDF manuals, scripts/make-real-pages): the
 // bench set's database pages (1,000) are the collection, grown to LUMORA_CLOUD_PAGES pages with
 // lookalikes made of their features (bench/cloud_bench.h); the queries are the camera views
-// the device detector's bench looks at (tools/feed/page_views.h), 640 x 480, sent as the app
-// sends them (greyscale JPEG, 480 pixels wide) and read as the server reads them.
+// the device detector's bench looks at (tools/feed/page_views.h), 640 x 480, rendered from
+// the collection's own 512 px pictures (LUMORA_CLOUD_SHARP=1: from 1,024 px ones), sent as
+// the app sends them (greyscale JPEG, 480 pixels wide) and read as the server reads them.
 //
 //   RealCloudRecall/<percent>  views of database pages covering that share of the frame, spread
 //                              over every condition; counters "recall" (the right page named),
@@ -67,21 +68,24 @@ RealCollection& Collection() {
     static const std::unique_ptr<RealCollection> made = [] {
         auto real = std::make_unique<RealCollection>();
         auto set = lumora::feed::ReadRealPages(LUMORA_SOURCE_DIR, PagesCache(), "bench", 512);
-        auto sharp =
-            lumora::feed::ReadRealPages(LUMORA_SOURCE_DIR, PagesCache(), "bench", 1024, -1, false);
-        if (!set.error.empty() || !sharp.error.empty()) {
-            std::fprintf(stderr, "bench_cloud_real: %s%s\n", set.error.c_str(),
-                         sharp.error.c_str());
+        if (!set.error.empty()) {
+            std::fprintf(stderr, "bench_cloud_real: %s\n", set.error.c_str());
             std::exit(1);
         }
-        for (auto* list : {&sharp.database, &sharp.held_out})
-            for (auto& page : *list)
-                real->sharp[page.id] = page.file;
+        // LUMORA_CLOUD_SHARP: render the views from the 1,024 px pictures, as the device's
+        // bench does (some minutes of rendering more, once); else from the stored pictures.
+        if (std::getenv("LUMORA_CLOUD_SHARP")) {
+            auto sharp = lumora::feed::ReadRealPages(LUMORA_SOURCE_DIR, PagesCache(), "bench", 1024,
+                                                     -1, false);
+            for (auto* list : {&sharp.database, &sharp.held_out})
+                for (auto& page : *list)
+                    real->sharp[page.id] = page.file;
+        }
         real->pages = std::move(set.database);
         real->held_out = std::move(set.held_out);
         const int count = std::max(CollectionSize(), static_cast<int>(real->pages.size()));
         const auto folder = std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
-                            ("cloud-real-index-" + std::to_string(count) + "-v1");
+                            ("cloud-real-index-" + std::to_string(count) + "-v2");
         auto vocabulary = server::ReadVocabulary(folder / "vocabulary.bin");
         if (!vocabulary) {
             const auto start = std::chrono::steady_clock::now();
@@ -99,7 +103,8 @@ RealCollection& Collection() {
         }
         for (auto* list : {&real->pages, &real->held_out})
             for (auto& page : *list)
-                page.picture.release();  // the views are rendered from the sharp pictures
+                if (real->sharp.contains(page.id))
+                    page.picture.release();  // the views are rendered from the sharp pictures
         std::vector<server::CloudPage> pages;
         for (int i = 0; i < count; ++i)
             pages.push_back({.target = NameOf(*real, i),
@@ -117,7 +122,10 @@ RealCollection& Collection() {
 // The frame the service receives for this view, read as the server reads it.
 cv::Mat QueryOf(const RealCollection& real, const RealPage& page, Condition condition, double area,
                 std::mt19937& rng) {
-    const cv::Mat sharp = cv::imread(real.sharp.at(page.id).string(), cv::IMREAD_COLOR);
+    const auto file = real.sharp.find(page.id);
+    const cv::Mat sharp = file != real.sharp.end()
+                              ? cv::imread(file->second.string(), cv::IMREAD_COLOR)
+                              : page.picture;
     const auto view = lumora::feed::MakeView(page, sharp, condition, area, rng, 640, 480);
     return server::DecodeGreyJpeg(platform::EncodeCloudQuery(view.grey),
                                   server::CloudApi::kMaxQuerySide);

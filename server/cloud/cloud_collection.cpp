@@ -156,8 +156,8 @@ vision::CompactFeatures CloudCollection::PageFeaturesOf(const cv::Mat& grey_pict
         // keypoints spread over the page first, strongest first.
         const auto octave = [&](int row) {
             return static_cast<double>(found.keypoints[static_cast<std::size_t>(row)].size) *
-                           scale <
-                       2 * kCoarsestFineSize
+                               scale <
+                           2 * kCoarsestFineSize
                        ? 0
                        : 1;
         };

@@ -13,8 +13,6 @@ namespace {
 // every page has.
 constexpr double kStopWordShare = 0.05;
 constexpr std::size_t kStopWordMinPages = 64;
-constexpr std::size_t kTurns = 12;
-constexpr std::size_t kScales = 8;
 
 std::filesystem::path SegmentFile(const std::filesystem::path& folder, int number) {
     char name[32];
@@ -40,15 +38,11 @@ std::vector<int> SegmentNumbers(const std::filesystem::path& folder) {
 
 // One query's votes, kept per thread and cleared page by page after use, so that a query over
 // a million pages touches only the pages its words name.
-struct Votes {
-    std::array<float, kTurns> turns{};
-    std::array<float, kScales> scales{};
-};
 struct VoteBoard {
     std::vector<std::int32_t> slot;  // by page; -1: no votes yet
-    std::vector<Votes> votes;
+    std::vector<ShapeVotes> votes;
     std::vector<int> pages;  // of votes, in order
-    Votes& For(int page) {
+    ShapeVotes& For(int page) {
         std::int32_t& at = slot[static_cast<std::size_t>(page)];
         if (at < 0) {
             at = static_cast<std::int32_t>(votes.size());
@@ -211,40 +205,16 @@ std::vector<WordCandidate> SegmentedIndex::Candidates(const FrameWords& frame, i
                 const int page = first + pages[i];
                 if (!shown_[static_cast<std::size_t>(page)])
                     continue;
-                const auto turn =
-                    static_cast<std::size_t>((here.angle - shapes[i].angle) & 255) * kTurns / 256;
-                const int octaves = (here.log_size - shapes[i].log_size + 64) / 16;
-                const auto scale =
-                    static_cast<std::size_t>(std::clamp(octaves, 0, static_cast<int>(kScales) - 1));
-                Votes& votes = board.For(page);
-                votes.turns[turn] += weight;
-                votes.scales[scale] += weight;
+                board.For(page).Add(here, shapes[i], weight);
             }
         }
     }
-    // A page's score is the weaker of its best turn and its best scale, each over two
-    // neighbouring bins.
     std::vector<WordCandidate> candidates;
     candidates.reserve(board.pages.size());
-    for (std::size_t i = 0; i < board.pages.size(); ++i) {
-        const Votes& v = board.votes[i];
-        float best_turn = 0;
-        for (std::size_t b = 0; b < kTurns; ++b)
-            best_turn = std::max(best_turn, v.turns[b] + v.turns[(b + 1) % kTurns]);
-        float best_scale = 0;
-        for (std::size_t b = 0; b + 1 < kScales; ++b)
-            best_scale = std::max(best_scale, v.scales[b] + v.scales[b + 1]);
-        candidates.push_back({board.pages[i], std::min(best_turn, best_scale)});
-    }
+    for (std::size_t i = 0; i < board.pages.size(); ++i)
+        candidates.push_back({board.pages[i], board.votes[i].Score()});
     board.Clear();
-    const auto better = [](const WordCandidate& a, const WordCandidate& b) {
-        return a.score != b.score ? a.score > b.score : a.page < b.page;
-    };
-    const auto keep = std::min(candidates.size(), static_cast<std::size_t>(std::max(0, count)));
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(keep),
-                      candidates.end(), better);
-    candidates.resize(keep);
-    return candidates;
+    return BestCandidates(std::move(candidates), count);
 }
 
 std::vector<WordMatch> SegmentedIndex::Match(int page, const FrameWords& frame, int max_distance,

@@ -298,49 +298,26 @@ FrameWords WordIndex::Prepare(std::vector<Descriptor> descriptors,
     return PrepareFrame(*vocabulary_, std::move(descriptors), std::move(shapes));
 }
 
-std::vector<WordCandidate> WordIndex::Candidates(const FrameWords& frame, int count) const {
-    RequireFinished(true);
-    // Per page, the idf of its shared words by turn (12 bins of 30 degrees) and by scale (8
-    // bins of an octave); a page's score is the weaker of its best turn and its best scale,
-    // each over two neighbouring bins.
-    constexpr std::size_t kTurns = 12;
-    constexpr std::size_t kScales = 8;
-    struct Votes {  // one page's, together in memory: one cache line or two per vote
-        std::array<float, kTurns> turns{};
-        std::array<float, kScales> scales{};
-    };
-    std::vector<Votes> votes(pages_.size());
-    for (std::size_t f = 0; f < frame.words.size(); ++f) {
-        const Word w = frame.words[f];
-        if (w >= idf_.size() || idf_[w] <= 0)
-            continue;
-        const float weight = idf_[w];
-        const PointShape& here = frame.shapes[f];
-        for (std::uint32_t i = posting_start_[w]; i < posting_start_[w + 1]; ++i) {
-            const Posting& posting = postings_[i];
-            const auto turn =
-                static_cast<std::size_t>((here.angle - posting.shape.angle) & 255) * kTurns / 256;
-            const int octaves = (here.log_size - posting.shape.log_size + 64) / 16;
-            const auto scale =
-                static_cast<std::size_t>(std::clamp(octaves, 0, static_cast<int>(kScales) - 1));
-            Votes& page = votes[posting.page];
-            page.turns[turn] += weight;
-            page.scales[scale] += weight;
-        }
-    }
-    std::vector<WordCandidate> candidates;
-    for (std::size_t page = 0; page < votes.size(); ++page) {
-        const Votes& v = votes[page];
-        float best_turn = 0;
-        for (std::size_t b = 0; b < kTurns; ++b)
-            best_turn = std::max(best_turn, v.turns[b] + v.turns[(b + 1) % kTurns]);
-        if (best_turn <= 0)
-            continue;
-        float best_scale = 0;
-        for (std::size_t b = 0; b + 1 < kScales; ++b)
-            best_scale = std::max(best_scale, v.scales[b] + v.scales[b + 1]);
-        candidates.push_back({static_cast<int>(page), std::min(best_turn, best_scale)});
-    }
+void ShapeVotes::Add(PointShape frame, PointShape page, float weight) {
+    const auto turn = static_cast<std::size_t>((frame.angle - page.angle) & 255) * kTurns / 256;
+    const int octaves = (frame.log_size - page.log_size + 64) / 16;
+    const auto scale =
+        static_cast<std::size_t>(std::clamp(octaves, 0, static_cast<int>(kScales) - 1));
+    turns[turn] += weight;
+    scales[scale] += weight;
+}
+
+float ShapeVotes::Score() const {
+    float best_turn = 0;
+    for (std::size_t b = 0; b < kTurns; ++b)
+        best_turn = std::max(best_turn, turns[b] + turns[(b + 1) % kTurns]);
+    float best_scale = 0;
+    for (std::size_t b = 0; b + 1 < kScales; ++b)
+        best_scale = std::max(best_scale, scales[b] + scales[b + 1]);
+    return std::min(best_turn, best_scale);
+}
+
+std::vector<WordCandidate> BestCandidates(std::vector<WordCandidate> candidates, int count) {
     const auto better = [](const WordCandidate& a, const WordCandidate& b) {
         return a.score != b.score ? a.score > b.score : a.page < b.page;
     };
@@ -349,6 +326,25 @@ std::vector<WordCandidate> WordIndex::Candidates(const FrameWords& frame, int co
                       candidates.end(), better);
     candidates.resize(keep);
     return candidates;
+}
+
+std::vector<WordCandidate> WordIndex::Candidates(const FrameWords& frame, int count) const {
+    RequireFinished(true);
+    std::vector<ShapeVotes> votes(pages_.size());
+    for (std::size_t f = 0; f < frame.words.size(); ++f) {
+        const Word w = frame.words[f];
+        if (w >= idf_.size() || idf_[w] <= 0)
+            continue;
+        for (std::uint32_t i = posting_start_[w]; i < posting_start_[w + 1]; ++i)
+            votes[postings_[i].page].Add(frame.shapes[f], postings_[i].shape, idf_[w]);
+    }
+    std::vector<WordCandidate> candidates;
+    for (std::size_t page = 0; page < votes.size(); ++page) {
+        const auto& turns = votes[page].turns;
+        if (std::any_of(turns.begin(), turns.end(), [](float v) { return v > 0; }))
+            candidates.push_back({static_cast<int>(page), votes[page].Score()});
+    }
+    return BestCandidates(std::move(candidates), count);
 }
 
 std::vector<WordMatch> WordIndex::Match(int page, const FrameWords& frame, int max_distance,

@@ -61,6 +61,21 @@ struct WordCandidate {
     float score = 0;  // the idf of the agreeing shared words, summed
 };
 
+// One page's shared words by how much it is turned (12 bins of 30 degrees) and scaled (8 bins
+// of an octave) in the frame, each word counting its idf; together in memory, one cache line
+// or two per vote.
+struct ShapeVotes {
+    static constexpr std::size_t kTurns = 12;
+    static constexpr std::size_t kScales = 8;
+    std::array<float, kTurns> turns{};
+    std::array<float, kScales> scales{};
+    void Add(PointShape frame, PointShape page, float weight);
+    // The weaker of its best turn and its best scale, each over two neighbouring bins.
+    float Score() const;
+};
+// The `count` best, best first (ties: the lower page first).
+std::vector<WordCandidate> BestCandidates(std::vector<WordCandidate> candidates, int count);
+
 // A frame's descriptors with their words, ready for Candidates and Match.
 struct FrameWords {
     std::vector<Descriptor> descriptors;

@@ -9,24 +9,15 @@
 #include <fstream>
 #include <random>
 
+#include "tests/vision/random_descriptors.h"
 #include "vision/segmented_index.h"
 
 namespace vision_test {
 namespace {
 
-std::vector<vision::Descriptor> Noise(std::size_t count, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<vision::Descriptor> out(count);
-    for (auto& d : out) {
-        for (auto& byte : d)
-            byte = static_cast<std::uint8_t>(rng() & 255);
-    }
-    return out;
-}
-
 vision::SegmentPage Page(const std::string& name, std::uint32_t seed) {
     vision::SegmentPage page{name, {300, 400}, {}};
-    page.features.descriptors = Noise(120, seed);
+    page.features.descriptors = RandomDescriptors(120, seed);
     std::mt19937 rng(seed);
     for (std::size_t i = 0; i < 120; ++i) {
         page.features.points.emplace_back(static_cast<float>(rng() % 300),
@@ -51,7 +42,8 @@ class SegmentedIndexTest : public ::testing::Test {
     std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() / ("lumora-segmented-" + std::to_string(::getpid()));
     std::shared_ptr<const vision::Vocabulary> vocabulary_ =
-        std::make_shared<const vision::Vocabulary>(vision::Vocabulary::Train(Noise(4000, 99)));
+        std::make_shared<const vision::Vocabulary>(
+            vision::Vocabulary::Train(RandomDescriptors(4000, 99)));
 };
 
 TEST_F(SegmentedIndexTest, BatchesAnswerAsOneIndexAndALaterPageReplacesItsName) {
@@ -91,7 +83,7 @@ TEST_F(SegmentedIndexTest, ADamagedOrForeignSegmentIsLeftOut) {
     vision::SegmentedIndex::Add(folder_, *vocabulary_, {Page("c", 3)});
     const auto second = folder_ / "segment-000002.seg";
     std::filesystem::resize_file(second, std::filesystem::file_size(second) - 8);
-    const auto foreign = vision::Vocabulary::Train(Noise(4000, 5));
+    const auto foreign = vision::Vocabulary::Train(RandomDescriptors(4000, 5));
     vision::SegmentedIndex::Add(folder_, foreign, {Page("d", 4)});
     std::ofstream(folder_ / "segment-000005.seg") << "LMSEG001 and then noise";
 

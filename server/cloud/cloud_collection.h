@@ -67,12 +67,12 @@ class CloudCollection {
     static constexpr double kCoarsestFineSize = 58;
     // Of the coarser ones, the strongest this many are kept: a million pages in 8 GB.
     static constexpr int kKeptFeatures = 170;
-    static constexpr int kFrameFeatures = 1500;
+    static constexpr int kFrameFeatures = 2000;
     // A frame with fewer pixels across shows no page: its feature pyramid would have no rows.
     static constexpr int kMinFrameSide = 32;
     static constexpr int kVerifiedCandidates = 300;  // matched and re-ranked
     static constexpr int kFittedCandidates = 4;      // of those, given a homography
-    static constexpr int kMinInliers = 20;
+    static constexpr int kMinInliers = 15;
     static constexpr double kExplainedShare = 0.6;
     static constexpr int kRetrainGrowth = 4;
     static constexpr std::size_t kVocabularySample = 400000;  // descriptors

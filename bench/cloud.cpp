@@ -1,30 +1,43 @@
 // Cloud recognition at collection scale. A collection of LUMORA_CLOUD_PAGES pages (1,000 by
-// default; 100000 for the large run) is made from kBasePictures distinct generated page
-// pictures: every page is a 2 x 2 mosaic of crops of four of them, each crop at its own place
-// and scale, some mirrored, with its own contrast. Queries are rendered 640 x 480 camera views
-// (tilted, noisy), sent as the app sends them (greyscale JPEG, 480 pixels wide).
+// default) holds LUMORA_CLOUD_PICTURED of them (all of them by default, at most 10,000) as
+// pages made from kBasePictures distinct generated page pictures: every page is a 2 x 2 mosaic
+// of crops of four of them, each crop at its own place and scale, some mirrored, with its own
+// contrast. The rest are lookalikes made of their features: each a mosaic of the keypoints of
+// four quarters of four pictured pages, moved on the page and a few bits of every descriptor
+// changed, so that a large collection costs minutes, not hours, to make while every query
+// meets pages that share a quarter of its print. Queries are rendered 640 x 480 camera views
+// (tilted, noisy) of pictured pages, sent as the app sends them (greyscale JPEG, 480 pixels
+// wide).
 //
-//   BM_Recognise/<percent>: CPU time per query for a collection page covering about that
+//   BM_Recognise/<percent>: CPU time per query (and "p95_ms", its 95th percentile) for a collection
+//   page covering about that
 //     share of the frame; counters "recall" (the right page named), "wrong" (another page
 //     named) and "share" (the page's measured share of the frame).
 //   BM_Negative: views of pages made from pictures outside the collection, and of no page at
 //     all; counter "wrong" must stay 0.
-//   Counters "build_s" (vocabulary and index, features excluded), "features_s" (computing the
-//   pages' features, 0 when they came from the cache in the build tree), "rss_mb" (resident
-//   memory once built) and "peak_mb" (the most it took while building).
+//   Counters "build_s" (vocabulary and index, features excluded; 0 when the index was already
+//   built), "features_s" (computing the pictured pages' features, 0 when they came from the
+//   cache in the build tree), "index_mb" (the index files), "page_kb" (index bytes per page),
+//   "rss_mb" (resident memory after the queries, the mapped index pages they touched included)
+//   and "peak_mb" (the most it took at any time). Both memory figures are read after the
+//   heap's freed pages are given back, so a run that computed the features and one that read
+//   them report alike.
 //
-// Pages' features are cached in <build>/bench-cache (they take minutes for 100,000 pages);
-// delete it to measure their computation again. Everything before the first query is left
-// out of the timings.
+// Pictured pages' features are cached in <build>/bench-cache, and the built index beside them
+// (an instance mapping an index another built); delete them to measure building again.
+// Everything before the first query is left out of the timings.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,9 +46,11 @@
 #include <string>
 #include <thread>
 
+#include "bench/cloud_bench.h"
 #include "platform/host/cloud_query.h"
 #include "server/cloud/cloud_api.h"
 #include "server/cloud/cloud_collection.h"
+#include "server/cloud/cloud_feature_cache.h"
 #include "server/cloud/grey_picture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
@@ -47,7 +62,7 @@ constexpr int kPictureHeight = 508;
 constexpr int kBasePictures = 2000;
 constexpr int kBaseWidth = 480;
 constexpr int kBaseHeight = 678;
-constexpr int kQueries = 40;
+constexpr int kQueries = 100;
 constexpr int kBuildThreads = 4;
 constexpr double kPrintedWidth = 20.0;
 
@@ -56,19 +71,10 @@ int CollectionSize() {
     return text ? std::max(1, std::atoi(text)) : 1000;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The process's resident memory ("VmRSS") or its peak ("VmHWM"), in MB.
-double ResidentMegabytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::atof(line.c_str() + key.size() + 1) / 1024.0;
-    }
-    return 0;
+int PicturedPages() {
+    const char* text = std::getenv("LUMORA_CLOUD_PICTURED");
+    const int pictured = text ? std::max(1, std::atoi(text)) : 10000;
+    return std::min(CollectionSize(), pictured);
 }
 
 // The base pictures, made on first use (grey).
@@ -128,7 +134,8 @@ std::string PageName(int number) {
 std::filesystem::path FeatureCacheFile(int pages) {
     return std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
            ("cloud-" + std::to_string(pages) + "-" +
-            std::to_string(server::CloudCollection::kPageFeatures) + "-v2.bin");
+            std::to_string(server::CloudCollection::kPageFeatures) + "-" +
+            std::to_string(server::CloudCollection::kKeptFeatures) + "-v4.bin");
 }
 
 bool ReadFeatures(const std::filesystem::path& file, std::vector<vision::CompactFeatures>& all) {
@@ -180,8 +187,6 @@ struct Built {
     BasePictures bases;
     double features_seconds = 0;
     double build_seconds = 0;
-    double rss_mb = 0;
-    double peak_rss_mb = 0;
 };
 
 std::vector<vision::CompactFeatures> ComputeFeatures(BasePictures& bases, int count) {
@@ -201,18 +206,36 @@ std::vector<vision::CompactFeatures> ComputeFeatures(BasePictures& bases, int co
     return all;
 }
 
+std::filesystem::path IndexFolder(int pages, int pictured) {
+    return std::filesystem::path(LUMORA_BINARY_DIR) / "bench-cache" /
+           ("cloud-index-" + std::to_string(pages) + "-" + std::to_string(pictured) + "-" +
+            std::to_string(server::CloudCollection::kKeptFeatures) + "-v4");
+}
+
 Built& Collection() {
     static const std::unique_ptr<Built> built = [] {
         auto b = std::make_unique<Built>();
         const int count = CollectionSize();
-        std::vector<vision::CompactFeatures> features(static_cast<std::size_t>(count));
-        const auto cache = FeatureCacheFile(count);
-        if (!ReadFeatures(cache, features)) {
+        const int pictured = PicturedPages();
+        const auto folder = IndexFolder(count, pictured);
+        auto vocabulary = server::ReadVocabulary(folder / "vocabulary.bin");
+        if (!vocabulary) {
+            std::vector<vision::CompactFeatures> features(static_cast<std::size_t>(pictured));
+            const auto cache = FeatureCacheFile(pictured);
+            if (!ReadFeatures(cache, features)) {
+                const auto start = std::chrono::steady_clock::now();
+                features = ComputeFeatures(b->bases, pictured);
+                b->features_seconds = cloud_bench::Seconds(start);
+                WriteFeatures(cache, features);
+                b->bases.Clear();  // the queries need only a few of them again
+            }
             const auto start = std::chrono::steady_clock::now();
-            features = ComputeFeatures(b->bases, count);
-            b->features_seconds = Seconds(start);
-            WriteFeatures(cache, features);
-            b->bases.Clear();  // the queries need only a few of them again
+            cloud_bench::Pictured pictured_pages{
+                std::move(features), std::vector<cv::Size>(static_cast<std::size_t>(pictured),
+                                                           {kPictureWidth, kPictureHeight})};
+            cloud_bench::BuildIndex(folder, pictured_pages, count, PageName);
+            b->build_seconds = cloud_bench::Seconds(start);
+            vocabulary = server::ReadVocabulary(folder / "vocabulary.bin");
         }
         std::vector<server::CloudPage> pages;
         for (int i = 0; i < count; ++i) {
@@ -222,12 +245,8 @@ Built& Collection() {
                              .picture = PageName(i) + ".jpg",
                              .picture_size = {kPictureWidth, kPictureHeight}});
         }
-        const auto start = std::chrono::steady_clock::now();
-        b->collection =
-            std::make_unique<server::CloudCollection>(std::move(pages), std::move(features));
-        b->build_seconds = Seconds(start);
-        b->rss_mb = ResidentMegabytes("VmRSS");
-        b->peak_rss_mb = ResidentMegabytes("VmHWM");
+        b->collection = std::make_unique<server::CloudCollection>(
+            std::move(pages), vision::SegmentedIndex::Open(folder, vocabulary->vocabulary));
         return b;
     }();
     return *built;
@@ -235,11 +254,9 @@ Built& Collection() {
 
 void AddCollectionCounters(benchmark::State& state) {
     const Built& built = Collection();
-    state.counters["pages"] = built.collection->Size();
     state.counters["build_s"] = built.build_seconds;
     state.counters["features_s"] = built.features_seconds;
-    state.counters["rss_mb"] = built.rss_mb;
-    state.counters["peak_mb"] = built.peak_rss_mb;
+    cloud_bench::AddMemoryCounters(state, *built.collection);
 }
 
 // --- Queries -------------------------------------------------------------------------------
@@ -298,10 +315,13 @@ void RunQueries(benchmark::State& state, const std::vector<Query>& queries) {
     int right = 0;
     int wrong = 0;
     double share = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const Query& query = queries[static_cast<std::size_t>(asked % kQueries)];
+        const double start = cloud_bench::ThreadMilliseconds();
         const auto match = collection.Recognise(query.frame);
         benchmark::DoNotOptimize(match);
+        times.push_back(cloud_bench::ThreadMilliseconds() - start);
         if (asked < kQueries) {
             right += match && match->page->target == query.target;
             wrong += match && match->page->target != query.target;
@@ -314,6 +334,7 @@ void RunQueries(benchmark::State& state, const std::vector<Query>& queries) {
     state.counters["recall"] = counted ? static_cast<double>(right) / counted : 0;
     state.counters["wrong"] = wrong;
     state.counters["share"] = counted ? share / counted : 0;
+    state.counters["p95_ms"] = cloud_bench::Percentile(times, 0.95);
 }
 
 void BM_Recognise(benchmark::State& state) {
@@ -321,14 +342,19 @@ void BM_Recognise(benchmark::State& state) {
     const double share = static_cast<double>(state.range(0)) / 100.0;
     std::vector<Query> queries;
     for (int i = 0; i < kQueries; ++i) {
-        const int number = (i * 7919 + 13) % built.collection->Size();
+        const int number = (i * 7919 + 13) % PicturedPages();
         Query query = QueryOf(MosaicPage(built.bases, "base", number), share, i);
         query.target = PageName(number);
         queries.push_back(std::move(query));
     }
     RunQueries(state, queries);
 }
-BENCHMARK(BM_Recognise)->Arg(25)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(kQueries);
+BENCHMARK(BM_Recognise)
+    ->Arg(50)
+    ->Arg(25)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kQueries);
 
 void BM_Negative(benchmark::State& state) {
     Built& built = Collection();

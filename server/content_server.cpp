@@ -176,11 +176,13 @@ void ContentServer::Start() {
     cloud_ = CloudCollection::Load(
         options_.content_dir / "cloud", options_.data_dir / "cloud-features",
         [this](std::string text) { return content_->ExpandPlaceholders(std::move(text)); },
-        &cloud_load);
+        &cloud_load, options_.cloud_index);
     cloud_pages_ = cloud_load.pages;
     cloud_computed_ = cloud_load.computed;
-    cloud_api_ =
-        std::make_unique<CloudApi>(*cloud_, *content_, options_.rebrand_id, ContentServerUrl());
+    CloudLimits cloud_limits;
+    cloud_limits.trusted_proxies = options_.trusted_proxies;
+    cloud_api_ = std::make_unique<CloudApi>(*cloud_, *content_, options_.rebrand_id,
+                                            ContentServerUrl(), cloud_limits);
     cloud_api_->Install(*content_http_);
     push_ = std::make_unique<PushHub>(options_.data_dir);
     // Devices that registered their token are never crowded out by strangers' streams.

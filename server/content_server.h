@@ -85,6 +85,12 @@ class ContentServer {
         // The web build's folder (build/web), served to phones' browsers at "/app/" on the
         // content host; "" = no web app.
         std::filesystem::path web_app_dir{};
+        // The cloud collection's index folder, which instances behind one proxy may share
+        // (a folder on a shared mount); "" = <data_dir>/cloud-features/index, the instance's own.
+        std::filesystem::path cloud_index{};
+        // Front proxies whose X-Forwarded-For names the reader: cloud recognition's per-address
+        // limit counts the address they forwarded for instead of theirs.
+        std::vector<std::string> trusted_proxies{};
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413

@@ -237,6 +237,10 @@ int main(int argc, char** argv) {
     cli.add_option("--public-share-host", options.public_share_host,
                    "behind a front proxy: the rebrand share and account host readers reach "
                    "(https://..., no trailing /)");
+    cli.add_option("--cloud-index", options.cloud_index,
+                   "the cloud collection's index folder, shared by instances (default: in --data)");
+    cli.add_option("--trusted-proxy", options.trusted_proxies,
+                   "a front proxy's address whose X-Forwarded-For names the reader (repeatable)");
     cli.add_option("--database", options.database,
                    "where records and sessions live: postgresql://user@host/db (libpq URI) "
                    "or an SQLite file (default: DATA/records.sqlite)");

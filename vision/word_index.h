@@ -9,10 +9,6 @@
 // page's descriptors of the same neighbourhood of the tree), and KeepAgreeing keeps those
 // that agree on one turn and scale; the homography that verifies them is the caller's.
 //
-// The vocabulary is a tree of k-majority clusters (k-means under Hamming distance, centres
-// the bitwise majority of their members), trained once on a sample of descriptors and stored
-// with Serialise / Parse; a word is a leaf of the tree.
-//
 // Build: Vocabulary::Train (or Parse a stored one), then WordIndex::Add every page, then
 // Finish. After Finish the index is read-only: Candidates and Match are const, share no
 // mutable state and may run on any number of threads at once. Adding after Finish, or
@@ -21,6 +17,8 @@
 // Pages are kept compactly for verification: per keypoint its position (two floats), turn
 // and size (a byte each), descriptor (32 bytes), word (4 bytes) and neighbourhood (2 bytes),
 // handed over, not copied; the inverted index adds 8 bytes per keypoint.
+//
+// The vocabulary of words is vision/vocabulary.h.
 //
 // Also behind the camera tracker's detection over a large device database (page_index.h).
 
@@ -34,13 +32,9 @@
 #include <vector>
 
 #include "vision/page_features.h"
+#include "vision/vocabulary.h"
 
 namespace vision {
-
-using Descriptor = std::array<std::uint8_t, 32>;
-using Word = std::uint32_t;
-
-int HammingDistance(const Descriptor& a, const Descriptor& b);
 
 // A keypoint's orientation and size, a byte each, enough to tell whether matches agree on
 // how the page is turned and scaled in the frame.
@@ -62,56 +56,25 @@ struct CompactFeatures {
 
 CompactFeatures Compact(const PageFeatures& features);
 std::vector<Descriptor> DescriptorsOf(const cv::Mat& descriptors);  // CV_8U rows of 32
-// Every step-th descriptor of the pages, in page order, so that at most about `size` are
-// taken: an even sample of a collection to train its vocabulary on.
-std::vector<Descriptor> EvenSample(const std::vector<const std::vector<Descriptor>*>& pages,
-                                   std::size_t size);
-
-class Vocabulary {
-  public:
-    static constexpr int kBranching = 10;
-    static constexpr int kDepth = 6;
-    // Descriptors are matched only within the same node this far down the tree: near
-    // descriptors share it almost always, and a page's few hundred spread over its ~100 nodes.
-    static constexpr int kNeighbourhoodDepth = 3;
-
-    // Trains the tree on `sample` (a few hundred thousand descriptors serve for any size of
-    // collection). The same sample and seed give the same tree.
-    static Vocabulary Train(const std::vector<Descriptor>& sample, std::uint32_t seed = 7);
-    // A stored vocabulary; none when the bytes are not one (truncated, damaged, another kind).
-    static std::optional<Vocabulary> Parse(const std::string& bytes);
-    std::string Serialise() const;
-
-    bool Empty() const { return nodes_.empty(); }
-    // Words are below this bound (leaves are numbered among all nodes).
-    Word WordBound() const { return static_cast<Word>(nodes_.size()); }
-    int LeafCount() const;
-    Word WordOf(const Descriptor& descriptor) const;
-    std::vector<Word> WordsOf(const std::vector<Descriptor>& descriptors) const;
-    // The number of the word's ancestor at kNeighbourhoodDepth (or of the word itself when it
-    // is a leaf above it), below NeighbourhoodCount.
-    std::uint16_t NeighbourhoodOf(Word word) const { return neighbourhood_.at(word); }
-    std::uint16_t NeighbourhoodCount() const { return neighbourhood_count_; }
-
-  private:
-    struct Node {
-        std::uint32_t first_child = 0;
-        std::uint32_t child_count = 0;  // 0: a leaf, a word
-    };
-    void Split(std::uint32_t node, std::vector<std::uint32_t>& members, int depth,
-               const std::vector<Descriptor>& sample, std::uint32_t& seed);
-    void Link();  // fills neighbourhood_ from the tree
-
-    std::vector<Node> nodes_;  // the root is node 0
-    std::vector<Descriptor> centres_;
-    std::vector<std::uint16_t> neighbourhood_;  // by node
-    std::uint16_t neighbourhood_count_ = 0;
-};
-
 struct WordCandidate {
     int page = 0;
     float score = 0;  // the idf of the agreeing shared words, summed
 };
+
+// One page's shared words by how much it is turned (12 bins of 30 degrees) and scaled (8 bins
+// of an octave) in the frame, each word counting its idf; together in memory, one cache line
+// or two per vote.
+struct ShapeVotes {
+    static constexpr std::size_t kTurns = 12;
+    static constexpr std::size_t kScales = 8;
+    std::array<float, kTurns> turns{};
+    std::array<float, kScales> scales{};
+    void Add(PointShape frame, PointShape page, float weight);
+    // The weaker of its best turn and its best scale, each over two neighbouring bins.
+    float Score() const;
+};
+// The `count` best, best first (ties: the lower page first).
+std::vector<WordCandidate> BestCandidates(std::vector<WordCandidate> candidates, int count);
 
 // A frame's descriptors with their words, ready for Candidates and Match.
 struct FrameWords {
@@ -127,6 +90,22 @@ struct WordMatch {
     int frame_point = 0;
     int page_point = 0;
 };
+
+// The frame's words, grouped by neighbourhood of the vocabulary's tree.
+FrameWords PrepareFrame(const Vocabulary& vocabulary, std::vector<Descriptor> descriptors,
+                        std::vector<PointShape> shapes);
+// Each frame descriptor's nearest among a page's descriptors of its own neighbourhood (the
+// page's kept in neighbourhood order, `neighbourhood_of(i)` naming the i-th's; one out of the
+// vocabulary's range matches nothing), kept when
+// within `max_distance` bits and clearly nearer than the second nearest (best < ratio *
+// second).
+template <typename NeighbourhoodOf>
+std::vector<WordMatch> MatchWithinNeighbourhoods(std::span<const Descriptor> page,
+                                                 NeighbourhoodOf neighbourhood_of,
+                                                 const FrameWords& frame, int max_distance,
+                                                 float ratio);
+std::optional<std::size_t> ClearlyNearest(const Descriptor& d, std::span<const Descriptor> among,
+                                          int max_distance, float ratio);
 
 // The matches that agree on how the page is turned and scaled in the frame (the largest
 // cluster of orientation and size differences), which a view of the page shares and chance
@@ -198,5 +177,33 @@ class WordIndex {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> grouped_points_;  // page, point
     bool finished_ = false;
 };
+
+template <typename NeighbourhoodOf>
+std::vector<WordMatch> MatchWithinNeighbourhoods(std::span<const Descriptor> page,
+                                                 NeighbourhoodOf neighbourhood_of,
+                                                 const FrameWords& frame, int max_distance,
+                                                 float ratio) {
+    std::vector<WordMatch> matches;
+    const std::size_t count = page.size();
+    for (std::size_t p = 0; p < count;) {
+        const std::uint16_t here = neighbourhood_of(p);
+        std::size_t end = p;
+        while (end < count && neighbourhood_of(end) == here)
+            ++end;
+        if (std::size_t{here} + 1 >= frame.group_start.size()) {
+            p = end;  // no neighbourhood of this vocabulary: a damaged file's
+            continue;
+        }
+        for (std::uint32_t g = frame.group_start[here]; g < frame.group_start[here + 1u]; ++g) {
+            const std::uint32_t f = frame.by_neighbourhood[g];
+            const auto point =
+                ClearlyNearest(frame.descriptors[f], page.subspan(p, end - p), max_distance, ratio);
+            if (point)
+                matches.push_back({static_cast<int>(f), static_cast<int>(p + *point)});
+        }
+        p = end;
+    }
+    return matches;
+}
 
 }  // namespace vision

@@ -10,18 +10,21 @@ namespace server {
 
 namespace {
 
-// Buckets of devices quiet this long are full again and can be forgotten.
+// Buckets quiet this long are full again and can be forgotten.
 constexpr auto kForgetAfter = std::chrono::seconds(10);
-constexpr std::size_t kMaxTrackedDevices = 10000;
+constexpr std::size_t kMaxTrackedBuckets = 10000;
 
 }  // namespace
 
 CloudApi::CloudApi(const CloudCollection& collection, const ContentFolder& content,
-                   std::string rebrand_id, std::string content_url)
+                   std::string rebrand_id, std::string content_url, CloudLimits limits)
     : collection_(collection),
       content_(content),
       rebrand_id_(std::move(rebrand_id)),
-      content_url_(std::move(content_url)) {}
+      content_url_(std::move(content_url)),
+      limits_(limits),
+      devices_{limits.device_burst, limits.device_per_second, {}},
+      addresses_{limits.address_burst, limits.address_per_second, {}} {}
 
 void CloudApi::Install(httplib::Server& http) {
     http.Post("/cloud/v1/recognize",
@@ -42,23 +45,42 @@ void CloudApi::Install(httplib::Server& http) {
              });
 }
 
-bool CloudApi::TakeToken(const std::string& device) {
-    const auto now = Clock::now();
-    std::lock_guard lock(buckets_mutex_);
-    if (buckets_.size() > kMaxTrackedDevices) {
-        std::erase_if(buckets_,
+CloudApi::Bucket& CloudApi::Buckets::Refilled(const std::string& key, Clock::time_point now) {
+    if (by_key.size() > kMaxTrackedBuckets) {
+        std::erase_if(by_key,
                       [&](const auto& entry) { return now - entry.second.filled > kForgetAfter; });
     }
-    auto [it, fresh] = buckets_.try_emplace(device, Bucket{kBurst, now});
+    auto [it, fresh] = by_key.try_emplace(key, Bucket{burst, now});
     Bucket& bucket = it->second;
     if (!fresh) {
         const double elapsed = std::chrono::duration<double>(now - bucket.filled).count();
-        bucket.tokens = std::min(kBurst, bucket.tokens + elapsed * kPerSecond);
+        bucket.tokens = std::min(burst, bucket.tokens + elapsed * per_second);
         bucket.filled = now;
     }
-    if (bucket.tokens < 1)
+    return bucket;
+}
+
+std::string CloudApi::ReaderAddress(const httplib::Request& request) const {
+    const auto& proxies = limits_.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), request.remote_addr) == proxies.end() ||
+        !request.has_header("X-Forwarded-For"))
+        return request.remote_addr;
+    const std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const auto comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    std::erase(last, ' ');
+    return last.empty() ? request.remote_addr : last;
+}
+
+bool CloudApi::TakeToken(const std::string& device, const std::string& address) {
+    const auto now = Clock::now();
+    std::lock_guard lock(buckets_mutex_);
+    Bucket& by_device = devices_.Refilled(device, now);
+    Bucket& by_address = addresses_.Refilled(address, now);
+    if (by_device.tokens < 1 || by_address.tokens < 1)
         return false;
-    bucket.tokens -= 1;
+    by_device.tokens -= 1;
+    by_address.tokens -= 1;
     return true;
 }
 
@@ -72,19 +94,20 @@ void CloudApi::Recognize(const httplib::Request& request, httplib::Response& res
         ReplyBadRequest(response, 404, "unknown tenant");
         return;
     }
-    if (!TakeToken(values->Get("ud_id"))) {
+    if (!TakeToken(values->Get("ud_id"), ReaderAddress(request))) {
         response.set_header("Retry-After", "1");
         ReplyBadRequest(response, 429, "too many recognition requests");
         return;
     }
-    if (request.body.size() > kMaxQueryBytes) {
+    if (request.body.size() > limits_.max_query_bytes) {
         ReplyBadRequest(response, 413, "the frame is too large");
         return;
     }
-    const std::string refusal = "the frame must be a JPEG of at most " +
-                                std::to_string(kMaxQuerySide) + " pixels on its long side";
+    const std::string refusal = "the frame must be a JPEG of at least " +
+                                std::to_string(kMinQuerySide) + " and at most " +
+                                std::to_string(kMaxQuerySide) + " pixels a side";
     const cv::Mat grey = DecodeGreyJpeg(request.body, kMaxQuerySide);
-    if (grey.empty()) {
+    if (grey.empty() || std::min(grey.cols, grey.rows) < kMinQuerySide) {
         ReplyBadRequest(response, 400, refusal);
         return;
     }

@@ -9,8 +9,13 @@
 //   GET  <content root>cloud/v1/pictures/<file>: a page's reference picture
 //
 // Another tenant's id gets 404, missing values 400, a body that is not a JPEG of the allowed
-// size 400 (413 when too large), and a device asking faster than its token bucket refills
-// (kBurst queries, then kPerSecond a second) 429 with "Retry-After".
+// size 400 (413 when too large), a picture too small to recognise anything in (below
+// kMinQuerySide on its short side) 400, and a device asking faster than its token bucket
+// refills (device_burst queries, then device_per_second a second) 429 with "Retry-After".
+// The device id is the client's own choice, so every client address has a bucket too, sized
+// for a classroom of readers behind one school address; a query takes a token from both. Behind
+// a front proxy named in trusted_proxies, the address is the last one its X-Forwarded-For
+// names (what the proxy saw); anyone else's X-Forwarded-For is ignored.
 //
 // Not for: the page collection itself (server/cloud/cloud_collection.h).
 
@@ -20,30 +25,43 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/cloud/cloud_collection.h"
 #include "server/content/content_folder.h"
 
 namespace server {
 
+// What one query may be, and how fast devices and addresses may ask.
+struct CloudLimits {
+    std::size_t max_query_bytes = 60 * 1024;  // below the server's own body cap
+    double device_burst = 4;
+    double device_per_second = 2;
+    double address_burst = 400;       // a classroom's first look at a page at once
+    double address_per_second = 100;  // fifty readers asking at a device's full pace
+    // Proxies whose X-Forwarded-For last entry (the address they saw) is the reader's.
+    std::vector<std::string> trusted_proxies{};
+};
+
 class CloudApi {
   public:
-    static constexpr size_t kMaxQueryBytes = 64 * 1024;  // the server's body limit
     static constexpr int kMaxQuerySide = 640;
-    static constexpr double kBurst = 4;
-    static constexpr double kPerSecond = 2;
+    static constexpr int kMinQuerySide = CloudCollection::kMinFrameSide;
 
     using Clock = std::chrono::steady_clock;
 
     CloudApi(const CloudCollection& collection, const ContentFolder& content,
-             std::string rebrand_id, std::string content_url);
+             std::string rebrand_id, std::string content_url, CloudLimits limits = {});
 
     void Install(httplib::Server& http);
 
   private:
     void Recognize(const httplib::Request& request, httplib::Response& response);
-    // Takes one token from the device's bucket; false when it is empty.
-    bool TakeToken(const std::string& device);
+    // The reader's address: the connection's, or the one a trusted proxy forwarded for.
+    std::string ReaderAddress(const httplib::Request& request) const;
+    // Takes one token from the device's bucket and one from the address's; false, taking
+    // none, when either is empty.
+    bool TakeToken(const std::string& device, const std::string& address);
 
     const CloudCollection& collection_;
     const ContentFolder& content_;
@@ -51,11 +69,20 @@ class CloudApi {
     std::string content_url_;
 
     struct Bucket {
-        double tokens = kBurst;
+        double tokens = 0;
         Clock::time_point filled;
     };
+    // Token buckets by key, refilled when read; quiet ones are forgotten when there are many.
+    struct Buckets {
+        double burst = 0;
+        double per_second = 0;
+        std::map<std::string, Bucket> by_key;
+        Bucket& Refilled(const std::string& key, Clock::time_point now);
+    };
+    const CloudLimits limits_;
     std::mutex buckets_mutex_;
-    std::map<std::string, Bucket> buckets_;
+    Buckets devices_;
+    Buckets addresses_;
 };
 
 }  // namespace server

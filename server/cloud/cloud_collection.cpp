@@ -1,6 +1,11 @@
 #include "server/cloud/cloud_collection.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
@@ -8,6 +13,8 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "server/cloud/cloud_feature_cache.h"
 #include "server/cloud/grey_picture.h"
@@ -33,19 +40,19 @@ std::string ReadBytes(const std::filesystem::path& file) {
     return bytes.str();
 }
 
-struct LoadedPage {
+struct Description {
     CloudPage page;
-    CachedPageFeatures cached;
-    std::string digest;
+    std::string digest;  // of the picture's bytes
     std::filesystem::path cache_file;
+    std::string key;  // the page's name in the index: its target and its picture's digest
 };
 
-LoadedPage ReadPage(const std::filesystem::path& description,
-                    const std::filesystem::path& cache_dir,
-                    const std::function<std::string(std::string)>& expand, bool& computed) {
-    LoadedPage loaded;
-    CloudPage& page = loaded.page;
-    page.target = description.stem().string();
+Description ReadDescription(const std::filesystem::path& file,
+                            const std::filesystem::path& cache_dir,
+                            const std::function<std::string(std::string)>& expand) {
+    Description described;
+    CloudPage& page = described.page;
+    page.target = file.stem().string();
     const auto fail = [&](const std::string& why) {
         return std::runtime_error("cloud page '" + page.target + "': " + why);
     };
@@ -53,7 +60,7 @@ LoadedPage ReadPage(const std::filesystem::path& description,
         throw fail("the target name is not a plain file name");
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(ReadBytes(description));
+        json = nlohmann::json::parse(ReadBytes(file));
         page.picture = json.at("picture").get<std::string>();
         page.metadata = expand(json.value("metadata", std::string()));
         page.width = json.value("width", 0.0);
@@ -64,40 +71,52 @@ LoadedPage ReadPage(const std::filesystem::path& description,
         throw fail("the picture is not a plain file name");
     if (page.width <= 0)
         throw fail("the printed width must be positive");
-    const auto picture_file = description.parent_path() / page.picture;
-    const std::string bytes = ReadBytes(picture_file);
+    const std::string bytes = ReadBytes(file.parent_path() / page.picture);
     if (bytes.empty())
         throw fail("cannot read " + page.picture);
-    loaded.digest = Sha256Hex(bytes);
-    loaded.cache_file = cache_dir / (page.target + ".features");
-    if (auto cached = ReadPageFeatures(loaded.cache_file, loaded.digest)) {
-        loaded.cached = std::move(*cached);
-        page.picture_size = loaded.cached.picture_size;
-        computed = false;
-        return loaded;
-    }
-    const cv::Mat grey = DecodeGreyPicture(bytes);
-    if (grey.empty())
-        throw fail(page.picture + " is not a picture");
-    loaded.cached.features = CloudCollection::PageFeaturesOf(grey);
-    loaded.cached.picture_size = page.picture_size = grey.size();
-    computed = true;
-    return loaded;
+    described.digest = Sha256Hex(bytes);
+    described.cache_file = cache_dir / (page.target + ".features");
+    described.key = page.target + "@" + described.digest.substr(0, 16);
+    return described;
 }
 
-// The cached vocabulary, or a new one when there is none or the collection has outgrown it.
-CachedVocabulary VocabularyFor(const std::vector<LoadedPage>& loaded,
-                               const std::filesystem::path& file, bool& trained) {
-    auto cached = ReadVocabulary(file);
-    const int pages = static_cast<int>(loaded.size());
-    trained = !cached || pages > CloudCollection::kRetrainGrowth * cached->trained_on_pages;
-    if (!trained)
+// The page's features from the cache, or computed from its picture.
+CachedPageFeatures FeaturesOf(const std::filesystem::path& cloud_dir, const Description& page,
+                              bool& computed) {
+    if (auto cached = ReadPageFeatures(page.cache_file, page.digest)) {
+        computed = false;
         return std::move(*cached);
-    std::vector<const std::vector<vision::Descriptor>*> descriptors;
-    descriptors.reserve(loaded.size());
-    for (const LoadedPage& page : loaded)
-        descriptors.push_back(&page.cached.features.descriptors);
-    return WriteVocabulary(file, CloudCollection::TrainVocabulary(descriptors), std::max(1, pages));
+    }
+    const cv::Mat grey = DecodeGreyPicture(ReadBytes(cloud_dir / page.page.picture));
+    if (grey.empty())
+        throw std::runtime_error("cloud page '" + page.page.target + "': " + page.page.picture +
+                                 " is not a picture");
+    computed = true;
+    return {grey.size(), CloudCollection::PageFeaturesOf(grey), ""};
+}
+
+// Holds the index folder for one instance while it adds what is missing: instances sharing
+// the folder take turns, and each then maps what the others wrote.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+            throw std::runtime_error("cannot lock the cloud index at " + file.string());
+    }
+    ~FolderLock() { ::close(fd_); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+void RemoveSegments(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".seg")
+            std::filesystem::remove(entry.path());
+    }
 }
 
 // How many of the matches a plausible view of the page explains: a RANSAC homography from
@@ -123,7 +142,42 @@ int AgreeingMatches(const std::vector<cv::Point2f>& picture_points,
 }  // namespace
 
 vision::CompactFeatures CloudCollection::PageFeaturesOf(const cv::Mat& grey_picture) {
-    return vision::Compact(vision::ExtractPageFeatures(grey_picture, kPageFeatures));
+    vision::PageFeatures found = vision::ExtractPageFeatures(grey_picture, kPageFeatures);
+    // A camera frame sends the page at a fraction of its picture's size: the keypoints of the
+    // finest octave are fine print no query resolves, so only the coarser ones are kept.
+    const double scale = vision::FeatureScale(grey_picture.size());
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
+        if (static_cast<double>(found.keypoints[i].size) * scale >= kCoarsestFineSize)
+            rows.push_back(static_cast<int>(i));
+    }
+    if (rows.size() > static_cast<std::size_t>(kKeptFeatures)) {
+        // Each octave keeps its share, its first ones: the extractor lists an octave's
+        // keypoints spread over the page first, strongest first.
+        const auto octave = [&](int row) {
+            return static_cast<double>(found.keypoints[static_cast<std::size_t>(row)].size) *
+                               scale <
+                           2 * kCoarsestFineSize
+                       ? 0
+                       : 1;
+        };
+        const double keep = static_cast<double>(kKeptFeatures) / static_cast<double>(rows.size());
+        std::array<int, 2> total{};
+        for (const int row : rows)
+            ++total[static_cast<std::size_t>(octave(row))];
+        std::array<int, 2> taken{};
+        std::erase_if(rows, [&](int row) {
+            const auto o = static_cast<std::size_t>(octave(row));
+            return ++taken[o] > static_cast<int>(keep * total[o]);
+        });
+    }
+    vision::PageFeatures kept;
+    for (const int row : rows)
+        kept.keypoints.push_back(found.keypoints[static_cast<std::size_t>(row)]);
+    kept.descriptors.create(static_cast<int>(rows.size()), 32, CV_8U);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        found.descriptors.row(rows[r]).copyTo(kept.descriptors.row(static_cast<int>(r)));
+    return vision::Compact(kept);
 }
 
 std::shared_ptr<const vision::Vocabulary> CloudCollection::TrainVocabulary(
@@ -134,80 +188,109 @@ std::shared_ptr<const vision::Vocabulary> CloudCollection::TrainVocabulary(
 
 std::unique_ptr<CloudCollection> CloudCollection::Load(
     const std::filesystem::path& cloud_dir, const std::filesystem::path& cache_dir,
-    const std::function<std::string(std::string)>& expand, CloudLoadReport* report) {
+    const std::function<std::string(std::string)>& expand, CloudLoadReport* report,
+    const std::filesystem::path& index_dir) {
     CloudLoadReport counted;
-    if (!std::filesystem::is_directory(cloud_dir)) {
+    const auto finish = [&](std::unique_ptr<CloudCollection> collection) {
         if (report)
             *report = counted;
-        return std::make_unique<CloudCollection>();
-    }
+        return collection;
+    };
+    if (!std::filesystem::is_directory(cloud_dir))
+        return finish(std::make_unique<CloudCollection>());
     std::filesystem::create_directories(cache_dir);
-    std::set<std::filesystem::path> descriptions;
+    std::set<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(cloud_dir)) {
         if (entry.is_regular_file() && entry.path().extension() == ".json")
-            descriptions.insert(entry.path());
+            files.insert(entry.path());
     }
-    std::vector<LoadedPage> loaded;
-    std::vector<bool> changed;
-    for (const auto& description : descriptions) {
-        bool computed = false;
-        loaded.push_back(ReadPage(description, cache_dir, expand, computed));
-        changed.push_back(computed);
-        counted.computed += computed;
-    }
-    counted.pages = static_cast<int>(loaded.size());
-    std::vector<CloudPage> pages;
-    std::vector<vision::CompactFeatures> features;
-    if (!loaded.empty()) {
-        const CachedVocabulary vocabulary =
-            VocabularyFor(loaded, cache_dir / kVocabularyFile, counted.vocabulary_trained);
-        for (std::size_t i = 0; i < loaded.size(); ++i) {
-            LoadedPage& page = loaded[i];
-            if (page.cached.words_vocabulary != vocabulary.id) {
-                page.cached.features.words =
-                    vocabulary.vocabulary->WordsOf(page.cached.features.descriptors);
-                page.cached.words_vocabulary = vocabulary.id;
-                changed[i] = true;
-            }
-            if (changed[i])
-                WritePageFeatures(page.cache_file, page.digest, page.cached);
-            pages.push_back(std::move(page.page));
-            features.push_back(std::move(page.cached.features));
-        }
-        loaded.clear();
-        if (report)
-            *report = counted;
-        return std::make_unique<CloudCollection>(std::move(pages), std::move(features),
-                                                 vocabulary.vocabulary);
-    }
-    if (report)
-        *report = counted;
-    return std::make_unique<CloudCollection>();
-}
+    std::vector<Description> described;
+    for (const auto& file : files)
+        described.push_back(ReadDescription(file, cache_dir, expand));
+    counted.pages = static_cast<int>(described.size());
+    if (described.empty())
+        return finish(std::make_unique<CloudCollection>());
 
-CloudCollection::CloudCollection(std::vector<CloudPage> pages,
-                                 std::vector<vision::CompactFeatures> features,
-                                 std::shared_ptr<const vision::Vocabulary> vocabulary)
-    : pages_(std::move(pages)) {
-    if (features.size() != pages_.size())
-        throw std::invalid_argument("every cloud page needs its features");
-    if (pages_.empty())
-        return;
-    if (!vocabulary) {
+    const auto folder = index_dir.empty() ? cache_dir / kIndexFolder : index_dir;
+    std::filesystem::create_directories(folder);
+    const FolderLock lock(folder / "lock");
+    const auto vocabulary_file = folder / kVocabularyFile;
+    auto vocabulary = ReadVocabulary(vocabulary_file);
+    counted.vocabulary_trained =
+        !vocabulary || counted.pages > kRetrainGrowth * vocabulary->trained_on_pages;
+    std::unordered_set<std::string> held;
+    if (counted.vocabulary_trained) {
+        RemoveSegments(folder);
+    } else {
+        const auto index = vision::SegmentedIndex::Open(folder, vocabulary->vocabulary);
+        for (int page = 0; page < index.PageCount(); ++page) {
+            if (index.Shown(page))
+                held.emplace(index.NameOf(page));
+        }
+    }
+    std::vector<std::size_t> missing;
+    std::vector<CachedPageFeatures> features;
+    for (std::size_t i = 0; i < described.size(); ++i) {
+        if (held.contains(described[i].key))
+            continue;
+        bool computed = false;
+        features.push_back(FeaturesOf(cloud_dir, described[i], computed));
+        counted.computed += computed;
+        if (computed)
+            WritePageFeatures(described[i].cache_file, described[i].digest, features.back());
+        missing.push_back(i);
+    }
+    if (counted.vocabulary_trained) {
         std::vector<const std::vector<vision::Descriptor>*> descriptors;
         for (const auto& page : features)
-            descriptors.push_back(&page.descriptors);
-        vocabulary = TrainVocabulary(descriptors);
+            descriptors.push_back(&page.features.descriptors);
+        vocabulary = WriteVocabulary(vocabulary_file, TrainVocabulary(descriptors), counted.pages);
     }
-    index_ = std::make_unique<vision::WordIndex>(std::move(vocabulary));
-    index_->Reserve(features.size());
-    for (auto& page : features)
-        index_->Add(std::move(page));
-    index_->Finish();
+    std::vector<vision::SegmentPage> joining;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        CachedPageFeatures& page = features[k];
+        if (page.words_vocabulary != vocabulary->id)
+            page.features.words.clear();  // found again by the segment's writer
+        joining.push_back({described[missing[k]].key, page.picture_size, std::move(page.features)});
+    }
+    features.clear();
+    counted.indexed = static_cast<int>(joining.size());
+    vision::SegmentedIndex::Add(folder, *vocabulary->vocabulary, std::move(joining));
+    auto index = vision::SegmentedIndex::Open(folder, vocabulary->vocabulary);
+    std::vector<std::string> keys;
+    std::vector<CloudPage> pages;
+    for (Description& page : described) {
+        keys.push_back(std::move(page.key));
+        pages.push_back(std::move(page.page));
+    }
+    return finish(std::unique_ptr<CloudCollection>(
+        new CloudCollection(std::move(pages), std::move(index), keys)));
+}
+
+CloudCollection::CloudCollection(std::vector<CloudPage> pages, vision::SegmentedIndex index)
+    : CloudCollection(std::move(pages), std::move(index), {}) {}
+
+CloudCollection::CloudCollection(std::vector<CloudPage> pages, vision::SegmentedIndex index,
+                                 const std::vector<std::string>& keys)
+    : pages_(std::move(pages)), index_(std::move(index)) {
+    std::unordered_map<std::string_view, std::int32_t> page_by_key;
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        page_by_key.emplace(keys.empty() ? std::string_view(pages_[i].target) : keys[i],
+                            static_cast<std::int32_t>(i));
+    page_of_.assign(static_cast<std::size_t>(index_->PageCount()), -1);
+    for (int page = 0; page < index_->PageCount(); ++page) {
+        const auto found = page_by_key.find(index_->NameOf(page));
+        if (found == page_by_key.end() || !index_->Shown(page)) {
+            index_->Hide(page);  // no longer in the collection, or replaced
+            continue;
+        }
+        page_of_[static_cast<std::size_t>(page)] = found->second;
+        pages_[static_cast<std::size_t>(found->second)].picture_size = index_->PictureOf(page);
+    }
 }
 
 std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) const {
-    if (!index_ || grey_frame.empty())
+    if (!index_ || std::min(grey_frame.cols, grey_frame.rows) < kMinFrameSide)
         return std::nullopt;
     const vision::PageFeatures frame = vision::ExtractFrameFeatures(grey_frame, kFrameFeatures);
     if (frame.Empty())
@@ -246,7 +329,8 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
             picture_points.push_back(points[static_cast<std::size_t>(match.page_point)]);
             frame_points.push_back(frame.keypoints[static_cast<std::size_t>(match.frame_point)].pt);
         }
-        const CloudPage& page = pages_[static_cast<std::size_t>(candidate.page)];
+        const CloudPage& page =
+            pages_[static_cast<std::size_t>(page_of_[static_cast<std::size_t>(candidate.page)])];
         const int inliers =
             AgreeingMatches(picture_points, frame_points, page.picture_size, grey_frame.size());
         // A view of the page explains most of the matches that agree on its turn and scale;

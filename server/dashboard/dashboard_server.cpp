@@ -149,7 +149,8 @@ void DashboardServer::Start() {
     http_->set_payload_max_length(kMaxUploadBody);
     ApplyServingLimits(*http_);
     auto gate = [this](const httplib::Request& request, httplib::Response& response) {
-        return Gate(request, response);
+        return Gate(request, response) ? httplib::Server::HandlerResponse::Handled
+                                       : httplib::Server::HandlerResponse::Unhandled;
     };
     if (options_.log) {
         options_.log->Install(*http_, gate);
@@ -188,21 +189,20 @@ void DashboardServer::Stop() {
 // The one gate, before any route is chosen: a body framed ambiguously or larger than its route
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
-httplib::Server::HandlerResponse DashboardServer::Gate(const httplib::Request& request,
-                                                       httplib::Response& response) {
+bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
     if (request.path != kPageCheckPath && LargerThanAForm(request)) {
         Refuse(response, 413, "the form is too large");
-        return httplib::Server::HandlerResponse::Handled;
+        return true;
     }
     if (const auto refusal = FramingRefusal(request, kMaxUploadBody)) {
         Refuse(response, refusal->status, refusal->message);
-        return httplib::Server::HandlerResponse::Handled;
+        return true;
     }
     if (request.path == "/login" || SessionOf(request)) {
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     }
     RefuseSignedOut(request, response);
-    return httplib::Server::HandlerResponse::Handled;
+    return true;
 }
 
 void DashboardServer::InstallRoutes() {

@@ -61,8 +61,8 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
-    httplib::Server::HandlerResponse Gate(const httplib::Request& request,
-                                          httplib::Response& response);
+    // True when the request was answered here (refused or signed out).
+    bool Gate(const httplib::Request& request, httplib::Response& response);
     std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
     void RefuseSignedOut(const httplib::Request& request, httplib::Response& response);
     void LoginPage(const httplib::Request& request, httplib::Response& response,

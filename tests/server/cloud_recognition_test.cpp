@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "platform/host/cloud_query.h"
+#include "server/cloud/cloud_api.h"
 #include "server/cloud/cloud_collection.h"
+#include "server/content/content_folder.h"
 #include "tests/server/server_fixture.h"
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/page_art.h"
@@ -87,10 +89,17 @@ TEST_F(CloudRecognitionTest, AnswersNothingForAPageOutsideTheCollection) {
 
 TEST_F(CloudRecognitionTest, RefusesOtherTenantsAndBadFrames) {
     const std::string small = Jpeg(cv::Mat(120, 160, CV_8U, cv::Scalar(90)));
-    std::vector<unsigned char> wide;
-    cv::imencode(".jpg", cv::Mat(480, 700, CV_8U, cv::Scalar(90)), wide);
-    std::string huge(70 * 1024, '\xff');
-    huge[1] = '\xd8';
+    const auto plain_jpeg = [](int rows, int cols) {
+        std::vector<unsigned char> bytes;
+        cv::imencode(".jpg", cv::Mat(rows, cols, CV_8U, cv::Scalar(90)), bytes);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // Past the server's body cap, and past the cloud's own limit below it.
+    const auto junk_jpeg = [](std::size_t bytes) {
+        std::string body(bytes, '\xff');
+        body[1] = '\xd8';
+        return body;
+    };
     struct Case {
         const char* what;
         std::string path;
@@ -101,9 +110,17 @@ TEST_F(CloudRecognitionTest, RefusesOtherTenantsAndBadFrames) {
         {"another tenant", "?rebrand_id=Other&ud_id=dev-c", small, 404},
         {"no device", "?rebrand_id=Lumora", small, 400},
         {"not a JPEG", "?rebrand_id=Lumora&ud_id=dev-c", "GIF89a....", 400},
-        {"wider than allowed", "?rebrand_id=Lumora&ud_id=dev-d",
-         std::string(wide.begin(), wide.end()), 400},
-        {"larger than allowed", "?rebrand_id=Lumora&ud_id=dev-e", huge, 413},
+        {"wider than allowed", "?rebrand_id=Lumora&ud_id=dev-d", plain_jpeg(480, 700), 400},
+        {"larger than the server takes", "?rebrand_id=Lumora&ud_id=dev-e", junk_jpeg(70 * 1024),
+         413},
+        {"larger than a query may be", "?rebrand_id=Lumora&ud_id=dev-e",
+         junk_jpeg(server::CloudLimits{}.max_query_bytes + 1), 413},
+        {"one row", "?rebrand_id=Lumora&ud_id=dev-f", plain_jpeg(1, 640), 400},
+        {"one column", "?rebrand_id=Lumora&ud_id=dev-f", plain_jpeg(480, 1), 400},
+        {"a strip too thin for features", "?rebrand_id=Lumora&ud_id=dev-g",
+         plain_jpeg(server::CloudApi::kMinQuerySide - 1, 640), 400},
+        {"the thinnest strip looked at", "?rebrand_id=Lumora&ud_id=dev-g",
+         plain_jpeg(server::CloudApi::kMinQuerySide, 640), 200},
     };
     for (const auto& c : cases) {
         const auto result = Content()->Post("/cloud/v1/recognize" + c.path, c.body, "image/jpeg");
@@ -123,6 +140,63 @@ TEST_F(CloudRecognitionTest, ADeviceAskingTooFastIsToldToWait) {
     EXPECT_EQ(refused->status, 429);
     EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
     EXPECT_EQ(Ask(frame, "dev-patient")->status, 200);
+}
+
+// The statuses a bare cloud API with `limits` answers to queries from 127.0.0.1, each from a
+// device and forwarded for an address ("" = no X-Forwarded-For).
+std::vector<int> Statuses(const server::CloudLimits& limits,
+                          const std::vector<std::pair<std::string, std::string>>& queries) {
+    const server::CloudCollection collection;
+    const server::ContentFolder content(DemoTenant(), {});
+    server::CloudApi api(collection, content, "Lumora", "https://content/", limits);
+    httplib::Server http;
+    api.Install(http);
+    const int port = http.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { http.listen_after_bind(); });
+    while (!http.is_running())
+        std::this_thread::yield();
+    httplib::Client client("127.0.0.1", port);
+    const std::string frame = platform::EncodeCloudQuery(cv::Mat(120, 160, CV_8U, 60));
+    std::vector<int> statuses;
+    for (const auto& [device, forwarded] : queries) {
+        httplib::Headers headers;
+        if (!forwarded.empty())
+            headers.emplace("X-Forwarded-For", forwarded);
+        const auto result = client.Post("/cloud/v1/recognize?rebrand_id=Lumora&ud_id=" + device,
+                                        headers, frame, "image/jpeg");
+        statuses.push_back(result ? result->status : -1);
+    }
+    http.stop();
+    serving.join();
+    return statuses;
+}
+
+// The device id is the client's own choice: fresh ids from one address still meet that
+// address's bucket, and a device refused takes no token from its address.
+TEST(CloudRateLimit, FreshDeviceIdsFromOneAddressMeetTheAddressLimit) {
+    const server::CloudLimits limits{
+        .device_burst = 2, .address_burst = 4, .address_per_second = 0.01};
+    // "same" passes twice and is refused twice without spending the address's tokens; two
+    // fresh ids use up the address's burst and the third is refused.
+    EXPECT_EQ(Statuses(limits, {{"same", ""},
+                                {"same", ""},
+                                {"same", ""},
+                                {"same", ""},
+                                {"fresh-1", ""},
+                                {"fresh-2", ""},
+                                {"fresh-3", ""}}),
+              (std::vector<int>{200, 200, 429, 429, 200, 200, 429}));
+}
+
+// Behind a trusted proxy each reader's forwarded address has its own bucket; anyone else's
+// X-Forwarded-For is no way around the limit.
+TEST(CloudRateLimit, OnlyATrustedProxyNamesTheReadersAddress) {
+    server::CloudLimits limits{.address_burst = 1, .address_per_second = 0.01};
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"a", "10.1.1.1"}, {"b", "10.1.1.1"}, {"c", "spoofed, 10.2.2.2"}};
+    EXPECT_EQ(Statuses(limits, queries), (std::vector<int>{200, 429, 429}));
+    limits.trusted_proxies = {"127.0.0.1"};
+    EXPECT_EQ(Statuses(limits, queries), (std::vector<int>{200, 429, 200}));
 }
 
 TEST(CloudCollectionCache, ARestartReusesTheFeaturesAndARenewedPictureIsRecomputed) {
@@ -166,9 +240,12 @@ class CloudCollectionLoad : public ::testing::Test {
     static cv::Mat Picture(int i) {
         return lumora::feed::MakePageArt("collection page " + std::to_string(i), 300, 424);
     }
-    std::unique_ptr<server::CloudCollection> Load(server::CloudLoadReport& report) {
+    std::unique_ptr<server::CloudCollection> Load(server::CloudLoadReport& report,
+                                                  const std::filesystem::path& index = {},
+                                                  const std::filesystem::path& cache = {}) {
         return server::CloudCollection::Load(
-            cloud_, cache_, [](std::string s) { return s; }, &report);
+            cloud_, cache.empty() ? cache_ : cache, [](std::string s) { return s; }, &report,
+            index);
     }
     static std::string Named(const server::CloudCollection& collection, const cv::Mat& frame) {
         const auto match = collection.Recognise(frame);
@@ -204,12 +281,41 @@ TEST_F(CloudCollectionLoad, TheVocabularyIsKeptAndANewOneTrainedWhenTheCollectio
     EXPECT_EQ(Named(*collection, ViewOf(Picture(8), 45)), "page8");
 
     // A damaged cache is computed again, not trusted.
-    std::ofstream(cache_ / "vocabulary.bin", std::ios::trunc) << "LMCLVOC1 and then noise";
+    std::ofstream(cache_ / "index" / "vocabulary.bin", std::ios::trunc)
+        << "LMCLVOC1 and then noise";
     std::ofstream(cache_ / "page3.features", std::ios::trunc) << "not features";
     collection = Load(report);
     EXPECT_EQ(report.computed, 1);
     EXPECT_TRUE(report.vocabulary_trained);
     EXPECT_EQ(Named(*collection, ViewOf(Picture(3), 45)), "page3");
+}
+
+// Instances behind one front share the index folder: the first builds it, the next maps it
+// without computing anything, and only a renewed or new page joins it later.
+TEST_F(CloudCollectionLoad, InstancesShareOneIndexAndOnlyWhatChangedJoinsIt) {
+    const auto shared = FreshDataDir("cloud-load-shared-index");
+    const auto other_cache = FreshDataDir("cloud-load-other-cache");
+    AddPages(0, 3);
+    server::CloudLoadReport report;
+    auto first = Load(report, shared);
+    EXPECT_EQ(report.indexed, 3);
+    auto second = Load(report, shared, other_cache);
+    EXPECT_EQ(report.computed, 0);
+    EXPECT_EQ(report.indexed, 0);
+    EXPECT_EQ(Named(*second, ViewOf(Picture(1), 45)), "page1");
+
+    cv::imwrite((cloud_ / "page2.jpg").string(), Picture(7));
+    std::filesystem::remove(cloud_ / "page0.json");
+    auto renewed = Load(report, shared, other_cache);
+    EXPECT_EQ(report.pages, 2);
+    EXPECT_EQ(report.computed, 1);
+    EXPECT_EQ(report.indexed, 1);
+    EXPECT_EQ(Named(*renewed, ViewOf(Picture(7), 45)), "page2");
+    EXPECT_EQ(Named(*renewed, ViewOf(Picture(2), 45)), "nothing");
+    EXPECT_EQ(Named(*renewed, ViewOf(Picture(0), 45)), "nothing");
+    EXPECT_EQ(Named(*renewed, ViewOf(Picture(1), 45)), "page1");
+    std::filesystem::remove_all(shared);
+    std::filesystem::remove_all(other_cache);
 }
 
 TEST_F(CloudCollectionLoad, ServerWorkersRecogniseAtTheSameTime) {

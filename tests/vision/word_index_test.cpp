@@ -11,20 +11,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "tests/vision/random_descriptors.h"
 #include "vision/word_index.h"
 
 namespace vision_test {
 namespace {
-
-std::vector<vision::Descriptor> RandomDescriptors(std::size_t count, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<vision::Descriptor> out(count);
-    for (auto& d : out) {
-        for (auto& byte : d)
-            byte = static_cast<std::uint8_t>(rng() & 255);
-    }
-    return out;
-}
 
 vision::CompactFeatures PageOf(std::vector<vision::Descriptor> descriptors) {
     vision::CompactFeatures page;

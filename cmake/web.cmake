@@ -41,11 +41,15 @@ lumora_library(lumora_platform DIRS platform LINKS lumora_engine)
 lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
 # The vision unit; the app does not link it yet: the browser's camera tracker is still to come.
+# The cloud collection's memory-mapped index files are the server's alone.
 lumora_library(lumora_vision DIRS vision
-  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z)
+  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z
+  EXCLUDE vision/index_segment.cpp vision/segmented_index.cpp)
+lumora_library(lumora_formats DIRS formats)
+target_compile_definitions(lumora_formats PUBLIC GLM_ENABLE_EXPERIMENTAL)
 lumora_library(lumora_controllers
   DIRS core scanner tracking video content3d markerless leads accounts menus notifications device
-  LINKS lumora_platform pcre2-8 crypto)
+  LINKS lumora_platform lumora_formats pcre2-8 crypto)
 target_compile_definitions(lumora_controllers PUBLIC PCRE2_STATIC)
 # The drawing without what only a desktop has: EGL's headless context and FFmpeg's recorder.
 lumora_library(lumora_render DIRS render LINKS lumora_platform freetype

@@ -4,6 +4,7 @@
 
 #include "app/app_statics.h"
 #include "core/constant.h"
+#include "platform/device_choice.h"
 #include "platform/device_identity.h"
 #include "scenes/app_scenes.h"
 
@@ -26,8 +27,11 @@ WebWorld::WebWorld(platform::Settings chosen)
     device.device.app_version = settings.app_version;
     // A phone's id: made at the first visit, kept in the data folder.
     device.device.unique_id = platform::ResolveDeviceId(settings);
-    device.Install(runtime.services(), &web);
-    runtime.services().AddPumped(web);
+    // The browser's web client; the simulated phone serves what the browser does not yet.
+    platform::DeviceChoice choice;
+    choice.Use<platform::Web>(web).Pumped(web);
+    device.FillRest(choice);
+    choice.Install(runtime.services());
     runtime.services().Provide<engine::Prefs>(prefs);
     runtime.services().Provide<platform::Settings>(settings);
     scenes::RegisterAppScenes(runtime.scenes());

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "devdb/device_database.h"
+#include "tests/support/missing_dependency.h"
 #include "tests/support/tls_test_server.h"
 
 extern char** environ;
@@ -160,7 +161,7 @@ class WindowApp : public ::testing::Test {
     void SetUp() override {
         display_ = std::make_unique<VirtualDisplay>(dir_.Path() / "xvfb.log");
         if (display_->name.empty())
-            GTEST_SKIP() << "no virtual display server (Xvfb) can be started";
+            LUMORA_MISSING_DEPENDENCY("Xvfb (no virtual display server could be started)");
         MakeFeed();
         app_ = std::make_unique<Child>(
             std::vector<std::string>{(kBinaries / "lumora").string(), "app", "--camera",

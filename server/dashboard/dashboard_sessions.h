@@ -8,10 +8,12 @@
 // Thread-safe: the dashboard's worker threads share one book.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "server/net/attempt_limiter.h"
 
@@ -21,6 +23,10 @@ class DashboardSessions {
   public:
     static constexpr std::chrono::hours kIdleLifetime{8};
     static constexpr std::chrono::minutes kLoginFormLifetime{30};
+
+    // Where the lifetimes are measured: the steady clock, or a test's own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit DashboardSessions(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
 
     struct Session {
         std::string author;
@@ -58,6 +64,7 @@ class DashboardSessions {
     };
     void DropExpired(std::chrono::steady_clock::time_point now);
 
+    Clock now_;
     std::mutex mutex_;
     std::map<std::string, Entry> sessions_;     // by SHA-256 of the id
     std::map<std::string, Entry> login_forms_;  // the same for pre-sessions

@@ -21,8 +21,7 @@ AppWorld::AppWorld(platform::Settings chosen, platform::Web* web)
     : settings(std::move(chosen)),
       data_dir_(settings.DataDir()),
       device([this] { return runtime.time().Now(); }),
-      prefs(data_dir_),
-      runtime(engine::ClockMode::Virtual) {
+      prefs(data_dir_) {
     ResetAppStatics();
     Constant::Configure(BasesFrom(settings));
     device.device.is_android = settings.IsAndroid();

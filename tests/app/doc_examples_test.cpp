@@ -1,7 +1,8 @@
 // Every example of README.md and docs/ runs as written: each scenario shown as a JSON block
 // plays against the embedded demo tenant and passes, and each `lumora` command shown on its
-// own line runs (from the source tree) and exits 0. One test per example, named by its file
-// and line.
+// own line runs (from the source tree), exits 0 and prints first the line its comment quotes
+// (`# ... (first line "passed  01-start-up")`). One test per example, named by its file and
+// line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ enum class ExampleKind { Scenario, Command };
 struct Example {
     std::string name;  // README_md_line_24
     ExampleKind kind;
-    std::string text;  // the scenario's JSON, or the command's arguments after "lumora"
+    std::string text;          // the scenario's JSON, or the command's arguments after "lumora"
+    std::string first_line{};  // a command's: what its comment says it prints first
 };
 
 void PrintTo(const Example& example, std::ostream* out) {
@@ -42,14 +45,25 @@ std::string NameOf(const fs::path& file, int line) {
     return name;
 }
 
-// `lumora ...` or `./build/release/lumora ...` as a line of an indented block (but `lumora app`).
-bool CommandLine(const std::string& line, std::string& arguments) {
+// `lumora ...` or `./build/release/lumora ...` as a line of an indented block (but `lumora app`);
+// `first_line` is what its comment quotes after `first line "`, if anything.
+bool CommandLine(const std::string& line, std::string& arguments, std::string& first_line) {
     for (const std::string prefix : {"    lumora ", "    ./build/release/lumora "}) {
         if (line.rfind(prefix, 0) == 0) {
             arguments = line.substr(prefix.size());
             const auto comment = arguments.find("  #");
-            if (comment != std::string::npos)
+            first_line.clear();
+            if (comment != std::string::npos) {
+                const std::string marker = "first line \"";
+                const auto quoted = arguments.find(marker, comment);
+                if (quoted != std::string::npos) {
+                    const auto from = quoted + marker.size();
+                    first_line = arguments.substr(from, arguments.find("\")", from) - from);
+                }
                 arguments.erase(comment);
+            }
+            while (!arguments.empty() && arguments.back() == ' ')
+                arguments.pop_back();
             // The window needs a display and a camera: tests/window runs it under Xvfb. Pictures
             // and films of the whole demo take minutes in a sanitizer build: test_render draws.
             return arguments.rfind("app", 0) != 0 &&
@@ -70,6 +84,7 @@ void Collect(const fs::path& file, std::vector<Example>& examples) {
     while (std::getline(in, line)) {
         ++number;
         std::string arguments;
+        std::string first_line;
         if (in_json && line == "```") {
             in_json = false;
             const auto json = nlohmann::json::parse(block, nullptr, false);
@@ -81,8 +96,8 @@ void Collect(const fs::path& file, std::vector<Example>& examples) {
             in_json = true;
             block.clear();
             block_start = number;
-        } else if (CommandLine(line, arguments)) {
-            examples.push_back({NameOf(file, number), ExampleKind::Command, arguments});
+        } else if (CommandLine(line, arguments, first_line)) {
+            examples.push_back({NameOf(file, number), ExampleKind::Command, arguments, first_line});
         }
     }
 }
@@ -114,9 +129,10 @@ TEST_P(DocExample, RunsAsWritten) {
         EXPECT_TRUE(result.Passed()) << transcript.Render(TranscriptFormat::Text);
         return;
     }
+    const fs::path errors = fs::temp_directory_path() / ("lumora-doc-" + example.name + ".err");
     const std::string command = "cd '" + std::string(LUMORA_SOURCE_DIR) + "' && '" +
                                 std::string(LUMORA_BINARY_DIR) + "/lumora' " + example.text +
-                                " 2>&1";
+                                " 2>'" + errors.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -124,9 +140,20 @@ TEST_P(DocExample, RunsAsWritten) {
     while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, read);
     const int status = pclose(pipe);
+    std::ifstream error_file(errors);
+    const std::string error_text{std::istreambuf_iterator<char>(error_file), {}};
+    fs::remove(errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "lumora " << example.text << "\n"
-        << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+        << output.substr(output.size() > 4000 ? output.size() - 4000 : 0) << error_text;
+    ASSERT_FALSE(example.first_line.empty())
+        << "the docs say nothing of what `lumora " << example.text
+        << "` prints first: end its comment with (first line \"...\")";
+    const std::string first = output.substr(0, output.find('\n'));
+    const auto trimmed = first.find_first_not_of(' ');
+    EXPECT_EQ(trimmed == std::string::npos ? "" : first.substr(trimmed, example.first_line.size()),
+              example.first_line)
+        << "lumora " << example.text << " printed first: " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, DocExample, testing::ValuesIn(AllExamples()),

@@ -53,6 +53,7 @@ Fixture& Shared() {
 
 double best_host = 0.0;
 double best_curl = 0.0;
+bool any_failed = false;
 
 double MegabytesPerSecond(std::chrono::steady_clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
@@ -71,8 +72,11 @@ void BM_HostWebDownload(benchmark::State& state) {
             web.Pump();
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (request.Failed())
+        if (request.Failed()) {
             state.SkipWithError(request.Error().c_str());
+            any_failed = true;
+            break;
+        }
         best_host = std::max(best_host, MegabytesPerSecond(elapsed));
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
@@ -93,7 +97,12 @@ void BM_LibcurlEasy(benchmark::State& state) {
         std::FILE* out = std::fopen(file.c_str(), "wb");
         CURL* curl = curl_easy_init();
         if (out == nullptr || curl == nullptr) {
+            if (out != nullptr)
+                std::fclose(out);
+            if (curl != nullptr)
+                curl_easy_cleanup(curl);
             state.SkipWithError("libcurl or the output file could not be opened");
+            any_failed = true;
             break;
         }
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -104,8 +113,11 @@ void BM_LibcurlEasy(benchmark::State& state) {
         curl_easy_cleanup(curl);
         std::fclose(out);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (result != CURLE_OK)
+        if (result != CURLE_OK) {
             state.SkipWithError(curl_easy_strerror(result));
+            any_failed = true;
+            break;
+        }
         best_curl = std::max(best_curl, MegabytesPerSecond(elapsed));
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
@@ -121,7 +133,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (best_host > 0 && best_curl > 0) {
+    // A side that failed (a full disk, say) prints no ratio.
+    if (!any_failed && best_host > 0 && best_curl > 0) {
         std::printf(
             "best of 5, 100 MB over loopback HTTPS: HostWeb %.1f MB/s, libcurl easy %.1f MB/s, "
             "ratio %.3f\n",

@@ -18,7 +18,7 @@
 #include "platform/settings.h"
 #include "platform/social_login.h"
 #include "platform/web.h"
-#include "scanner/resume_scanning.h"
+#include "video/resume_scanning.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void LoginHandler::Update() {
     if (!IsBrowserOpen || Service<platform::Browser>().IsOpen())
         return;
     IsBrowserOpen = false;
-    scanner::ResumeScanningAfterBrowser(*this);
+    ResumeScanningAfterBrowser(*this);
 }
 
 void LoginHandler::BtnRegister() {

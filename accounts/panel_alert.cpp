@@ -1,6 +1,5 @@
 #include "accounts/panel_alert.h"
-
-#include "scanner/app_manager.h"
+#include "core/scanner_link.h"
 
 void Panel_Alert::Start() {
     HidePanel();
@@ -27,5 +26,5 @@ void Panel_Alert::HidePanel() {
     if (Login != 0)
         Panel_Login->SetActive(true);
     else
-        ::AppManager::Instance->ShowScanningAnimation();
+        ScannerLink::Report(ScannerLink::Events().scanningLookWanted);
 }

@@ -25,8 +25,7 @@ AppWorld::AppWorld(platform::Settings chosen, Unequipped)
     : settings(std::move(chosen)),
       data_dir_(settings.DataDir()),
       device([this] { return runtime.time().Now(); }),
-      prefs(data_dir_),
-      runtime(engine::ClockMode::Virtual) {
+      prefs(data_dir_) {
     Constant::Configure(BasesFrom(settings));
     device.device.is_android = settings.IsAndroid();
     device.device.app_version = settings.app_version;

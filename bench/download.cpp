@@ -1,10 +1,13 @@
-// Throughput of a 100 MB download over loopback HTTPS: HostWeb::Download against the curl
-// command line fetching the same file from the same server in the same run. Prints both in
-// MB/s and their ratio (the client should keep up with curl: ratio close to 1).
+// Throughput of a 100 MB download over loopback HTTPS: HostWeb::Download against libcurl's
+// own blocking transfer (curl_easy_perform, writing to a file) fetching the same file from the
+// same server in the same run, both in this process and timed the same way, so neither side
+// pays a process start. Prints both in MB/s and their ratio (the client should keep up with
+// plain libcurl: ratio close to 1).
+//
+//   build/release/bench/bench_download
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +17,6 @@
 
 #include "platform/host/host_web.h"
 #include "tests/support/tls_test_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,6 +53,7 @@ Fixture& Shared() {
 
 double best_host = 0.0;
 double best_curl = 0.0;
+bool any_failed = false;
 
 double MegabytesPerSecond(std::chrono::steady_clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
@@ -70,41 +72,59 @@ void BM_HostWebDownload(benchmark::State& state) {
             web.Pump();
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (request.Failed())
+        if (request.Failed()) {
             state.SkipWithError(request.Error().c_str());
+            any_failed = true;
+            break;
+        }
         best_host = std::max(best_host, MegabytesPerSecond(elapsed));
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileBytes));
 }
 
-void BM_CurlCommandLine(benchmark::State& state) {
+std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+void BM_LibcurlEasy(benchmark::State& state) {
     Fixture& fixture = Shared();
     const std::string ca = fixture.certs.ca_file.string();
     const std::string file = (fixture.out.Path() / "curl.bin").string();
     const std::string url = fixture.server.Url("/big.bin");
     for (auto _ : state) {
-        const char* args[] = {"curl", "-s",         "--cacert",  ca.c_str(),
-                              "-o",   file.c_str(), url.c_str(), nullptr};
         const auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-        if (posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char* const*>(args),
-                         environ) != 0) {
-            state.SkipWithError("curl could not be started");
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        CURL* curl = curl_easy_init();
+        if (out == nullptr || curl == nullptr) {
+            if (out != nullptr)
+                std::fclose(out);
+            if (curl != nullptr)
+                curl_easy_cleanup(curl);
+            state.SkipWithError("libcurl or the output file could not be opened");
+            any_failed = true;
             break;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+        const CURLcode result = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        std::fclose(out);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("curl failed");
+        if (result != CURLE_OK) {
+            state.SkipWithError(curl_easy_strerror(result));
+            any_failed = true;
+            break;
+        }
         best_curl = std::max(best_curl, MegabytesPerSecond(elapsed));
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileBytes));
 }
 
-BENCHMARK(BM_CurlCommandLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibcurlEasy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostWebDownload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -113,9 +133,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (best_host > 0 && best_curl > 0) {
+    // A side that failed (a full disk, say) prints no ratio.
+    if (!any_failed && best_host > 0 && best_curl > 0) {
         std::printf(
-            "best of 5, 100 MB over loopback HTTPS: HostWeb %.1f MB/s, curl %.1f MB/s, "
+            "best of 5, 100 MB over loopback HTTPS: HostWeb %.1f MB/s, libcurl easy %.1f MB/s, "
             "ratio %.3f\n",
             best_host, best_curl, best_host / best_curl);
     }

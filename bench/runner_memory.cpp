@@ -5,7 +5,11 @@
 // i.e. without the wait for the server's replies). Goals: growth of at most 1 MB from 1,000
 // to 10,000 cycles; at least 2,000 times real time.
 //
-// Each size runs in a child process of its own, so the peak it reports is its own.
+// Each size runs in a child process of its own, so the peak it reports is its own. The virtual
+// time is the run's own: the time of the last line its transcript printed. No anchor: the one
+// to hold it against would be the same scenario on the previous release's runner.
+//
+//   build/release/bench/bench_runner_memory
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <streambuf>
 #include <string>
 
 #include "app/commands.h"
@@ -38,17 +42,40 @@ struct ChildReport {
     int passed = 0;
 };
 
-// In the child: the demo tenant, the scenario, the transcript printed to nowhere as
-// `lumora run` prints it (nothing kept).
+// A stream that keeps only the last whole line written to it.
+class LastLine : public std::streambuf {
+  public:
+    const std::string& Text() const { return last_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c == '\n') {
+            last_.swap(current_);
+            current_.clear();
+        } else if (c != traits_type::eof()) {
+            current_.push_back(static_cast<char>(c));
+        }
+        return c;
+    }
+
+  private:
+    std::string current_;
+    std::string last_;
+};
+
+// In the child: the demo tenant, the scenario, the transcript printed as `lumora run` prints it
+// (nothing kept) to a stream that keeps its last line, whose first column is its virtual time.
 ChildReport PlayInChild(long cycles) {
     app::EmbeddedDemoServer demo;
-    std::ofstream nowhere("/dev/null");
-    app::Transcript transcript(&nowhere, app::TranscriptFormat::Text, app::KeepEvents::No);
+    LastLine last;
+    std::ostream printed(&last);
+    app::Transcript transcript(&printed, app::TranscriptFormat::Text, app::KeepEvents::No);
     const auto started = std::chrono::steady_clock::now();
     const app::RunResult result =
         app::PlayScenario(app::ParseScenario(ScanCycles(cycles)), demo.Settings(), transcript);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-    return {wall.count(), 3.0 + 2.0 * static_cast<double>(cycles), result.Passed() ? 1 : 0};
+    const double virtual_seconds = last.Text().empty() ? 0.0 : std::stod(last.Text());
+    return {wall.count(), virtual_seconds, result.Passed() && virtual_seconds > 0 ? 1 : 0};
 }
 
 void ScanCyclesPeakMemory(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include "content3d/model_instance.h"
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/animator.h"
 #include "engine/log.h"
@@ -13,7 +14,6 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
-#include "scanner/app_manager.h"
 #include "video/script_play.h"
 
 engine::Ref<Object3DHandler> Object3DHandler::Instance;
@@ -82,10 +82,10 @@ void Object3DHandler::OnDownload(engine::GameObject& obj) {
         engine::Log("btn1 NOT FOUND");
     }
 
-    AppManager::Instance->HideLoading();
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
     HideSocialButtons();
     SetSocialButton();
-    if (AppManager::Instance->isMarkerLost)
+    if (ScannerLink::Target().isMarkerLost)
         OnTrackinLost();
 }
 
@@ -163,7 +163,7 @@ void Object3DHandler::OnTrackinLost() {
         return;
     engine::Destroy(*model);
     HideSocialButtons();
-    AppManager::Instance->ShowScanLine(ScanLineEntrance::Replay);
+    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::Replay);
 }
 
 void Object3DHandler::DeleteObject() {

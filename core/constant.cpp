@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "build_settings.h"
+#include "engine/static_resets.h"
 
 namespace {
 
@@ -95,6 +96,10 @@ void Constant::Configure(const ConstantBases& bases) {
     Require(IsWebHost(bases.account_site), "account_site", bases.account_site, "an https URL");
     urls_ = Compose(bases);
 }
+
+namespace {
+const engine::StaticReset kResetConstant(&Constant::Reset);
+}  // namespace
 
 void Constant::Reset() {
     urls_ = Compose(DefaultBases());

@@ -5,12 +5,17 @@
 #include "core/constant.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
+#include "engine/static_resets.h"
 #include "formats/reply_json.h"
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
 
 engine::Ref<AppUpdateHandler> AppUpdateHandler::Instance;
+
+namespace {
+const engine::StaticReset kResetUpdateCheck([] { AppUpdateHandler::isAppUpdate = false; });
+}  // namespace
 
 void AppUpdateHandler::Awake() {
     Instance = *this;

@@ -1,9 +1,9 @@
 #pragma once
-// Where the runtime's time comes from. Nothing in the app reads the wall clock directly:
-// tests and scenarios run on a VirtualClock stepped by whole frames (exact to the frame),
-// the desktop app on a RealClock.
+// Where the runtime's time comes from. Nothing in the app reads the wall clock directly: the
+// runtime always runs on a VirtualClock stepped by whole frames (exact to the frame). Tests and
+// scenarios advance it by the seconds they script; the desktop window advances it by the wall
+// time between its frames (app/desktop/desktop_app.cpp).
 
-#include <chrono>
 #include <cstdint>
 
 namespace engine {
@@ -28,18 +28,6 @@ class VirtualClock : public Clock {
   private:
     double step_;
     std::int64_t steps_ = 0;
-};
-
-// Monotonic wall time (steady clock) since construction.
-class RealClock : public Clock {
-  public:
-    RealClock() : start_(std::chrono::steady_clock::now()) {}
-    double Now() const override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-
-  private:
-    std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace engine

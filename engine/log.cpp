@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/static_resets.h"
 #include "engine/text.h"
 
 namespace engine {
@@ -186,6 +187,10 @@ void RegisterSecret(std::string_view value) {
     std::sort(secrets.begin(), secrets.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
+
+namespace {
+const StaticReset kResetSecrets(&ClearSecrets);
+}  // namespace
 
 void ClearSecrets() {
     std::lock_guard lock(State().mutex);

@@ -13,19 +13,15 @@ namespace {
 // Float noise allowance when fitting whole frames into an Advance.
 constexpr double kFrameEpsilon = 1e-9;
 
+double PositiveStep(double frame_step) {
+    if (!(frame_step > 0.0))
+        throw std::invalid_argument("the frame step must be positive");
+    return frame_step;
+}
+
 }  // namespace
 
-Runtime::Runtime(ClockMode mode, double frame_step) : mode_(mode), frame_step_(frame_step) {
-    if (mode == ClockMode::Virtual) {
-        if (!(frame_step > 0.0))
-            throw std::invalid_argument("the frame step must be positive");
-        auto clock = std::make_unique<VirtualClock>(frame_step);
-        virtual_clock_ = clock.get();
-        clock_ = std::move(clock);
-    } else {
-        clock_ = std::make_unique<RealClock>();
-    }
-}
+Runtime::Runtime(double frame_step) : frame_step_(PositiveStep(frame_step)), clock_(frame_step) {}
 
 Runtime::~Runtime() {
     tearing_down_ = true;
@@ -54,19 +50,12 @@ void Runtime::Frame() {
 void Runtime::AdvanceClock() {
     ++time_.frame_;
     const double before = time_.now_;
-    if (virtual_clock_) {
-        virtual_clock_->Step();
-        time_.now_ = virtual_clock_->Now();
-    } else {
-        time_.now_ = clock_->Now();
-    }
+    clock_.Step();
+    time_.now_ = clock_.Now();
     time_.delta_ = static_cast<float>(time_.now_ - before);
 }
 
 void Runtime::Advance(double seconds) {
-    if (!virtual_clock_) {
-        throw std::logic_error("Advance needs the virtual clock; on the real clock call Frame()");
-    }
     advance_target_ = std::max(advance_target_, time_.now_) + seconds;
     while (time_.now_ + frame_step_ <= advance_target_ + kFrameEpsilon)
         Frame();
@@ -75,7 +64,7 @@ void Runtime::Advance(double seconds) {
 bool Runtime::RunUntil(const std::function<bool()>& done, double max_seconds) {
     const double until = time_.now_ + max_seconds;
     while (!done()) {
-        if (time_.now_ + (virtual_clock_ ? frame_step_ : 0.0) > until + kFrameEpsilon) {
+        if (time_.now_ + frame_step_ > until + kFrameEpsilon) {
             return false;
         }
         Frame();

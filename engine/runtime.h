@@ -22,8 +22,7 @@
 // Every lifecycle call, routine step and event handler runs inside the failure boundary
 // (failure_boundary.h): an exception becomes one error line and the frame goes on.
 //
-// Time: frame n (counting from 1) has time n * step on the virtual clock; Frame() on the real
-// clock uses the wall time since the previous frame. Main thread only.
+// Time: frame n (counting from 1) has time n * step on the virtual clock. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -45,12 +44,10 @@ namespace engine {
 class Component;
 class GameObject;
 
-enum class ClockMode { Virtual, Real };
-
 class Runtime {
   public:
-    // Virtual: frames advance the clock by `frame_step` seconds. Real: the steady clock.
-    explicit Runtime(ClockMode mode = ClockMode::Virtual, double frame_step = 1.0 / 60.0);
+    // Each frame advances the virtual clock by `frame_step` seconds.
+    explicit Runtime(double frame_step = 1.0 / 60.0);
     // Stops every routine and destroys every object (OnDestroy runs, no world events):
     // whatever OnDestroy handlers touch must outlive the runtime.
     ~Runtime();
@@ -63,15 +60,13 @@ class Runtime {
     Input& input() { return input_; }
     Tweens& tweens() { return tweens_; }
     WorldEvents& events() { return events_; }
-    const Clock& clock() const { return *clock_; }
-    ClockMode clockMode() const { return mode_; }
+    const Clock& clock() const { return clock_; }
     double frameStep() const { return frame_step_; }
 
     // Runs one frame (the order above).
     void Frame();
-    // Virtual clock: runs every frame whose time falls within the next `seconds` (a remainder
-    // smaller than one step carries over to the next call). Throws std::logic_error on the
-    // real clock.
+    // Runs every frame whose time falls within the next `seconds` (a remainder smaller than
+    // one step carries over to the next call).
     void Advance(double seconds);
     // Runs frames until `done()` is true (checked before each frame) or `max_seconds` have
     // passed; returns whether `done()` became true.
@@ -117,12 +112,9 @@ class Runtime {
                     const std::vector<Component*>& components);
     detail::RoutineScheduler& routines() { return routines_; }
 
-    ClockMode mode_;
     double frame_step_;
-    std::unique_ptr<Clock> clock_;
-    VirtualClock* virtual_clock_ = nullptr;
+    VirtualClock clock_;
     double advance_target_ = 0.0;
-    double last_real_time_ = 0.0;
     Time time_;
     bool paused_ = false;
     bool focused_ = true;

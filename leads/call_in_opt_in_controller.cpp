@@ -15,7 +15,7 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
-#include "scanner/resume_scanning.h"
+#include "video/resume_scanning.h"
 
 engine::Ref<CallInOptInController> CallInOptInController::Instance;
 
@@ -171,7 +171,7 @@ void CallInOptInController::Update() {
     if (!IsBrowserOpen || Service<platform::Browser>().IsOpen())
         return;
     IsBrowserOpen = false;
-    scanner::ResumeScanningAfterBrowser(*this);
+    ResumeScanningAfterBrowser(*this);
 }
 
 // --- Opt-in ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/static_resets.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "markerless/cell_markerless.h"
@@ -18,6 +19,10 @@
 
 engine::Ref<MarkerlessHandler> MarkerlessHandler::Instance;
 int MarkerlessHandler::MARKERLESS_COUNT = 0;
+
+namespace {
+const engine::StaticReset kResetMarkerlessCount([] { MarkerlessHandler::MARKERLESS_COUNT = 0; });
+}  // namespace
 
 void MarkerlessHandler::Awake() {
     Instance = *this;

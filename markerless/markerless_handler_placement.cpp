@@ -4,6 +4,7 @@
 #include "content3d/asset_downloader.h"
 #include "content3d/model_instance.h"
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -16,7 +17,6 @@
 #include "markerless/utility_helper.h"
 #include "platform/device.h"
 #include "platform/web.h"
-#include "scanner/app_manager.h"
 
 void MarkerlessHandler::BtnOnSelect(Markerless markerless) {
     if (auto* model = objAR.TryGet())
@@ -66,7 +66,7 @@ engine::Routine MarkerlessHandler::GetMarkerInfo(std::string marker) {
     engine::Log(request.Text());
     MarkerInfoRef info = ReadMarkerInfo(request.Text()).Value();
     info->assets_name = marker;
-    AppManager::Instance->markerInfo = info;
+    ScannerLink::Target().markerInfo = info;
 }
 
 void MarkerlessHandler::OnMarkerPlaced() {
@@ -102,7 +102,7 @@ void MarkerlessHandler::closeBtn() {
         engine::Destroy(*model);
     HeaderAnimator->SetTrigger("show");
     panel_Markerles->SetActive(true);
-    CallInOptInController::Instance->SetMarkerInfoMarkerLess(AppManager::Instance->markerInfo);
+    CallInOptInController::Instance->SetMarkerInfoMarkerLess(ScannerLink::Target().markerInfo);
 }
 
 void MarkerlessHandler::ResetMarker() {

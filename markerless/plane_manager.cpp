@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
+#include "engine/static_resets.h"
 #include "engine/ui/canvas.h"
 #include "markerless/ground_plane_ui.h"
 #include "markerless/product_placement.h"
@@ -16,6 +17,10 @@ bool PlaneManager::isLocked = false;
 bool PlaneManager::GroundPlaneHitReceived = false;
 bool PlaneManager::AstronautIsPlaced = false;
 bool PlaneManager::AnchorExists = false;
+
+namespace {
+const engine::StaticReset kResetPlaneManager(&PlaneManager::ResetStatics);
+}  // namespace
 
 void PlaneManager::ResetStatics() {
     planeMode = PlaneMode::PLACEMENT;

@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "engine/runtime.h"
+#include "engine/static_resets.h"
 #include "markerless/plane_manager.h"
 
 int TouchHandler::lastTouchCount = 0;
+
+namespace {
+const engine::StaticReset kResetTouchCount([] { TouchHandler::lastTouchCount = 0; });
+}  // namespace
 
 bool TouchHandler::IsSingleFingerDown(const engine::Input& input) {
     const int count = input.TouchCount();

@@ -1,10 +1,10 @@
 // The drawer's "###" actions: each closes the drawer and acts after its wait from the tap.
 #include "content3d/asset_downloader.h"
+#include "core/scanner_link.h"
 #include "engine/runtime.h"
 #include "engine/ui/scroll_snap.h"
 #include "menus/side_menu.h"
 #include "menus/tracker_switch.h"
-#include "scanner/app_manager.h"
 #include "video/intro.h"
 
 namespace {
@@ -67,16 +67,16 @@ void SideMenu::Run(DelayedStep step) {
             introGroup->RequireComponent<Intro>().showIntroscreen();
             return;
         case DelayedStep::Notifications:
-            AppManager::Instance->GoToNotifications();
+            ScannerLink::Report(ScannerLink::Events().notificationsWanted);
             return;
         case DelayedStep::DeleteCache:
             AssetDownloader::Instance->RemoveAllAssets();
             return;
         case DelayedStep::Reset:
-            AppManager::Instance->OnRestartButtonClick();
+            ScannerLink::Report(ScannerLink::Events().resetWanted);
             return;
         case DelayedStep::Logout:
-            AppManager::Instance->OnLoggingOutClick();
+            ScannerLink::Report(ScannerLink::Events().logoutWanted);
             return;
     }
 }

@@ -13,6 +13,8 @@ engine::Ref<AppManager> AppManager::Instance;
 
 void AppManager::Awake() {
     Instance = *this;
+    ScannerLink::Attach(*this, *this);
+    ListenToSubsystems();
     runtime().scenes().DontDestroyOnLoad(gameObject());
 
     if (Constant::SHOW_MAINMENU) {
@@ -63,12 +65,4 @@ void AppManager::InitTracker() {
     auto& tracker = Service<platform::ArTracker>();
     tracker.InitializeRuntime();
     tracker.EnableCamera();
-}
-
-void AppManager::SetCameraEnabled(bool camera_on) {
-    auto& tracker = Service<platform::ArTracker>();
-    if (camera_on)
-        tracker.EnableCamera();
-    else
-        tracker.DisableCamera();
 }

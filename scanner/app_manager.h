@@ -8,7 +8,8 @@
 // Lives on the "AppManager" object, which survives scene changes. Each load of the scanner
 // scene makes a new AppManager, which becomes Instance; an older one stays alive but its
 // scene references died with its scene, so it no longer touches anything on pause or focus.
-// Other controllers reach the current one through AppManager::Instance.
+// The subsystems below reach the current one through core/scanner_link.h: they report found
+// and lost pages and their content's looks as events it listens to, and fill its FoundTarget.
 //
 // Touches: its scene references, the content controllers through their Instances
 // (VideoPlayManager, CylinderVideoPlayManager, AssetDownloader, Object3DHandler,
@@ -18,23 +19,25 @@
 //
 // Files: app_manager.cpp (creation, first frame, pause and focus), app_manager_pipeline.cpp
 // (found, request, gate, dispatch, lost), app_manager_navigation.cpp (scene changes, messages,
-// reset, logout, help, main menu).
+// reset, logout, help, main menu, the camera), app_manager_events.cpp (the subsystems'
+// reports).
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/scanner_link.h"
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "engine/subscription.h"
 #include "engine/ui/scroll_snap.h"
 #include "engine/ui/text.h"
 #include "formats/read_result.h"
 #include "formats/records.h"
 
-enum class ScanLineEntrance { None, Replay };
-
-class AppManager : public engine::Component {
+class AppManager : public engine::Component, public FoundTarget {
   public:
     // The AppManager of the scanner scene loaded last.
     static engine::Ref<AppManager> Instance;
@@ -86,13 +89,8 @@ class AppManager : public engine::Component {
     void BtnMarkerlessHelpClick();
     void ShowMainMenu();
 
-    // --- state ---
-    MarkerInfoRef markerInfo = std::make_shared<MarkerInfo>();
-    std::string assets_url;   // URL formed for the target found last
-    std::string assets_name;  // name of the target found last
-    bool isCylinder = false;
-    bool isCloudData = false;
-    bool isMarkerLost = false;
+    // --- state: the FoundTarget fields (markerInfo, assets_url, assets_name, isCylinder,
+    // isCloudData, isMarkerLost) ---
 
     // --- scene references ---
     engine::Ref<engine::GameObject> panel_ScanLine;
@@ -119,6 +117,10 @@ class AppManager : public engine::Component {
     void OnApplicationFocus(bool focused) override;
 
   private:
+    // Listens to ScannerLink's events; acts on them while it is the one attached.
+    void ListenToSubsystems();
+    std::vector<engine::Subscription> subsystem_events_;
+
     // Pipeline.
     engine::Routine GetMarkerInfo(std::string marker);
     void OnMarkerGet();

@@ -7,6 +7,7 @@
 #include "engine/prefs.h"
 #include "engine/runtime.h"
 #include "menus/main_menu.h"
+#include "platform/ar_tracker.h"
 #include "scanner/app_manager.h"
 #include "video/intro.h"
 
@@ -115,4 +116,12 @@ engine::Routine AppManager::ShowIntroAfterHelpPage() {
 void AppManager::ShowMainMenu() {
     MainMenuObject->SetActive(true);
     MainMenuObject->RequireComponent<MainMenu>().showMenu();
+}
+
+void AppManager::SetCameraEnabled(bool camera_on) {
+    auto& tracker = Service<platform::ArTracker>();
+    if (camera_on)
+        tracker.EnableCamera();
+    else
+        tracker.DisableCamera();
 }

@@ -9,7 +9,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_snap.h"
 #include "engine/ui/text.h"
-#include "menus/loding_animation.h"
+#include "menus/loading_animation.h"
 #include "menus/main_menu.h"
 #include "menus/set_color_manager.h"
 #include "menus/set_main_menu_unit_data.h"
@@ -81,7 +81,7 @@ void BuildMainMenu(engine::Scene& scene, engine::Transform* canvas, engine::Game
     // The indicator is shown and hidden as a whole; only its ring turns, under the caption.
     engine::GameObject& indicator = scene.CreateGameObject("loadingAnimation", &root.transform());
     Bind(menu.loadingAnimation, indicator, "MainMenu.loadingAnimation");
-    scene.CreateGameObject("Spinner", &indicator.transform()).AddComponent<LodingAnimation>();
+    scene.CreateGameObject("Spinner", &indicator.transform()).AddComponent<LoadingAnimation>();
     engine::GameObject& caption = scene.CreateGameObject("loadingText", &indicator.transform());
     Bind(menu.loadingText, caption.AddComponent<engine::ui::Text>(), "MainMenu.loadingText");
     Bind(menu.ARlogo, logo, "MainMenu.ARlogo");

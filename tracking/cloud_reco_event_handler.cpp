@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "formats/cleaned_name.h"
 #include "leads/call_in_opt_in_controller.h"
-#include "scanner/app_manager.h"
 #include "tracking/cloud_recognition.h"
 
 namespace tracking {
@@ -86,7 +86,7 @@ void CloudRecoEventHandler::OnNewSearchResult(
 }
 
 void CloudRecoEventHandler::SetContentAddress() {
-    AppManager& app = *AppManager::Instance;
+    FoundTarget& app = ScannerLink::Target();
     if (sAssetsType == "3d") {
         app.assets_url =
             core::ContentFileUrl("assetbundle_android/" + core::CleanedCloudAssetName(sAssetsName));

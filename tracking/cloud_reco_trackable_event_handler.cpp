@@ -1,7 +1,7 @@
 #include "tracking/cloud_reco_trackable_event_handler.h"
 
+#include "core/scanner_link.h"
 #include "engine/log.h"
-#include "scanner/app_manager.h"
 
 void CloudRecoTrackableEventHandler::Start() {
     StartTracking();
@@ -30,19 +30,19 @@ void CloudRecoTrackableEventHandler::StopTracking() {
 void CloudRecoTrackableEventHandler::OnTrackableStateChanged(
     platform::TargetStatus /*previousStatus*/, platform::TargetStatus newStatus) {
     auto& finder = Service<platform::ArTracker>();
-    AppManager& app = *AppManager::Instance;
+    FoundTarget& app = ScannerLink::Target();
     if (platform::IsFound(newStatus)) {
         const std::string target_name = mTrackableBehaviour->TrackableName();
         app.isCylinder = false;
         app.isCloudData = true;
         app.assets_name = target_name;
-        app.OnTrackingFound(target_name);
+        ScannerLink::Report(ScannerLink::Events().trackingFound, target_name);
         finder.StopCloudRecognition();
         engine::Log("Found");
         return;
     }
     engine::Log("Lost");
-    app.OnTrackingLost();
+    ScannerLink::Report(ScannerLink::Events().trackingLost);
     finder.ClearCloudResults();
     finder.StartCloudRecognition();
 }

@@ -1,9 +1,9 @@
 #include "tracking/custom_trackable_event_handler.h"
 
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
-#include "scanner/app_manager.h"
 #include "video/video_play_manager.h"
 
 using platform::TargetStatus;
@@ -31,7 +31,7 @@ void CustomTrackableEventHandler::OnTrackableStateChanged(TargetStatus previousS
         OnNotFound(target_name);
         return;
     }
-    AppManager::Instance->isCloudData = false;
+    ScannerLink::Target().isCloudData = false;
     if (mTrackableBehaviour->IsImageTarget())
         OnImageFound(target_name);
     if (mTrackableBehaviour->IsCylinderTarget())
@@ -42,12 +42,12 @@ void CustomTrackableEventHandler::OnImageFound(const std::string& target_name) {
     engine::Log("THIS IS AN IMAGE");
     const std::string url = core::ContentFileUrl("Video/" + target_name + ".mp4");
     engine::Log("URL " + url);
-    AppManager& app = *AppManager::Instance;
+    FoundTarget& app = ScannerLink::Target();
     app.assets_url = url;
     app.isCylinder = false;
     app.assets_name = target_name;
     VideoPlayManager::Instance->_ImageRecoTarget = gameObject();
-    app.OnTrackingFound(target_name);
+    ScannerLink::Report(ScannerLink::Events().trackingFound, target_name);
 }
 
 void CustomTrackableEventHandler::OnCylinderFound(const std::string& target_name) {

@@ -6,13 +6,13 @@
 
 #include "core/constant.h"
 #include "core/pref_keys.h"
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "platform/ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/web.h"
-#include "scanner/app_manager.h"
 #include "tracking/custom_trackable_event_handler.h"
 #include "tracking/device_pair_install.h"
 #include "tracking/hide_target_preview.h"
@@ -239,13 +239,12 @@ void DynamicDataSetLoader::AttachHandlersToNewTargets() {
         target.AddComponent<HideTargetPreview>();
         engine::Log(target.name() + " (CustomTrackableEventHandler)");
 
-        const engine::Ref<AppManager> app = AppManager::Instance;
         const engine::Ref<CylinderVideoPlayManager> cylinder = CylinderVideoPlayManager::Instance;
-        handler.trackingFoundEvent.AddListener([app](std::string trackable, bool value) {
-            app->OnTrackingDeviceDBFound(trackable, value);
+        handler.trackingFoundEvent.AddListener([](std::string trackable, bool value) {
+            ScannerLink::Report(ScannerLink::Events().deviceTargetFound, trackable, value);
         });
-        handler.trackingLostEvent.AddListener([app](std::string trackable, bool value) {
-            app->OnTrackingDeviceDBLost(trackable, value);
+        handler.trackingLostEvent.AddListener([](std::string trackable, bool value) {
+            ScannerLink::Report(ScannerLink::Events().deviceTargetLost, trackable, value);
         });
         handler.trackingFoundEventCylinder.AddListener(
             [cylinder](engine::GameObject& object, float height, float bottom, float top) {

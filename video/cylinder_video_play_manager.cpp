@@ -1,8 +1,8 @@
 #include "video/cylinder_video_play_manager.h"
 
+#include "core/scanner_link.h"
 #include "engine/log.h"
 #include "leads/call_in_opt_in_controller.h"
-#include "scanner/app_manager.h"
 #include "video/create_cone.h"
 #include "video/html_color.h"
 #include "video/video_controller_awake.h"
@@ -114,10 +114,9 @@ void CylinderVideoPlayManager::BtnUnload() {
     btnClose->SetActive(false);
     markerInfo->assets_name.clear();
     lastVideoUrl.clear();
-    AppManager& app = *AppManager::Instance;
-    app.isCylinder = false;
-    app.ShowScanLine(ScanLineEntrance::Replay);
-    app.HideLoading();
+    ScannerLink::Target().isCylinder = false;
+    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::Replay);
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
     panel_Loading->SetActive(false);
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/scanner_link.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
-#include "scanner/app_manager.h"
 #include "video/video_controller_awake.h"
 #include "video/video_usage_report.h"
 
@@ -62,7 +62,7 @@ void VideoPlayManager::LoadOrResume(const std::string& url) {
         panelVideo->SetActive(true);
         player().Play();
         isVideoPlaying = true;
-        AppManager::Instance->HideLoading();
+        ScannerLink::Report(ScannerLink::Events().contentShowing);
         return;
     }
     if (isVideoPlaying)
@@ -79,7 +79,7 @@ void VideoPlayManager::LoadOrResume(const std::string& url) {
 void VideoPlayManager::SetVideoOnMarker() {
     ScreenOrMarker = "marker";
     engine::GameObject* page =
-        AppManager::Instance->isCloudData ? _CloudRecoTarget.TryGet() : _ImageRecoTarget.TryGet();
+        ScannerLink::Target().isCloudData ? _CloudRecoTarget.TryGet() : _ImageRecoTarget.TryGet();
     engine::Transform& content = _Content->transform();
     runtime().tweens().Cancel(content);
     content.SetParent(page ? &page->transform() : nullptr, engine::KeepWorldPose::Yes);
@@ -135,7 +135,7 @@ void VideoPlayManager::OnFirstFrame() {
     _videoScreen->enabled = true;
     OnPointerDown();
     OnPointerUp();
-    AppManager::Instance->HideLoading();
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
     engine::Log("OnFirstFrame.......");
 }
 
@@ -147,8 +147,8 @@ void VideoPlayManager::HideVideo() {
     engine::Log("Hide");
     btnClose->SetActive(false);
     panelVideo->SetActive(false);
-    AppManager::Instance->ShowScanLine(ScanLineEntrance::None);
-    AppManager::Instance->HideLoading();
+    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::None);
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
     HideAllSocialButtons();
     CallInOptInController::Instance->OnTrackerLost();
     if (!isVideoPlaying)

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/url_opener.h"
-#include "scanner/app_manager.h"
 #include "tracking/cloud_reco_trackable_event_handler.h"
 #include "video/video_play_manager.h"
 
@@ -157,9 +157,8 @@ void VideoPlayManager::BtnUnload() {
     panelVideo->SetActive(false);
     HideAllSocialButtons();
     lastVideoUrl.clear();
-    AppManager& app = *AppManager::Instance;
-    app.ShowScanLine(ScanLineEntrance::Replay);
-    app.HideLoading();
+    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::Replay);
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
     if (!isVideoPlaying)
         return;
     CallInOptInController::Instance->OnTrackerLost();

@@ -15,12 +15,14 @@ constexpr double kLongestFrame = 0.1;
 
 }  // namespace
 
+WebWorld::FreshStatics::FreshStatics() {
+    ResetAppStatics();
+}
+
 WebWorld::WebWorld(platform::Settings chosen)
     : settings(std::move(chosen)),
       device([this] { return runtime.time().Now(); }),
-      prefs(settings.DataDir()),
-      runtime(engine::ClockMode::Virtual) {
-    ResetAppStatics();
+      prefs(settings.DataDir()) {
     Constant::Configure(ConstantBases{settings.content_server, settings.share_host,
                                       settings.account_api, settings.account_site});
     device.device.is_android = settings.IsAndroid();

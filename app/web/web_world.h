@@ -33,6 +33,14 @@ class WebWorld {
     void SetScreen(int width, int height);
 
     // Declared before the runtime: its teardown may still touch them.
+  private:
+    // First of all: the process-wide state back to its defaults, before the stored preferences
+    // register the secrets they hold (a reset after them would unmask a stored session).
+    struct FreshStatics {
+        FreshStatics();
+    } fresh_statics_;
+
+  public:
     platform::Settings settings;
     platform::WebFetch web;
     platform::SimDeviceSet device;

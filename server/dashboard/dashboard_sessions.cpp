@@ -91,7 +91,7 @@ void DashboardSessions::NoteLogin(const std::string& name, const std::string& ad
 
 DashboardSessions::Opened DashboardSessions::Open(const std::string& author) {
     Opened opened{.id = RandomHex(kSecretBytes), .csrf_token = RandomHex(kSecretBytes)};
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     std::lock_guard lock(mutex_);
     DropExpired(now);
     sessions_[Sha256Hex(opened.id)] = {{author, opened.csrf_token}, now + kIdleLifetime, ""};
@@ -102,7 +102,7 @@ std::optional<DashboardSessions::Session> DashboardSessions::Find(const std::str
     if (id.empty()) {
         return std::nullopt;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     std::lock_guard lock(mutex_);
     const auto found = sessions_.find(Sha256Hex(id));
     if (found == sessions_.end() || found->second.expires <= now) {
@@ -119,7 +119,7 @@ void DashboardSessions::Close(const std::string& id) {
 
 DashboardSessions::Opened DashboardSessions::OpenLoginForm(const std::string& address) {
     Opened opened{.id = RandomHex(kSecretBytes), .csrf_token = RandomHex(kSecretBytes)};
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     std::lock_guard lock(mutex_);
     if (const auto mine = forms_by_address_.find(address);
         mine != forms_by_address_.end() && mine->second.size() >= kLoginFormsPerAddress) {
@@ -144,7 +144,7 @@ bool DashboardSessions::TakeLoginForm(const std::string& id, const std::string& 
     if (id.empty()) {
         return false;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     std::lock_guard lock(mutex_);
     const auto found = login_forms_.find(Sha256Hex(id));
     if (found == login_forms_.end()) {

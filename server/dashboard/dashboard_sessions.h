@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "server/net/attempt_limiter.h"
 
@@ -34,6 +35,10 @@ class DashboardSessions {
 
     static constexpr std::chrono::hours kIdleLifetime{8};
     static constexpr std::chrono::minutes kLoginFormLifetime{30};
+
+    // Where the lifetimes are measured: the steady clock, or a test's own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit DashboardSessions(Clock now) : DashboardSessions() { now_ = std::move(now); }
 
     struct Session {
         std::string author;
@@ -80,6 +85,7 @@ class DashboardSessions {
     void DropExpired(std::chrono::steady_clock::time_point now);
     void DropLoginForm(const std::string& key);
 
+    Clock now_ = std::chrono::steady_clock::now;
     std::mutex mutex_;
     std::map<std::string, Entry> sessions_;                            // by SHA-256 of the id
     std::map<std::string, Entry> login_forms_;                         // the same for pre-sessions

@@ -6,16 +6,14 @@
 #include "core/constant.h"
 #include "engine/ui/image.h"
 #include "tests/content3d/content3d_fixture.h"
+#include "tests/support/files.h"
 
 namespace content3d_test {
 namespace {
 
 const std::string kUrl = "https://cdn.example/bundles/robot";
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::ReadFile;
 
 class AssetDownloaderTest : public Content3dTest {
   protected:

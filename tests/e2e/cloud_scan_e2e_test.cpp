@@ -4,36 +4,14 @@
 // cloud template target, asks for the marker's info and plays its video.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/scenario/scenario_session.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
+#include "tests/support/page_feed.h"
 #include "tests/support/tls_test_server.h"
-#include "tools/feed/feed_renderer.h"
 
 namespace app {
 namespace {
-
-// Three seconds at 10 frames a second: the page slides in and is held.
-std::string RenderCloudPageFeed(const std::filesystem::path& folder) {
-    lumora::feed::FeedScript script;
-    script.width = 480;
-    script.height = 360;
-    script.fps = 10;
-    script.seconds = 3;
-    lumora::feed::FeedPage page;
-    page.name = "page_video_continue";
-    page.picture = cv::imread((DemoFolder() / "tenant/cloud/page_video_continue.jpg").string());
-    page.width = 20;
-    page.height = 28.22;
-    page.keys = {{0.0, -12, 0, 40}, {0.5, 0, 0, 40}, {3.0, 1, 0, 40, 10}};
-    script.pages.push_back(std::move(page));
-    const lumora::feed::FeedRenderer renderer(script);
-    const std::string video = (folder / "cloud-page.mp4").string();
-    EXPECT_EQ(lumora::feed::WriteFeed(renderer, video, (folder / "truth.jsonl").string()), "");
-    return video;
-}
 
 TEST(CloudScanEndToEnd, APageOnlyTheServerKnowsIsRecognisedTrackedAndItsContentLoads) {
     test_support::TempDir server_data;
@@ -41,7 +19,16 @@ TEST(CloudScanEndToEnd, APageOnlyTheServerKnowsIsRecognisedTrackedAndItsContentL
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
-    const std::string video = RenderCloudPageFeed(scratch.Path());
+    // Three seconds at 10 frames a second: the page slides in and is held.
+    const std::string video = test_support::RenderSlidingPageFeed(
+        {.name = "page_video_continue",
+         .picture = DemoFolder() / "tenant/cloud/page_video_continue.jpg",
+         .height = 28.22,
+         .fps = 10,
+         .seconds = 3,
+         .from_x = -12,
+         .distance = 40},
+        scratch.Path() / "cloud-page.mp4");
     const std::string scenario = R"S({"name": "cloud-scan-from-video", "steps": [
         {"video": {"url": "{{content_server}}Video/page_video_loop.mp4", "ready_after": 0.5}},
         {"wait": 1.0},
@@ -54,7 +41,12 @@ TEST(CloudScanEndToEnd, APageOnlyTheServerKnowsIsRecognisedTrackedAndItsContentL
         {"expect": {"log": "Set cloud video url"}},
         {"expect": {"log": "AR tracker: tracking cloud page 'page_video_continue'"}},
         {"expect": {"request": "{{content_server}}/AppAPIV6.17/get-marker-info.php?marker_name=page_video_continue&ud_id="}},
-        {"expect": {"log": "pre SetVideoOnMarker()"}}
+        {"expect": {"log": "pre SetVideoOnMarker()"}},
+        {"expect": {"video": "Load {{content_server}}Video/page_video_loop.mp4"}},
+        {"wait": 1.0},
+        {"expect": {"video": "Play"}},
+        {"expect": {"log": "OnFirstFrame"}},
+        {"expect": {"inactive": "AppManager.panel_Loading"}}
     ]})S";
     Transcript transcript;
     const RunResult result =

@@ -19,6 +19,7 @@
 #include "scanner/app_manager.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 #include "video/cylinder_video_play_manager.h"
 #include "video/video_play_manager.h"
@@ -26,12 +27,7 @@
 namespace app {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadFile;
 
 std::string DemoMarker(const std::string& name, const std::string& content_root) {
     std::string body = ReadFile(DemoFolder() / "tenant/markers" / (name + ".json"));

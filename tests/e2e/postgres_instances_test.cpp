@@ -8,6 +8,7 @@
 
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
+#include "tests/support/missing_dependency.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"
 
@@ -34,7 +35,7 @@ nlohmann::json PostForm(const server::ContentServer& instance, const std::string
 TEST(PostgresInstances, ASessionOpenedAtOneInstanceIsValidAtTheOther) {
     auto postgres = test_support::PostgresServer::Start();
     if (!postgres) {
-        GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+        LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
     }
     const std::string database = postgres->CreateDatabase("lumora");
     test_support::TempDir data_a;

@@ -17,6 +17,7 @@
 #include "app/scenario/scenario_session.h"
 #include "engine/log.h"
 #include "engine/routine.h"
+#include "engine/text.h"
 #include "engine/ui/text.h"
 #include "platform/host/host_web.h"
 #include "scenes/bind.h"
@@ -148,11 +149,13 @@ TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
-    // The same phone both times: a fresh data folder alone would make a new id per run.
+    // A phone of its own each run: the server's cloud rate limit runs on the wall clock per
+    // device, so a second run as the same phone could find its bucket still drained by the
+    // first. The transcripts are compared with the phone's id put back to one name.
     platform::Settings settings = SettingsFor(content);
-    settings.device_id = "e2e-phone-0001";
     std::string first;
     for (int run = 0; run < 2; ++run) {
+        settings.device_id = "e2e-phone-000" + std::to_string(run + 1);
         Transcript transcript;
         const SuiteResult suite = PlayFolder(DemoFolder() / "scenarios", settings, transcript);
         EXPECT_GT(suite.scenarios, 0);
@@ -161,7 +164,9 @@ TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
             failures += outcome.passed ? "" : OutcomeLine(outcome) + "\n";
         EXPECT_TRUE(suite.Passed()) << failures << transcript.Render(TranscriptFormat::Text);
         EXPECT_FALSE(transcript.OfKind("request").empty());
-        const std::string rendered = transcript.Render(TranscriptFormat::Json);
+        std::string rendered = transcript.Render(TranscriptFormat::Json);
+        EXPECT_NE(rendered.find(settings.device_id), std::string::npos);
+        engine::ReplaceAll(rendered, settings.device_id, "e2e-phone");
         if (run == 0)
             first = rendered;
         else

@@ -6,37 +6,16 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
 #include "app/scenario/scenario_session.h"
 #include "server/content_server.h"
 #include "tests/e2e/demo_server.h"
+#include "tests/support/page_feed.h"
 #include "tests/support/tls_test_server.h"
-#include "tools/feed/feed_renderer.h"
 
 namespace app {
 namespace {
-
-// Two seconds at 15 frames a second: the page slides in and is held.
-std::string RenderPageFeed(const std::filesystem::path& folder) {
-    lumora::feed::FeedScript script;
-    script.width = 480;
-    script.height = 360;
-    script.fps = 15;
-    script.seconds = 2;
-    lumora::feed::FeedPage page;
-    page.name = "page_video_loop";
-    page.picture = cv::imread((DemoFolder() / "devdb/pages/page_video_loop.png").string());
-    page.width = 20;
-    page.height = 28.28;
-    page.keys = {{0.0, -60, 0, 55}, {0.5, 0, 0, 55}, {2.0, 1, 0, 55, 10}};
-    script.pages.push_back(std::move(page));
-    const lumora::feed::FeedRenderer renderer(script);
-    const std::string video = (folder / "page.mp4").string();
-    EXPECT_EQ(lumora::feed::WriteFeed(renderer, video, (folder / "truth.jsonl").string()), "");
-    return video;
-}
 
 TEST(VisionScanEndToEnd, APageInAVideoIsFoundAndItsMarkerVideoLoads) {
     test_support::TempDir server_data;
@@ -44,7 +23,16 @@ TEST(VisionScanEndToEnd, APageInAVideoIsFoundAndItsMarkerVideoLoads) {
     server::ContentServer content(
         {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
     content.Start();
-    const std::string video = RenderPageFeed(scratch.Path());
+    // Two seconds at 15 frames a second: the page slides in and is held.
+    const std::string video = test_support::RenderSlidingPageFeed(
+        {.name = "page_video_loop",
+         .picture = DemoFolder() / "devdb/pages/page_video_loop.png",
+         .height = 28.28,
+         .fps = 15,
+         .seconds = 2,
+         .from_x = -60,
+         .distance = 55},
+        scratch.Path() / "page.mp4");
     const std::string scenario = R"({"name": "scan-from-video", "steps": [
         {"video": {"url": "{{content_server}}Video/page_video_loop.mp4", "ready_after": 0.5}},
         {"wait": 1.0},

@@ -43,6 +43,21 @@ TEST_F(LogTest, SecretsAreMaskedInEveryFormTheyTake) {
     EXPECT_EQ(MaskSecrets("ab%2Bc%2Fd%3D%3De%5Cf%20g%22"), "ab%2Bc%2Fd%3D%3De%5Cf%20g%22");
 }
 
+// A secret inside a longer one (a token inside the session that carries it): the longer is
+// masked whole, whichever was registered first, and the shorter alone is masked as itself.
+TEST_F(LogTest, ASecretInsideALongerOneLeavesNoPartOfTheLongerInClear) {
+    const std::string inner = "tok-4821";
+    const std::string outer = "sess:tok-4821:9f3e";
+    for (const bool inner_first : {true, false}) {
+        SCOPED_TRACE(inner_first ? "inner registered first" : "outer registered first");
+        ClearSecrets();
+        RegisterSecret(inner_first ? inner : outer);
+        RegisterSecret(inner_first ? outer : inner);
+        EXPECT_EQ(MaskSecrets("sid=" + outer + "&t=1"), "sid=" + Redacted(outer) + "&t=1");
+        EXPECT_EQ(MaskSecrets("token=" + inner), "token=" + Redacted(inner));
+    }
+}
+
 TEST_F(LogTest, ASecretFullOfEscapeCharactersIsMaskedWithoutBlowingUp) {
     const std::string secret(200, '%');
     RegisterSecret(secret);

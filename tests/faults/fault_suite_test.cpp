@@ -21,6 +21,7 @@
 #include "formats/reply_json.h"
 #include "platform/host/host_web.h"
 #include "tests/support/fault_tls_server.h"
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 
 namespace {
@@ -44,12 +45,7 @@ const char* KindName(RequestKind kind) {
     return "?";
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadFile;
 
 // Pumps until the request is done; the seconds it took.
 double Complete(HostWeb& web, const WebRequest& request) {

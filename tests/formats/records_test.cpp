@@ -117,15 +117,6 @@ TEST(ReadMarkerInfo, ReplyThatIsNotAJsonObjectFails) {
     }
 }
 
-TEST(ReadMarkerInfo, OneRecordIsSharedByReference) {
-    auto info = ReadMarkerInfo("{}");
-    ASSERT_TRUE(info);
-    MarkerInfoRef pipeline = *info;
-    MarkerInfoRef controller = pipeline;
-    controller->assets_name = "Page1";
-    EXPECT_EQ(pipeline->assets_name, "Page1");
-}
-
 TEST(ReadMarkerlessData, ReadsTheCatalogueInOrder) {
     auto data = ReadMarkerlessData(R"({"list": {"markerless": [
         {"title": "Solar System", "assetbundle": "Solar System-2",

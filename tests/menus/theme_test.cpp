@@ -5,7 +5,7 @@
 
 #include "engine/scene_manager.h"
 #include "engine/ui/button.h"
-#include "menus/loding_animation.h"
+#include "menus/loading_animation.h"
 #include "menus/set_color_manager.h"
 #include "tests/support/world.h"
 
@@ -34,12 +34,22 @@ TEST(Theme, PrimaryButtonsTakeThePrimaryColourWithADarkerPress) {
     }
 }
 
-TEST(Theme, AThemeWithNothingToTintDoesNothingAndReportsNothing) {
+// Every reference of a theme is optional: the ones set are tinted, the unset ones skipped with
+// no error line, and a button the theme does not name keeps its own colours.
+TEST(Theme, AThemeTintsTheButtonsItNamesAndSkipsItsUnsetReferencesQuietly) {
     test_support::World world;
     world.Start();
     world.log.Clear();
     auto& scene = world.runtime().scenes().ActiveScene();
-    EXPECT_NO_THROW(scene.CreateGameObject("BareTheme").AddComponent<SetColorManager>());
+    auto& play = scene.CreateGameObject("ThemePlay").AddComponent<engine::ui::Button>();
+    auto& other = scene.CreateGameObject("ThemeOther").AddComponent<engine::ui::Button>();
+    world.runtime().BeginSceneBuild();  // the reference is set before the theme wakes
+    auto& theme = scene.CreateGameObject("PartTheme").AddComponent<SetColorManager>();
+    theme.PlayBtn = play;
+    world.runtime().EndSceneBuild();
+    ExpectColor(play.colors.normalColor, Primary(1.0f));
+    ExpectColor(play.colors.pressedColor, Primary(0.7f));
+    EXPECT_EQ(other.colors.normalColor, engine::ui::ColorBlock{}.normalColor);
     EXPECT_TRUE(world.log.Lines().empty());
 }
 
@@ -49,7 +59,7 @@ TEST(Theme, TheLoadingSpinnerTurns200DegreesASecondUnderAStillCaption) {
     const engine::Transform& indicator = world.Object("MainMenu.loadingAnimation").transform();
     const engine::Transform* spinner = nullptr;
     for (const engine::Transform* child : indicator.children()) {
-        if (child->gameObject().GetComponent<LodingAnimation>())
+        if (child->gameObject().GetComponent<LoadingAnimation>())
             spinner = child;
     }
     ASSERT_NE(spinner, nullptr);

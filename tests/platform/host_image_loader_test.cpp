@@ -202,6 +202,23 @@ TEST_F(HostImageLoaderTest, TheCacheAnswersWithinItsLifetimeAndIsFetchedAnewAfte
     EXPECT_EQ(counted_requests_, 3);
 }
 
+// A load without the cache leaves nothing on disk; an entry stamped after the loader's now (the
+// calendar set back) is no answer, however long the lifetime.
+TEST_F(HostImageLoaderTest, NoCacheWritesNoEntryAndAnEntryFromTheFutureIsFetchedAnew) {
+    const auto entry =
+        ImageCache(data_.Path() / "ImageCache").EntryFile(server_->Url("/counted.png"));
+    ASSERT_FALSE(LoadOnce("/counted.png", {false, 600})->Failed());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(counted_requests_, 1);
+
+    ASSERT_FALSE(LoadOnce("/counted.png", {true, 600})->Failed());
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(counted_requests_, 2);
+    now_ -= 1;
+    ASSERT_FALSE(LoadOnce("/counted.png", {true, 600})->Failed());
+    EXPECT_EQ(counted_requests_, 3);
+}
+
 TEST_F(HostImageLoaderTest, AnEntryThatNoLongerDecodesIsDroppedAndTheNextLoadFetches) {
     ImageCache cache(data_.Path() / "ImageCache");
     const std::string url = server_->Url("/counted.png");

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 
 namespace platform {
@@ -31,12 +32,7 @@ void Await(HostWeb& web, const WebRequest& request) {
     ASSERT_TRUE(request.IsDone()) << "request did not finish: " << request.Url();
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::ReadFile;
 
 std::string RandomBytes(std::size_t size) {
     std::mt19937 generator(7);

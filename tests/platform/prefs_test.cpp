@@ -21,6 +21,7 @@
 
 #include "engine/durable_file.h"
 #include "engine/log.h"
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 
 namespace engine {
@@ -28,18 +29,8 @@ namespace {
 
 using test_support::TempDir;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-unsigned ModeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    return info.st_mode & 0777u;
-}
+using test_support::ModeOf;
+using test_support::ReadFile;
 
 TEST(Prefs, MissingKeysReadAsTheDefaultAndWriteNothing) {
     TempDir dir;

@@ -17,6 +17,7 @@
 #include "server/store/record_store.h"
 #include "server/store/schema.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/missing_dependency.h"
 #include "tests/support/postgres_server.h"
 
 namespace server_test {
@@ -76,7 +77,7 @@ class DashboardTest : public ::testing::TestWithParam<server::SqlEngine> {
         std::filesystem::create_directories(data_dir_);
         const std::string location = FreshLocation();
         if (location.empty()) {
-            GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+            LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
         }
         certificates_ = server::CertificateAuthority::Ensure(data_dir_);
         database_ = server::OpenRecordsDatabase(location);

@@ -15,6 +15,7 @@
 #include "server/net/attempt_limiter.h"
 #include "server/net/guarded_tls_server.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 
 namespace server_test {
@@ -130,12 +131,25 @@ TEST_F(HardenedServer, AChunkedBodyIsRefusedBeforeItIsRead) {
         "application/x-www-form-urlencoded");
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // The refusal may cross the body still being sent; what matters is that it was not read.
+    // Refused either by a 413 or by closing the connection in the middle of the body (the
+    // client's next write fails: Canceled, as its provider gives up, or Write / Read).
     if (reply) {
         EXPECT_EQ(reply->status, 413);
+    } else {
+        EXPECT_TRUE(reply.error() == httplib::Error::Canceled ||
+                    reply.error() == httplib::Error::Write || reply.error() == httplib::Error::Read)
+            << httplib::to_string(reply.error());
     }
     EXPECT_LT(offered, 64u << 20) << "the whole body was taken";
     EXPECT_LT(seconds, 10.0);
+    // The refusal cost the server nothing: the next sign-in is answered.
+    auto next =
+        TrustingClient("127.0.0.2", content.SharePort(), content.CaFile())
+            ->Post("/account/api/userLogin", httplib::Params{{"email", "reader@lumora.example"},
+                                                             {"password", "lumora-reader"}});
+    ASSERT_TRUE(next) << httplib::to_string(next.error());
+    EXPECT_EQ(next->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(next->body).at("isValid"), true);
 }
 
 // 20 connections past the cap from one host that never start their handshake: the host keeps
@@ -165,11 +179,7 @@ TEST_F(HardenedServer, IdleConnectionsFromOneHostNeitherPassTheCapNorStarveOther
     EXPECT_LT(closed_by_server, kOpened);
 }
 
-unsigned ModeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    return info.st_mode & 0777u;
-}
+using test_support::ModeOf;
 
 TEST_F(HardenedServer, RecordsAreTheOwnersOnlyAlsoWhenAnOlderFileWasNot) {
     std::filesystem::create_directories(data_dir);

@@ -12,6 +12,7 @@
 #include "server/accounts/session_book.h"
 #include "server/store/record_store.h"
 #include "server/store/schema.h"
+#include "tests/support/missing_dependency.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"
 
@@ -60,7 +61,7 @@ class RecordStoreTest : public ::testing::TestWithParam<server::SqlEngine> {
     }
     void SetUp() override {
         if (GetParam() == server::SqlEngine::Postgres && engine_.FreshLocation().empty()) {
-            GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+            LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
         }
     }
 

@@ -1,6 +1,7 @@
 // The server's secret texts: hex both ways (what stored hashes, salts and ids are kept as), and
 // the owner-only file secrets are kept in.
 #include "server/net/secrets.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,11 +44,7 @@ TEST(SecretTexts, HexReadsEitherCaseAndRefusesWhatIsNotHex) {
     EXPECT_EQ(server::LowerHex(*server::FromHex(id)), id);
 }
 
-unsigned ModeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777u;
-}
+using test_support::ModeOf;
 
 std::string Contents(const std::filesystem::path& path) {
     std::ifstream in(path);

@@ -5,7 +5,7 @@
 // since PostgreSQL refuses to run as root.
 //
 //   auto postgres = test_support::PostgresServer::Start();
-//   if (!postgres) GTEST_SKIP() << test_support::PostgresServer::WhyMissing();
+//   if (!postgres) LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
 //   auto uri = postgres->CreateDatabase("records");   // "postgresql://lumora@127.0.0.1:P/records"
 //
 // Not for: speed; a start takes a second or two, so a suite shares one.

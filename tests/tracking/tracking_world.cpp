@@ -5,6 +5,7 @@
 #include "core/constant.h"
 #include "core/pref_keys.h"
 #include "scanner/app_manager.h"
+#include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 
 namespace tracking_test {
@@ -35,10 +36,7 @@ std::vector<DeviceTarget> SampleTargets() {
     return {Image("page1"), mug, Image("page2")};
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::ReadFile;
 
 Pair MakePair(const std::vector<DeviceTarget>& targets) {
     test_support::TempDir folder;

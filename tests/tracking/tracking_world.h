@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devdb/device_database.h"
+#include "tests/support/files.h"
 #include "tests/support/world.h"
 
 namespace tracking_test {
@@ -27,7 +28,7 @@ struct Pair {
     std::string dat;
 };
 // A file's bytes ("" when missing).
-std::string ReadFile(const fs::path& file);
+using test_support::ReadFile;
 
 // The pair's bytes as the maker writes them.
 Pair MakePair(const std::vector<DeviceTarget>& targets);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "devdb/device_database.h"
+#include "tests/support/missing_dependency.h"
 #include "tests/support/tls_test_server.h"
 
 extern char** environ;
@@ -155,12 +156,51 @@ void WritePagePicture(const std::string& page, const fs::path& png) {
     FAIL() << "no page " << page;
 }
 
+// The box of the rows and columns of `picture` in which more than `share` of the pixels are
+// within `tolerance` of `bgr` on every channel: where a plain region of that colour stands.
+struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    bool Found() const { return left >= 0 && top >= 0; }
+    double CentreX() const { return (left + right) / 2.0; }
+    double CentreY() const { return (top + bottom) / 2.0; }
+};
+Box RegionOf(const cv::Mat& picture, cv::Vec3b bgr, int tolerance, double share) {
+    auto near = [&](int y, int x) {
+        const cv::Vec3b pixel = picture.at<cv::Vec3b>(y, x);
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(static_cast<int>(pixel[c]) - static_cast<int>(bgr[c])) > tolerance)
+                return false;
+        }
+        return true;
+    };
+    Box box;
+    for (int y = 0; y < picture.rows; ++y) {
+        int count = 0;
+        for (int x = 0; x < picture.cols; ++x)
+            count += near(y, x);
+        if (count > share * picture.cols) {
+            box.top = box.top < 0 ? y : box.top;
+            box.bottom = y;
+        }
+    }
+    for (int x = 0; x < picture.cols; ++x) {
+        int count = 0;
+        for (int y = 0; y < picture.rows; ++y)
+            count += near(y, x);
+        if (count > share * picture.rows) {
+            box.left = box.left < 0 ? x : box.left;
+            box.right = x;
+        }
+    }
+    return box;
+}
+
 class WindowApp : public ::testing::Test {
   protected:
     void SetUp() override {
         display_ = std::make_unique<VirtualDisplay>(dir_.Path() / "xvfb.log");
         if (display_->name.empty())
-            GTEST_SKIP() << "no virtual display server (Xvfb) can be started";
+            LUMORA_MISSING_DEPENDENCY("Xvfb (no virtual display server could be started)");
         MakeFeed();
         app_ = std::make_unique<Child>(
             std::vector<std::string>{(kBinaries / "lumora").string(), "app", "--camera",
@@ -365,6 +405,23 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
     shown = Shot();
     ASSERT_FALSE(shown.is_null());
     std::cerr << "video on the page: " << LastPicture() << "\n";
+    // In the picture: the white page where the feed holds it, in the middle of the view, and
+    // the video (its dark blue ground, 0x203060) across it, inside the page.
+    const cv::Mat picture = cv::imread(LastPicture().string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty()) << LastPicture();
+    const Box page = RegionOf(picture, {235, 235, 235}, 40, 0.3);
+    const Box video = RegionOf(picture, {96, 48, 32}, 20, 0.15);
+    ASSERT_TRUE(page.Found()) << LastPicture();
+    ASSERT_TRUE(video.Found()) << LastPicture();
+    EXPECT_NEAR(page.CentreX(), picture.cols / 2.0, picture.cols * 0.05);
+    EXPECT_NEAR(page.CentreY(), picture.rows / 2.0, picture.rows * 0.1);
+    EXPECT_GT(page.bottom - page.top, picture.rows * 0.4);
+    EXPECT_GE(video.left, page.left - 8);
+    EXPECT_LE(video.right, page.right + 8);
+    EXPECT_GT(video.top, page.top);
+    EXPECT_LT(video.bottom, page.bottom);
+    EXPECT_GT(video.right - video.left, (page.right - page.left) * 0.8);
+    EXPECT_NEAR(video.CentreY(), page.CentreY(), picture.rows * 0.1);
     // And its sound is heard: the demo videos' 330 Hz tone.
     EXPECT_NEAR(PitchPlayed(), 330.0, 20.0) << AppLog();
 

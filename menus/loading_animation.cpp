@@ -1,14 +1,14 @@
-#include "menus/loding_animation.h"
+#include "menus/loading_animation.h"
 
 #include <cmath>
 
 #include "engine/runtime.h"
 
-void LodingAnimation::Start() {
+void LoadingAnimation::Start() {
     rectComponent = &transform();
 }
 
-void LodingAnimation::Update() {
+void LoadingAnimation::Update() {
     if (!rectComponent)
         return;
     glm::vec3 angles = rectComponent->localEulerAngles();

@@ -5,7 +5,7 @@
 #include "engine/component.h"
 #include "engine/transform.h"
 
-class LodingAnimation : public engine::Component {
+class LoadingAnimation : public engine::Component {
   public:
     engine::Transform* rectComponent = nullptr;  // taken at start
     float rotateSpeed = 200.0f;                  // degrees per second

@@ -1,11 +1,9 @@
-#include "scanner/resume_scanning.h"
+#include "video/resume_scanning.h"
 
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "platform/ar_tracker.h"
 #include "video/audio_manager.h"
-
-namespace scanner {
 
 void ResumeScanningAfterBrowser(const engine::Component& owner) {
     auto& tracker = owner.Service<platform::ArTracker>();
@@ -14,5 +12,3 @@ void ResumeScanningAfterBrowser(const engine::Component& owner) {
     if (auto* audio = owner.runtime().scenes().FindObjectOfType<AudioManager>())
         audio->Play("StartScan");
 }
-
-}  // namespace scanner

@@ -5,8 +5,4 @@
 
 #include "engine/component.h"
 
-namespace scanner {
-
 void ResumeScanningAfterBrowser(const engine::Component& owner);
-
-}  // namespace scanner

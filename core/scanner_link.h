@@ -1,0 +1,67 @@
+#pragma once
+// ScannerLink: how the subsystems below the scanner reach it without naming it. They report
+// what happened as events (a page found or lost, their content showing, the scan line or the
+// scanning look wanted back, the drawer's notification, reset and logout entries); the
+// scanner's AppManager loaded last listens and acts. They read and fill the scanner's record
+// of the page found last (FoundTarget) through Target().
+//
+// With no scanner loaded, Target() and Report() throw engine::MissingReference, as touching a
+// dead scene reference does: the step that reported ends there.
+//
+//   ScannerLink::Report(ScannerLink::Events().contentShowing);
+//   ScannerLink::Target().isCloudData = false;
+//
+// Not for: the scanner's own scene references, or calls down (the scanner calls the content
+// controllers through their Instances).
+
+#include <memory>
+#include <string>
+
+#include "core/records.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "platform/signal.h"
+
+enum class ScanLineEntrance { None, Replay };
+
+// The scanner's record of the page found last.
+struct FoundTarget {
+    MarkerInfoRef markerInfo = std::make_shared<MarkerInfo>();
+    std::string assets_url;   // URL formed for the target found last
+    std::string assets_name;  // name of the target found last
+    bool isCylinder = false;
+    bool isCloudData = false;
+    bool isMarkerLost = false;
+};
+
+class ScannerLink {
+  public:
+    struct Signals {
+        platform::Signal<std::string> trackingFound{"AppManager.OnTrackingFound"};
+        platform::Signal<std::string, bool> deviceTargetFound{"AppManager.OnTrackingDeviceDBFound"};
+        platform::Signal<std::string, bool> deviceTargetLost{"AppManager.OnTrackingDeviceDBLost"};
+        platform::Signal<> trackingLost{"AppManager.OnTrackingLost"};
+        platform::Signal<> contentShowing{"AppManager.HideLoading"};
+        platform::Signal<ScanLineEntrance> scanLineWanted{"AppManager.ShowScanLine"};
+        platform::Signal<> scanningLookWanted{"AppManager.ShowScanningAnimation"};
+        platform::Signal<> notificationsWanted{"AppManager.GoToNotifications"};
+        platform::Signal<> resetWanted{"AppManager.OnRestartButtonClick"};
+        platform::Signal<> logoutWanted{"AppManager.OnLoggingOutClick"};
+    };
+    static Signals& Events();
+
+    // The scanner loaded last, and its record; it stays attached until another one attaches
+    // or it is destroyed.
+    static void Attach(engine::Component& scanner, FoundTarget& target);
+    // Whether `scanner` is the one attached (the one that acts on the events).
+    static bool IsAttached(const engine::Component& scanner);
+    static FoundTarget& Target();
+    // The record, or null when no scanner is loaded.
+    static FoundTarget* TryTarget();
+
+    template <class... Args, class... Values>
+    static void Report(const platform::Signal<Args...>& signal, Values&&... values) {
+        Target();  // no scanner: MissingReference
+        signal.Raise(std::forward<Values>(values)...);
+    }
+};

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "core/records.h"
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "formats/records.h"
 #include "platform/signal.h"
 
 enum class ScanLineEntrance { None, Replay };

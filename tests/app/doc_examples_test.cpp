@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,9 +137,6 @@ TEST_P(DocExample, RunsAsWritten) {
     while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, read);
     const int status = pclose(pipe);
-    std::ifstream error_file(errors);
-    const std::string error_text{std::istreambuf_iterator<char>(error_file), {}};
-    fs::remove(errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "lumora " << example.text << "\n"
         << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);

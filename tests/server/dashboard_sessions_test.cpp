@@ -31,15 +31,15 @@ TEST_F(DashboardSessionsTest, ASessionIsRenewedByUseAndEndsAfterItsIdleLifetime)
 }
 
 TEST_F(DashboardSessionsTest, ALoginFormsTokenServesOnceWithinItsLifetime) {
-    const auto form = book_.OpenLoginForm();
+    const auto form = book_.OpenLoginForm("127.0.0.1");
     EXPECT_FALSE(book_.TakeLoginForm(form.id, "not-the-token"));
     EXPECT_FALSE(book_.TakeLoginForm(form.id, form.csrf_token));  // the wrong try used it
 
-    const auto late = book_.OpenLoginForm();
+    const auto late = book_.OpenLoginForm("127.0.0.1");
     now_ += DashboardSessions::kLoginFormLifetime;
     EXPECT_FALSE(book_.TakeLoginForm(late.id, late.csrf_token));
 
-    const auto good = book_.OpenLoginForm();
+    const auto good = book_.OpenLoginForm("127.0.0.1");
     now_ += DashboardSessions::kLoginFormLifetime - std::chrono::seconds(1);
     EXPECT_TRUE(book_.TakeLoginForm(good.id, good.csrf_token));
     EXPECT_FALSE(book_.TakeLoginForm(good.id, good.csrf_token));

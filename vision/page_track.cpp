@@ -115,6 +115,10 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
         motion_ = motion.empty() ? cv::Matx33d::eye() : cv::Matx33d(motion);
     } else {
         motion_ = cv::Matx33d::eye();
+        // Lost by the flow: is the page still where it was last seen (under a hand, blurred
+        // by a shake), or gone from there?
+        quality.agreement = check_.Agreement(current, fit_.homography);
+        quality.gone = quality.agreement && *quality.agreement < kMinAgreement;
     }
     quality.visible = VisibleFraction(fit_.corners, size);
     // New points only where the picture confirmed the fit: a rough fit would seed them off

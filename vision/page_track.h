@@ -40,6 +40,8 @@ struct TrackQuality {
     // frames, so the fit does not hold (disowned).
     bool doubtful = false;
     bool disowned = false;
+    // The fit did not hold and the picture is no longer where it was last seen.
+    bool gone = false;
 };
 
 class PageTrack {

@@ -335,7 +335,11 @@ void VisionArTracker::FollowPages(const vision::FramePyramid& current, double ti
             const vision::Corners carried = Moved(f.motion, f.corners);
             const bool leaving = f.status == TargetStatus::ExtendedTracked ||
                                  vision::VisibleFraction(carried, size) < kInFrame;
-            next = leaving ? TargetStatus::ExtendedTracked : TargetStatus::Limited;
+            // Lost and not where it was last seen either (moved off fast, taken away): no
+            // pose, rather than a limited spell on an empty place.
+            next = leaving        ? TargetStatus::ExtendedTracked
+                   : quality.gone ? TargetStatus::NoPose
+                                  : TargetStatus::Limited;
         }
         const bool spell = next == TargetStatus::Limited || next == TargetStatus::ExtendedTracked;
         if (spell && next != f.status)

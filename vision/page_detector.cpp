@@ -8,9 +8,6 @@
 namespace vision {
 namespace {
 
-constexpr double kLevelClip = 2.0;
-constexpr int kLevelTiles = 8;
-
 // The share of the picture's area that the points' convex hull covers.
 double Spread(const std::vector<cv::Point2f>& picture_points, cv::Size picture) {
     if (picture_points.size() < 3 || picture.area() <= 0)
@@ -87,70 +84,55 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
                                    const std::vector<DetectorPage>& pages, const Camera& camera,
                                    const std::set<int>& skip, const DetectorOptions& options) {
     std::vector<Detection> found;
-    if (pyramid.Empty())
+    const PageFeatures frame = ExtractFrameFeatures(pyramid, options.frame_features);
+    if (frame.Empty())
         return found;
-    const auto search = [&](const PageFeatures& frame) {
-        if (frame.Empty())
-            return;
-        const cv::Size size = pyramid.Size();
-        for (const PageCandidate& candidate :
-             index.Query(frame, options.ratio, options.min_inliers, options.max_candidates, skip)) {
-            const DetectorPage& page = pages[static_cast<std::size_t>(candidate.page)];
-            std::vector<cv::Point2f> picture_points;
-            std::vector<cv::Point2f> frame_points;
-            for (const PageMatch& m : candidate.matches) {
-                picture_points.push_back(m.picture_point);
-                frame_points.push_back(frame.keypoints[static_cast<std::size_t>(m.frame_point)].pt);
-            }
-            auto fit = FitTarget(page.model, camera, picture_points, frame_points,
-                                 options.min_inliers, size);
-            if (!fit)
-                continue;
-            // A fit from matches gathered in one part of the page can be pixels off at its far
-            // corners: the page's points are matched again where the fit puts them, all over the
-            // page, and fitted again while that finds more of them.
-            if (page.model.shape == TargetModel::Shape::Plane && page.features) {
-                if (fit->inlier_count < options.min_page_inliers)
-                    continue;
-                std::vector<cv::Point2f> guided_picture;
-                std::vector<cv::Point2f> guided_frame;
-                for (const float radius : {8.0f, 4.0f}) {
-                    MatchWhereTheFitSays(*page.features, frame, size, fit->homography, radius,
-                                         guided_picture, guided_frame);
-                    auto refit = FitTarget(page.model, camera, guided_picture, guided_frame,
-                                           options.min_inliers, size);
-                    if (!refit || refit->inlier_count <= fit->inlier_count)
-                        break;
-                    fit = std::move(refit);
-                    picture_points = guided_picture;
-                    frame_points = guided_frame;
-                }
-            }
-            Detection detection;
-            detection.page = candidate.page;
-            for (std::size_t i = 0; i < fit->inliers.size(); ++i) {
-                if (fit->inliers[i]) {
-                    detection.picture_points.push_back(picture_points[i]);
-                    detection.frame_points.push_back(frame_points[i]);
-                }
-            }
-            if (Spread(detection.picture_points, page.model.picture) < options.min_spread)
-                continue;
-            detection.fit = std::move(*fit);
-            found.push_back(std::move(detection));
+    const cv::Size size = pyramid.Size();
+    for (const PageCandidate& candidate :
+         index.Query(frame, options.ratio, options.min_inliers, options.max_candidates, skip)) {
+        const DetectorPage& page = pages[static_cast<std::size_t>(candidate.page)];
+        std::vector<cv::Point2f> picture_points;
+        std::vector<cv::Point2f> frame_points;
+        for (const PageMatch& m : candidate.matches) {
+            picture_points.push_back(m.picture_point);
+            frame_points.push_back(frame.keypoints[static_cast<std::size_t>(m.frame_point)].pt);
         }
-    };
-    search(ExtractFrameFeatures(pyramid, options.frame_features));
-    if (found.empty()) {
-        // Light falling off across the page, glare and shadow leave parts of the print too
-        // faint for the keypoint threshold: a frame where nothing was found is looked at again
-        // with its local contrast levelled (the descriptors compare brightness within a patch,
-        // so the page's own features still match). Not on every frame: levelling also raises
-        // the desk's texture, which takes keypoints from a well-lit page.
-        cv::Mat levelled;
-        cv::createCLAHE(kLevelClip, cv::Size(kLevelTiles, kLevelTiles))
-            ->apply(pyramid.Image(), levelled);
-        search(ExtractFrameFeatures(levelled, options.frame_features));
+        auto fit =
+            FitTarget(page.model, camera, picture_points, frame_points, options.min_inliers, size);
+        if (!fit)
+            continue;
+        // A fit from matches gathered in one part of the page can be pixels off at its far
+        // corners: the page's points are matched again where the fit puts them, all over the
+        // page, and fitted again while that finds more of them.
+        if (page.model.shape == TargetModel::Shape::Plane && page.features) {
+            if (fit->inlier_count < options.min_page_inliers)
+                continue;
+            std::vector<cv::Point2f> guided_picture;
+            std::vector<cv::Point2f> guided_frame;
+            for (const float radius : {8.0f, 4.0f}) {
+                MatchWhereTheFitSays(*page.features, frame, size, fit->homography, radius,
+                                     guided_picture, guided_frame);
+                auto refit = FitTarget(page.model, camera, guided_picture, guided_frame,
+                                       options.min_inliers, size);
+                if (!refit || refit->inlier_count <= fit->inlier_count)
+                    break;
+                fit = std::move(refit);
+                picture_points = guided_picture;
+                frame_points = guided_frame;
+            }
+        }
+        Detection detection;
+        detection.page = candidate.page;
+        for (std::size_t i = 0; i < fit->inliers.size(); ++i) {
+            if (fit->inliers[i]) {
+                detection.picture_points.push_back(picture_points[i]);
+                detection.frame_points.push_back(frame_points[i]);
+            }
+        }
+        if (Spread(detection.picture_points, page.model.picture) < options.min_spread)
+            continue;
+        detection.fit = std::move(*fit);
+        found.push_back(std::move(detection));
     }
     // Most agreeing matches first; a later one on the same place of the frame is a lookalike.
     std::stable_sort(found.begin(), found.end(), [](const Detection& a, const Detection& b) {

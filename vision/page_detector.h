@@ -8,8 +8,6 @@
 // spread over the picture: pages printed in one style share a running header or a title line,
 // and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
 // of the frame: of two detections that overlap, the one with more agreeing matches stays.
-// A frame where nothing is found is looked at once more with its local contrast levelled
-// (CLAHE), for pages under falling-off light, glare or shadow.
 // Pure and re-entrant over const inputs, so the tracker runs it on its worker thread.
 
 #include <opencv2/core.hpp>

@@ -13,8 +13,8 @@
 //
 // Each frame waits for the detection it started (the scripted mode), so the figures count the
 // tracker's frames, not this machine's speed.
-// LUMORA_TRACE, a folder, prints each still frame's status and corner error and keeps every
-// fifteenth frame there as a PNG.
+// LUMORA_TRACE, a folder, prints each still frame's status and corner error and each sliding
+// frame's status, and keeps every fifteenth still frame there as a PNG.
 // Run the release build: build/release/bench/bench_vision_real_tracking.
 #include <benchmark/benchmark.h>
 
@@ -253,6 +253,10 @@ void RealSlideIn(benchmark::State& state) {
                     lumora::feed::ApplyCameraEffects(frame.image, fx, *truth, script.seed);
                 const auto pose = rig.Offer(frame.image, k);
                 const bool found = pose && platform::IsFound(pose->status);
+                if (std::getenv("LUMORA_TRACE"))
+                    std::fprintf(stderr, "slide %d frame %d %s%s\n", p, k,
+                                 pose ? platform::ToString(pose->status) : "none",
+                                 truth ? "" : " (page out of view)");
                 if (detected < 0 && found && first_full >= 0)
                     detected = k;
                 if (found && truth && detected >= 0 && gone < 0)

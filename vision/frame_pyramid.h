@@ -32,6 +32,11 @@ class FramePyramid {
     // The frame itself (level 0).
     const cv::Mat& Image() const { return levels_[0]; }
     bool HasDerivatives() const { return step_ == 2; }
+    // The frame halved `level` times (0: the frame itself), for level < LevelCount().
+    int LevelCount() const { return static_cast<int>(levels_.size()) / step_; }
+    const cv::Mat& Level(int level) const {
+        return levels_[static_cast<std::size_t>(level * step_)];
+    }
     // As cv::calcOpticalFlowPyrLK takes a pyramid: image, derivatives, image, ... when built
     // with derivatives.
     const std::vector<cv::Mat>& ForFlow() const { return levels_; }

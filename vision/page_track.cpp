@@ -12,6 +12,8 @@ constexpr int kMaxPoints = 120;
 constexpr int kRefineEvery = 3;  // frames
 constexpr int kMinFitPoints = 8;
 constexpr int kReseedBelow = 60;  // points; a fresh detection brings fewer
+constexpr int kDisownedFrames = 2;
+constexpr double kMaxBend = 0.06;  // a single blurred or glaring frame does not end a track
 
 const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03);
 
@@ -35,6 +37,19 @@ void KeepWhere(const std::vector<unsigned char>& keep, std::vector<cv::Point2f>&
     b.resize(out);
 }
 
+// The largest distance between the fit's corners and its pose's, over the quad's diagonal.
+double Bend(const TargetModel& model, const Camera& camera, const TargetFit& fit) {
+    if (model.shape != TargetModel::Shape::Plane)
+        return 0;
+    const Corners posed = ProjectCorners(model, camera, fit.rvec, fit.tvec);
+    double worst = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        worst = std::max(worst, cv::norm(posed[i] - fit.corners[i]));
+    const double diagonal = std::max(cv::norm(fit.corners[0] - fit.corners[2]),
+                                     cv::norm(fit.corners[1] - fit.corners[3]));
+    return diagonal > 0 ? worst / diagonal : 1.0;
+}
+
 }  // namespace
 
 PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const PageFeatures& features,
@@ -44,7 +59,8 @@ PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const Pag
       features_(features),
       fit_(seed.fit),
       picture_points_(seed.picture_points),
-      frame_points_(seed.frame_points) {
+      frame_points_(seed.frame_points),
+      check_(model.shape == TargetModel::Shape::Plane ? picture : cv::Mat()) {
     if (static_cast<int>(picture_points_.size()) > kMaxPoints) {
         picture_points_.resize(kMaxPoints);
         frame_points_.resize(kMaxPoints);
@@ -84,12 +100,25 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
         if (since_refined_ >= kRefineEvery || lost_many)
             refined = Refine(current, camera);
         since_refined_ = refined ? 0 : since_refined_ + 1;
-        quality.ok = true;
+        quality.agreement = check_.Agreement(current, fit_.homography);
+        quality.bend = Bend(model_, camera, fit_);
+        quality.doubtful =
+            quality.bend > kMaxBend || (quality.agreement && *quality.agreement < kMinAgreement);
+        if (quality.doubtful)
+            ++disowned_;
+        else if (quality.agreement)
+            disowned_ = 0;
+        quality.disowned = disowned_ >= kDisownedFrames;
+        quality.ok = !quality.disowned;
         const cv::Mat motion =
             cv::getPerspectiveTransform(corners_before.data(), fit_.corners.data());
         motion_ = motion.empty() ? cv::Matx33d::eye() : cv::Matx33d(motion);
     } else {
         motion_ = cv::Matx33d::eye();
+        // Lost by the flow: is the page still where it was last seen (under a hand, blurred
+        // by a shake), or gone from there?
+        quality.agreement = check_.Agreement(current, fit_.homography);
+        quality.gone = quality.agreement && *quality.agreement < kMinAgreement;
     }
     quality.visible = VisibleFraction(fit_.corners, size);
     // New points only where the picture confirmed the fit: a rough fit would seed them off

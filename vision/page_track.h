@@ -6,16 +6,21 @@
 // that view) pulls the fit back onto the page, so the corners do not drift over a long hold.
 // The refinement runs on the first frames, every few frames after and whenever the flow lost
 // many points, not on every frame. Points lost to occlusion or the frame's edge are replaced
-// by the page's own keypoints where the fit puts them. Buffers are kept from frame to frame.
+// by the page's own keypoints where the fit puts them. Every frame the picture, warped by the
+// fit, is compared with the frame (picture_check.h): a fit the picture disowns on two frames
+// in a row no longer holds, so a track that slid onto a hand or the desk is given up rather
+// than reported. Buffers are kept from frame to frame.
 //
 // Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "vision/frame_pyramid.h"
 #include "vision/page_detector.h"
 #include "vision/page_features.h"
+#include "vision/picture_check.h"
 #include "vision/target_geometry.h"
 
 namespace vision {
@@ -25,6 +30,18 @@ struct TrackQuality {
     int points = 0;
     double visible = 0;  // fraction of the target's quad inside the frame
     bool ok = false;     // the fit held this frame
+    // The picture's agreement with the frame where the fit puts it (picture_check.h), when
+    // it could be told; a fit it disowns on consecutive frames does not hold.
+    std::optional<double> agreement;
+    // How far the fit's corners are from any view of the flat page through the camera (the
+    // pose's own corners), over the quad's diagonal: a bent quad is no view of the page.
+    double bend = 0;
+    // The picture or the shape disowns the fit this frame (doubtful), or did on consecutive
+    // frames, so the fit does not hold (disowned).
+    bool doubtful = false;
+    bool disowned = false;
+    // The fit did not hold and the picture is no longer where it was last seen.
+    bool gone = false;
 };
 
 class PageTrack {
@@ -52,7 +69,9 @@ class PageTrack {
     std::vector<cv::Point2f> frame_points_;
     int seeded_ = 0;
     int since_refined_ = 0;  // frames since the picture last confirmed the fit
-    cv::Mat view_;           // the picture as the fit says the frame shows it, with a border
+    PictureCheck check_;
+    int disowned_ = 0;  // consecutive frames the picture disagreed with the fit
+    cv::Mat view_;      // the picture as the fit says the frame shows it, with a border
     std::vector<cv::Point2f> moved_;
     std::vector<unsigned char> status_;
     std::vector<float> error_;

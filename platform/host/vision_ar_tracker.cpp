@@ -312,7 +312,10 @@ void VisionArTracker::FollowPages(const vision::FramePyramid& current, double ti
         const vision::Corners before = f.track->Fit().corners;
         const vision::TrackQuality quality = f.track->Advance(*previous_, current, camera_);
         TargetStatus next = f.status;
-        if (quality.ok) {
+        if (quality.ok && quality.doubtful) {
+            // One frame the picture disowns (a blur, a glare, the flow slipping onto a hand):
+            // the page keeps its status and its last pose, and the next frame decides.
+        } else if (quality.ok) {
             f.motion = MotionBetween(before, f.track->Fit().corners);
             if (quality.visible < kInFrame)
                 next = TargetStatus::ExtendedTracked;
@@ -320,11 +323,23 @@ void VisionArTracker::FollowPages(const vision::FramePyramid& current, double ti
                 next = TargetStatus::Tracked;
             else
                 next = TargetStatus::Limited;
+        } else if (quality.disowned) {
+            // The fit slid off the page (onto a hand, the desk, the frame's edge): it is
+            // given up and the page is looked for again. A page whose last good motion takes
+            // it out of the frame is extended; one still in view is limited, its pose held.
+            const bool leaving =
+                f.status == TargetStatus::ExtendedTracked ||
+                vision::VisibleFraction(Moved(f.motion, f.corners), size) < kInFrame;
+            next = leaving ? TargetStatus::ExtendedTracked : TargetStatus::Limited;
         } else {
             const vision::Corners carried = Moved(f.motion, f.corners);
             const bool leaving = f.status == TargetStatus::ExtendedTracked ||
                                  vision::VisibleFraction(carried, size) < kInFrame;
-            next = leaving ? TargetStatus::ExtendedTracked : TargetStatus::Limited;
+            // Lost and not where it was last seen either (moved off fast, taken away): no
+            // pose, rather than a limited spell on an empty place.
+            next = leaving        ? TargetStatus::ExtendedTracked
+                   : quality.gone ? TargetStatus::NoPose
+                                  : TargetStatus::Limited;
         }
         const bool spell = next == TargetStatus::Limited || next == TargetStatus::ExtendedTracked;
         if (spell && next != f.status)
@@ -337,9 +352,9 @@ void VisionArTracker::FollowPages(const vision::FramePyramid& current, double ti
             it = followed_.erase(it);
             continue;
         }
-        if (quality.ok)
+        if (quality.ok && !quality.doubtful)
             Publish(f, f.track->Fit().corners, time, page);
-        else
+        else if (next == TargetStatus::ExtendedTracked)
             Publish(f, Moved(f.motion, f.corners), time, page);
         Report(page, f, next);
         ++it;
@@ -359,7 +374,8 @@ void VisionArTracker::AdoptDetections(const vision::FramePyramid& current, doubl
                                                          vision_page.features, detection);
         // The detection is on an earlier frame: bring it to this one first.
         const vision::TrackQuality quality = track->Advance(*result->pyramid, current, camera_);
-        if (!quality.ok || quality.visible < kInFrame || quality.inliers < kTrackedInliers)
+        if (!quality.ok || quality.doubtful || quality.visible < kInFrame ||
+            quality.inliers < kTrackedInliers)
             continue;
         if (CoversFollowedPage(page, track->Fit().corners))
             continue;  // a lookalike of a page already followed there

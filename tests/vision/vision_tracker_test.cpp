@@ -1,6 +1,6 @@
 // The vision tracker on rendered feeds: the statuses a page raises as it enters, is held,
-// leaves and comes back; how closely its corners follow the truth; several pages at once; and
-// what it does without features in the DAT or with the camera off.
+// leaves and comes back, or is swapped for another; how closely its corners follow the truth;
+// several pages at once; and what it does without features in the DAT or with the camera off.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,6 +69,34 @@ TEST_F(VisionTrackerTest, PageEnteringHeldLeavingAndReturningRaisesTheTrackerSta
     ASSERT_NE(extended, steps_.end());
     const auto lost = std::next(extended);
     EXPECT_NEAR(lost->time - extended->time, 1.0, 0.2);
+}
+
+TEST_F(VisionTrackerTest, APageSwappedForAnotherInItsPlaceIsLostAtOnceNotHeld) {
+    LoadPages({"page_alpha", "page_beta"});
+    FeedScript script = SmallFeed(3.0);
+    script.pages.push_back(
+        FeedPageOf("page_alpha", {{0.0, 0, 0, 55}, {1.5, 0, 0, 55}, {1.51, 400, 0, 55}}));
+    script.pages.push_back(
+        FeedPageOf("page_beta", {{0.0, 400, 0, 55}, {1.5, 400, 0, 55}, {1.51, 0, 0, 55}}));
+    const FeedRenderer renderer(script);
+    Play(renderer);
+    // Found before the swap, not found (limited or no pose) within three frames after it.
+    double lost = -1;
+    bool found_before = false;
+    for (const auto& step : steps_) {
+        if (step.target != "page_alpha")
+            continue;
+        if (step.time < 1.5)
+            found_before = found_before || platform::IsFound(step.status);
+        else if (lost < 0 && !platform::IsFound(step.status))
+            lost = step.time;
+    }
+    EXPECT_TRUE(found_before);
+    ASSERT_GE(lost, 0) << "page_alpha is still reported found where page_beta lies";
+    EXPECT_LE(lost - 1.5, 3.0 / script.fps + 1e-9);
+    // Not a limited spell on the empty place: the page has no pose there any more.
+    EXPECT_THAT(StatusesOf("page_alpha"),
+                ElementsAre(TargetStatus::Detected, TargetStatus::Tracked, TargetStatus::NoPose));
 }
 
 TEST_F(VisionTrackerTest, CornersFollowTheTruthWhileHeldTiltedAndTurned) {

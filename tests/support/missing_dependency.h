@@ -1,11 +1,11 @@
 #pragma once
-// A test whose outside program (PostgreSQL, Xvfb) is missing: under CI (CI=true) and in the
-// test command (scripts/test sets LUMORA_REQUIRE_DEPENDENCIES=1) it fails, naming what is
-// missing; elsewhere it is skipped, and ctest lists it at the end of the run.
+// A test whose outside program (PostgreSQL, Xvfb) is missing fails, naming what is missing and
+// how to get it: a missing dependency never passes for a skipped or a passed test, under CI
+// or at a desk.
 //
 //   if (!postgres) LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
 //
-// Returns from the calling function (a test body or SetUp), as GTEST_SKIP and FAIL do.
+// Returns from the calling function (a test body or SetUp), as FAIL does.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,7 @@
 
 namespace test_support {
 
-// True where a missing dependency must fail the run.
-bool DependenciesRequired();
-// Records the failure or the skip for `what`.
+// Records the failure for `what`.
 void NoteMissingDependency(const std::string& what);
 
 }  // namespace test_support

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <charconv>
 #include <map>
 #include <stdexcept>
 
@@ -23,7 +22,7 @@ namespace {
 constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
 constexpr const char* kPageCheckPath = "/api/pages/check";
-constexpr std::uint64_t kMaxFormBody = 16 * 1024;
+constexpr std::size_t kMaxFormBody = 16 * 1024;
 // A page picture and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
 constexpr int kTopPages = 10;
@@ -91,18 +90,6 @@ void SecurityHeaders(httplib::Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("Cache-Control", "no-store");
-}
-
-// A body past a form's size, or one of no declared size (read in chunks).
-bool LargerThanAForm(const httplib::Request& request) {
-    if (request.has_header("Transfer-Encoding")) {
-        return true;
-    }
-    const std::string length = request.get_header_value("Content-Length");
-    std::uint64_t bytes = 0;
-    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-    return !length.empty() &&
-           (error != std::errc() || end != length.data() + length.size() || bytes > kMaxFormBody);
 }
 
 void SeeOther(httplib::Response& response, const std::string& where) {
@@ -190,11 +177,9 @@ void DashboardServer::Stop() {
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
 bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
-    if (request.path != kPageCheckPath && LargerThanAForm(request)) {
-        Refuse(response, 413, "the form is too large");
-        return true;
-    }
-    if (const auto refusal = FramingRefusal(request, kMaxUploadBody)) {
+    // Only the page picture's check takes more than a form.
+    const std::size_t limit = request.path == kPageCheckPath ? kMaxUploadBody : kMaxFormBody;
+    if (const auto refusal = FramingRefusal(request, limit)) {
         Refuse(response, refusal->status, refusal->message);
         return true;
     }

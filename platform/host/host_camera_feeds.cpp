@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <string_view>
 #include <vector>
 
 #include "engine/log.h"
@@ -215,6 +219,61 @@ bool SmallMatrix(const cv::FileNode& node) {
     return r >= 1 && c >= 1 && r <= kMaxCalibrationMatrixSide && c <= kMaxCalibrationMatrixSide;
 }
 
+// OpenCV's YAML reader loops for ever when a document ends before the file does and what
+// follows begins with "-" but not "---": it steps three characters on and looks at the same
+// place again. A document ends early when its first line is indented or a flow collection, or at
+// a "..." line. A calibration file is one block document from the first column, as OpenCV writes
+// it, so any other layout is refused before the reader sees it.
+bool OneYamlDocumentFromTheFirstColumn(std::string_view text) {
+    bool content_begun = false;
+    bool document_ended = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        if (document_ended)
+            return false;
+        const auto rest_is_blank = [&](std::size_t from) {
+            const std::size_t next = line.find_first_not_of(' ', from);
+            return next == std::string_view::npos || line[next] == '#';
+        };
+        if (!content_begun) {
+            if (line[0] == '%')
+                continue;
+            if (line.starts_with("---")) {
+                if (!rest_is_blank(3))
+                    return false;
+                continue;
+            }
+            if (first != 0 || line[0] == '{' || line[0] == '[' || line.starts_with("..."))
+                return false;
+            content_begun = true;
+        } else if (line.starts_with("...")) {
+            document_ended = true;
+        }
+    }
+    return true;
+}
+
+// The file's text, or nullopt when it cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 bool LoadCameraCalibration(const std::string& file, CameraIntrinsics& intrinsics,
@@ -228,8 +287,21 @@ bool LoadCameraCalibration(const std::string& file, CameraIntrinsics& intrinsics
         error = file + ": not a calibration file (larger than 64 KiB)";
         return false;
     }
+    const std::optional<std::string> text = ReadSmallFile(file);
+    if (!text) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::string_view body = *text;
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    if (body.starts_with("%YAML") && !OneYamlDocumentFromTheFirstColumn(body)) {
+        error = file + ": not a calibration file (a YAML calibration is one document whose " +
+                "keys start in the first column)";
+        return false;
+    }
     try {
-        cv::FileStorage storage(file, cv::FileStorage::READ);
+        cv::FileStorage storage(*text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
         cv::Mat matrix;
         cv::Mat distortion;
         if (!SmallMatrix(storage["camera_matrix"]) ||

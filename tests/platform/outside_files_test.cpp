@@ -40,6 +40,35 @@ TEST(CalibrationFile, AMatrixOfAHugeOrUnreadableSizeIsRefusedBeforeItIsRead) {
     EXPECT_EQ(intrinsics.width, 640);
 }
 
+// OpenCV's YAML reader never returns on a document that ends before the file and is followed by
+// a "-" line; each of these hung it. They are refused with an error text, and a well-formed file
+// with comments, a byte order mark and a closing "..." still reads.
+TEST(CalibrationFile, AYamlLayoutItsReaderCannotFinishIsRefused) {
+    test_support::TempDir dir;
+    const auto file = (dir.Path() / "camera.xml").string();
+    const std::string matrix =
+        "camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n   dt: d\n"
+        "   data: [ 500., 0., 320., 0., 500., 240., 0., 0., 1. ]\n"
+        "image_width: 640\nimage_height: 480\n";
+    for (const std::string& body : {
+             std::string("%YAML:1.0\n   ws: 1\n1, -,\n"),        // indented first key
+             "%YAML:1.0\n" + matrix + "...\n-x\n",                // content after the end
+             std::string("%YAML:1.0\n--- {a: 1}\n-x, -\n"),      // a flow document
+         }) {
+        std::ofstream(file, std::ios::binary) << body;
+        platform::CameraIntrinsics intrinsics;
+        std::string error;
+        EXPECT_FALSE(platform::LoadCameraCalibration(file, intrinsics, error)) << body;
+        EXPECT_NE(error.find("not a calibration file"), std::string::npos) << error;
+    }
+    std::ofstream(file, std::ios::binary)
+        << "\xEF\xBB\xBF%YAML:1.0\r\n---\n# from the desk camera\n" << matrix << "...\n\n";
+    platform::CameraIntrinsics intrinsics;
+    std::string error;
+    ASSERT_TRUE(platform::LoadCameraCalibration(file, intrinsics, error)) << error;
+    EXPECT_EQ(intrinsics.cx, 320.0);
+}
+
 TEST(FeatureCacheFile, APageWithNoFeaturesReadsBack) {
     test_support::TempDir dir;
     const auto file = dir.Path() / "blank.features";

@@ -51,9 +51,9 @@ TEST(CalibrationFile, AYamlLayoutItsReaderCannotFinishIsRefused) {
         "   data: [ 500., 0., 320., 0., 500., 240., 0., 0., 1. ]\n"
         "image_width: 640\nimage_height: 480\n";
     for (const std::string& body : {
-             std::string("%YAML:1.0\n   ws: 1\n1, -,\n"),        // indented first key
-             "%YAML:1.0\n" + matrix + "...\n-x\n",                // content after the end
-             std::string("%YAML:1.0\n--- {a: 1}\n-x, -\n"),      // a flow document
+             std::string("%YAML:1.0\n   ws: 1\n1, -,\n"),    // indented first key
+             "%YAML:1.0\n" + matrix + "...\n-x\n",           // content after the end
+             std::string("%YAML:1.0\n--- {a: 1}\n-x, -\n"),  // a flow document
          }) {
         std::ofstream(file, std::ios::binary) << body;
         platform::CameraIntrinsics intrinsics;
@@ -62,7 +62,8 @@ TEST(CalibrationFile, AYamlLayoutItsReaderCannotFinishIsRefused) {
         EXPECT_NE(error.find("not a calibration file"), std::string::npos) << error;
     }
     std::ofstream(file, std::ios::binary)
-        << "\xEF\xBB\xBF%YAML:1.0\r\n---\n# from the desk camera\n" << matrix << "...\n\n";
+        << "\xEF\xBB\xBF%YAML:1.0\r\n---\n# from the desk camera\n"
+        << matrix << "...\n\n";
     platform::CameraIntrinsics intrinsics;
     std::string error;
     ASSERT_TRUE(platform::LoadCameraCalibration(file, intrinsics, error)) << error;

@@ -1,60 +1,36 @@
 #pragma once
-// LiveScreen: what the drawing takes from the app running at a desk — the camera's latest
+// LiveScreen: what the drawing takes from the app watching a camera — the camera's latest
 // picture (kept by a CameraTee between the feed and the tracker), where the vision tracker
-// sees each page, the real player's current video frame, and the sprites.
-//
-// CameraTee passes every frame on to whoever reads the feed (the tracker) and keeps a copy of
-// the latest one for the background. Both run on the main thread.
+// sees each page in it, the real player's current video frame, and the sprites. The window
+// draws through it, and so do the pictures and films of a run with a camera step, so both show
+// what the reader saw: the frame of that moment behind, the content at the tracker's pose.
 
-#include <cstdint>
 #include <memory>
-#include <string>
 
-#include "app/app_world.h"
-#include "platform/camera_feed.h"
+#include "app/camera_tee.h"
 #include "platform/host/host_video_player.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "render/player_frames.h"
-#include "render/rgba_image.h"
 #include "render/scene_inputs.h"
 #include "render/sprite_library.h"
 
 namespace app {
 
-class CameraTee final : public platform::CameraFeed {
-  public:
-    explicit CameraTee(std::unique_ptr<platform::CameraFeed> inner) : inner_(std::move(inner)) {}
-
-    bool Open(std::string& error) override { return inner_->Open(error); }
-    void Close() override { inner_->Close(); }
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    std::optional<platform::CameraFrame> Read() override;
-    double DeclaredFps() const override { return inner_->DeclaredFps(); }
-    bool Rewind() override { return inner_->Rewind(); }
-    std::string Describe() const override { return inner_->Describe(); }
-
-    // The latest frame as a picture (empty before the first), and its number for uploads.
-    struct Latest {
-        render::RgbaImage picture;
-        std::uint64_t serial = 0;
-    };
-    std::shared_ptr<Latest> Shared() const { return latest_; }
-
-  private:
-    std::unique_ptr<platform::CameraFeed> inner_;
-    std::shared_ptr<Latest> latest_ = std::make_shared<Latest>();
-};
+// The tracker's field of view over a frame's height when no calibration names the lens.
+inline constexpr double kCameraVerticalFov = 60.0;
 
 class LiveScreen {
   public:
     // Each may be null: no camera (dark background), no tracker poses, no video.
     LiveScreen(std::shared_ptr<CameraTee::Latest> camera, platform::VisionArTracker* tracker,
-               platform::HostVideoPlayer* video, double vertical_fov_degrees);
+               platform::HostVideoPlayer* video, double vertical_fov_degrees = kCameraVerticalFov);
 
     render::SceneInputs Inputs();
 
   private:
     render::CameraPicture Camera() const;
+    // The pinhole the tracker solves poses with, for the latest picture's size.
+    platform::CameraIntrinsics Lens() const;
     render::VideoFrame Video();
     render::AnchorPose AnchorOf(const engine::GameObject& object) const;
     float PrintedWidth(const platform::TargetPose& pose, const glm::mat4& camera_from_page) const;

@@ -17,9 +17,9 @@
 #include "app/desktop/desktop_floor.h"
 #include "app/desktop/desktop_overlay.h"
 #include "app/desktop/desktop_window.h"
-#include "app/desktop/live_screen.h"
 #include "app/desktop/ui_pointer.h"
 #include "app/desktop/window_input.h"
+#include "app/live_screen.h"
 #include "app/scenario/scenario_session.h"
 #include "engine/log.h"
 #include "platform/device_identity.h"
@@ -39,7 +39,6 @@ constexpr const char* kCameraFailedNotice =
     "The camera could not be opened. Check that it is connected and not used by another app.";
 constexpr const char* kNoCamera = "no camera found; start with --camera file:PATH";
 constexpr double kLongestFrame = 0.1;  // a stall is not replayed as many frames at once
-constexpr double kVerticalFov = 60.0;
 
 std::atomic<int> g_screenshots_asked{0};
 
@@ -94,13 +93,13 @@ class DesktopSession {
         std::unique_ptr<CameraTee> camera = OpenCamera(flags.camera, camera_problem_);
         if (camera) {
             camera_picture_ = camera->Shared();
-            devices_.tracker.SetVerticalFov(kVerticalFov);
+            devices_.tracker.SetVerticalFov(kCameraVerticalFov);
             devices_.tracker.AttachFeed(std::move(camera),
                                         {.start = 0.0, .fps = 0.0, .loop = true});
         } else {
             err << "lumora app: " << camera_problem_.detail << "\n";
         }
-        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kVerticalFov);
+        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kCameraVerticalFov);
     }
 
     int Run() {

@@ -39,6 +39,8 @@ constexpr const char* kCameraFailedNotice =
     "The camera could not be opened. Check that it is connected and not used by another app.";
 constexpr const char* kNoCamera = "no camera found; start with --camera file:PATH";
 constexpr double kLongestFrame = 0.1;  // a stall is not replayed as many frames at once
+// The display's rate: the window never draws more often.
+constexpr std::chrono::microseconds kDisplayFrame{16667};
 
 std::atomic<int> g_screenshots_asked{0};
 
@@ -133,18 +135,29 @@ class DesktopSession {
                 moved_to_back = world_.device.device.moved_to_back;
                 window_.Minimise();
             }
+            // Drawn when something on it changed (a camera or video frame, a touch, a tween),
+            // when the system lost its picture, or for a screenshot; else the window keeps
+            // what it shows and the loop idles until the next display frame.
+            const bool screenshot =
+                !flags_.screenshots_dir.empty() && g_screenshots_asked.load() > shots_taken;
+            const bool refresh = window_.TakeRefresh() || screenshot;
             if (size.x > 0 && size.y > 0) {
                 window_.BindScreen();
-                renderer_.Draw(world_.runtime.scenes(), size, inputs);
-                if (!flags_.screenshots_dir.empty() && g_screenshots_asked.load() > shots_taken)
+                bool drew = true;
+                if (refresh)
+                    renderer_.Draw(world_.runtime.scenes(), size, inputs);
+                else
+                    drew = renderer_.DrawIfChanged(world_.runtime.scenes(), size, inputs);
+                if (screenshot)
                     WriteScreenshot(window_, world_.runtime.scenes(), flags_.screenshots_dir,
                                     ++shots_taken);
+                if (drew)
+                    window_.Present();
             }
-            window_.Present();
             if (flags_.quit_after > 0 &&
                 std::chrono::duration<double>(now - started).count() > flags_.quit_after)
                 break;
-            std::this_thread::sleep_until(now + std::chrono::milliseconds(15));
+            std::this_thread::sleep_until(now + kDisplayFrame);
         }
         engine::Log("Application Quit");
         return 0;

@@ -84,10 +84,22 @@ void AppWorld::AttachSettingsCamera() {
         if (!platform::LoadCameraCalibration(settings.camera_calibration, intrinsics, error))
             throw std::runtime_error("camera_calibration: " + error);
         vision->SetCalibration(intrinsics);
+        camera_picture->calibration = intrinsics;
     }
-    vision->AttachFeed(
+    AttachCamera(
         std::move(feed),
         {.start = runtime.time().Now(), .fps = 0, .loop = false, .wait_for_detection = true});
+}
+
+void AppWorld::AttachCamera(std::unique_ptr<platform::CameraFeed> feed,
+                            platform::FeedTiming timing) {
+    camera_picture->picture = {};
+    vision->AttachFeed(std::make_unique<CameraTee>(std::move(feed), camera_picture), timing);
+}
+
+void AppWorld::DetachCamera() {
+    vision->DetachFeed();
+    camera_picture->picture = {};
 }
 
 // Against real servers the connectivity watcher probes for real, on the run's virtual clock,

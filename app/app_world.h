@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/camera_tee.h"
 #include "app/device_profile.h"
 #include "app/probed_network.h"
 #include "engine/prefs.h"
@@ -54,6 +55,10 @@ class AppWorld {
     // The settings' camera on the vision tracker, from the start, each frame waiting for
     // detection so that a run repeats.
     void AttachSettingsCamera();
+    // A camera feed on the vision tracker, its frames kept in `camera_picture` as the tracker
+    // reads them; Detach turns the camera off and forgets its picture (runs draw the desk again).
+    void AttachCamera(std::unique_ptr<platform::CameraFeed> feed, platform::FeedTiming timing);
+    void DetachCamera();
 
     // The persistent data folder ("/Database", "/ARAssets", "/Thumbnails" live under it).
     const std::filesystem::path& DataDir() const { return data_dir_; }
@@ -79,6 +84,8 @@ class AppWorld {
     engine::Prefs prefs;
     // The vision tracker, when chosen (else null: device.tracker serves).
     std::unique_ptr<platform::VisionArTracker> vision;
+    // The frame the vision tracker read last from an attached camera (empty before one).
+    std::shared_ptr<CameraTee::Latest> camera_picture = std::make_shared<CameraTee::Latest>();
     engine::Runtime runtime;
 
   private:

@@ -175,23 +175,82 @@ GlPainter::~GlPainter() {
         glDeleteProgram(program.id);
 }
 
-void GlPainter::Clear(glm::vec4 colour) const {
-    glClearColor(colour.r, colour.g, colour.b, colour.a);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+namespace {
+constexpr std::uint64_t kFingerprintStart = 14695981039346656037ull;  // FNV-1a's offset basis
+static_assert(sizeof(Vertex) == 10 * sizeof(float), "a vertex's bytes are its floats");
+}  // namespace
+
+void GlPainter::Mix(const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::uint64_t h = fingerprint_;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    fingerprint_ = h;
+}
+
+// Field by field: the struct's padding holds nothing that means anything.
+void GlPainter::MixStyle(const DrawStyle& style) {
+    Mix(glm::value_ptr(style.to_clip), sizeof(float) * 16);
+    Mix(glm::value_ptr(style.normal_to_world), sizeof(float) * 9);
+    Mix(glm::value_ptr(style.colour), sizeof(float) * 4);
+    Mix(glm::value_ptr(style.key_colour), sizeof(float) * 4);
+    Mix(glm::value_ptr(style.half_size), sizeof(float) * 2);
+    const float scalars[] = {style.key_range, style.key_hue_range, style.corner_radius};
+    Mix(scalars, sizeof scalars);
+    const unsigned flags[] = {static_cast<unsigned>(style.texture_use),
+                              style.texture,
+                              unsigned{style.lit},
+                              unsigned{style.chroma_key},
+                              unsigned{style.depth_test},
+                              unsigned{style.opaque_picture}};
+    Mix(flags, sizeof flags);
+}
+
+void GlPainter::BeginFrame(glm::vec4 clear_colour) {
+    clear_colour_ = clear_colour;
+    vertices_.clear();
+    commands_.clear();
+    fingerprint_ = kFingerprintStart;
+    Mix(glm::value_ptr(clear_colour), sizeof(float) * 4);
 }
 
 void GlPainter::Draw(const std::vector<Vertex>& triangles, const DrawStyle& style) {
     if (triangles.empty())
         return;
+    commands_.push_back(
+        {style, static_cast<int>(vertices_.size()), static_cast<int>(triangles.size())});
+    vertices_.insert(vertices_.end(), triangles.begin(), triangles.end());
+    // Vertex is floats only, packed: its bytes are its values.
+    Mix(triangles.data(), triangles.size() * sizeof(Vertex));
+    MixStyle(style);
+}
+
+void GlPainter::Discard() {
+    vertices_.clear();
+    commands_.clear();
+}
+
+void GlPainter::Submit() {
+    glClearColor(clear_colour_.r, clear_colour_.g, clear_colour_.b, clear_colour_.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!commands_.empty()) {
+        glBindVertexArray(vertex_array_);
+        glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                     vertices_.data(), GL_STREAM_DRAW);
+        for (const Command& command : commands_)
+            Issue(command);
+    }
+    Discard();
+}
+
+void GlPainter::Issue(const Command& command) {
+    const DrawStyle& style = command.style;
     const int variant = Variant(style);
     const Program& program = ProgramFor(variant);
     const Locations& at = program.at;
     glUseProgram(program.id);
-    glBindVertexArray(vertex_array_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(Vertex)),
-                 triangles.data(), GL_STREAM_DRAW);
     glUniformMatrix4fv(at.to_clip, 1, GL_FALSE, glm::value_ptr(style.to_clip));
     glUniformMatrix3fv(at.normal_to_world, 1, GL_FALSE, glm::value_ptr(style.normal_to_world));
     glUniform4fv(at.colour, 1, glm::value_ptr(style.colour));
@@ -216,8 +275,7 @@ void GlPainter::Draw(const std::vector<Vertex>& triangles, const DrawStyle& styl
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size()));
-    ++draw_calls_;
+    glDrawArrays(GL_TRIANGLES, command.first, command.count);
 }
 
 }  // namespace render

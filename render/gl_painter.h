@@ -7,8 +7,12 @@
 // "_Range" is the largest RGB distance (0..sqrt 3) from the key colour that is keyed out;
 // "_HueRange" the largest hue difference (0..0.5 of the colour wheel) keyed out when the
 // pixel is clearly coloured (saturation and value above a third).
+// A frame's draws are kept until Submit, which sends them in one buffer: a frame that draws
+// exactly what the last submitted one drew (same triangles, styles, textures, none of them
+// uploaded again) can be skipped whole by its caller (Fingerprint).
 // Needs a current GLES 3 context from construction to destruction.
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -51,12 +55,16 @@ class GlPainter {
     GlPainter(const GlPainter&) = delete;
     GlPainter& operator=(const GlPainter&) = delete;
 
-    // Clears colour and depth of the bound target.
-    void Clear(glm::vec4 colour) const;
-    // Draws triangles (three vertices each) with alpha blending.
+    // Starts a frame that first clears colour and depth of the bound target.
+    void BeginFrame(glm::vec4 clear_colour);
+    // Adds triangles (three vertices each), drawn with alpha blending at Submit.
     void Draw(const std::vector<Vertex>& triangles, const DrawStyle& style);
-    int DrawCalls() const { return draw_calls_; }
-    void ResetCounters() { draw_calls_ = 0; }
+    // What this frame draws so far, as a number: equal numbers, equal frames.
+    std::uint64_t Fingerprint() const { return fingerprint_; }
+    // Sends the frame's clear and draws to the bound target; Discard drops them.
+    void Submit();
+    void Discard();
+    int DrawCalls() const { return static_cast<int>(commands_.size()); }
 
   private:
     struct Locations {
@@ -72,10 +80,22 @@ class GlPainter {
     static int Variant(const DrawStyle& style);
     const Program& ProgramFor(int variant);
 
+    struct Command {
+        DrawStyle style;
+        int first = 0;  // vertex
+        int count = 0;
+    };
+    void Mix(const void* bytes, std::size_t size);
+    void MixStyle(const DrawStyle& style);
+    void Issue(const Command& command);
+
     std::map<int, Program> programs_;
     unsigned vertex_array_ = 0;
     unsigned vertex_buffer_ = 0;
-    int draw_calls_ = 0;
+    glm::vec4 clear_colour_{0.0f};
+    std::vector<Vertex> vertices_;  // the frame's, every command's in order
+    std::vector<Command> commands_;
+    std::uint64_t fingerprint_ = 0;
 };
 
 }  // namespace render

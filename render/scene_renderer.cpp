@@ -80,14 +80,23 @@ unsigned FrameContext::VideoTextureFor(const engine::GameObject& object) {
 
 void SceneRenderer::Draw(const engine::SceneManager& scenes, glm::ivec2 size,
                          const SceneInputs& inputs) {
+    DrawFrame(scenes, size, inputs, Submit::Always);
+}
+
+bool SceneRenderer::DrawIfChanged(const engine::SceneManager& scenes, glm::ivec2 size,
+                                  const SceneInputs& inputs) {
+    return DrawFrame(scenes, size, inputs, Submit::IfChanged);
+}
+
+bool SceneRenderer::DrawFrame(const engine::SceneManager& scenes, glm::ivec2 size,
+                              const SceneInputs& inputs, Submit submit) {
     stats_ = {};
-    painter_.ResetCounters();
     FrameContext frame{painter_, textures_, text_, inputs, stats_};
     frame.screen = glm::vec2(size);
     if (inputs.video)
         frame.video = inputs.video();
 
-    painter_.Clear(kNoCamera);
+    painter_.BeginFrame(kNoCamera);
     const CameraPicture picture = inputs.camera ? inputs.camera() : CameraPicture{};
     const PictureFit fit = DrawBackground(frame, picture);
 
@@ -121,8 +130,22 @@ void SceneRenderer::Draw(const engine::SceneManager& scenes, glm::ivec2 size,
     stats_.picture_uploads = textures_.UploadsThisFrame();
     stats_.text_uploads = textures_.TextUploadsThisFrame();
     stats_.draw_calls = painter_.DrawCalls();
+    const std::uint64_t fingerprint = painter_.Fingerprint() ^
+                                      (static_cast<std::uint64_t>(size.x) << 32) ^
+                                      static_cast<std::uint64_t>(size.y);
+    const bool same = drawn_any_ && fingerprint == drawn_fingerprint_ &&
+                      stats_.picture_uploads == 0 && stats_.text_uploads == 0;
+    const bool draw = submit == Submit::Always || !same;
+    if (draw) {
+        painter_.Submit();
+        drawn_fingerprint_ = fingerprint;
+        drawn_any_ = true;
+    } else {
+        painter_.Discard();
+    }
     textures_.EndFrame();
     stats_.textures_alive = static_cast<int>(textures_.Alive());
+    return draw;
 }
 
 PictureFit DrawBackground(FrameContext& frame, const CameraPicture& picture) {

@@ -16,6 +16,8 @@
 //
 // Needs a current GLES 3 context for its whole life. Not for: touches, layout decisions.
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "render/gl_painter.h"
@@ -45,13 +47,24 @@ class SceneRenderer {
 
     // Draws one frame of `size` pixels (width, height) into the bound framebuffer.
     void Draw(const engine::SceneManager& scenes, glm::ivec2 size, const SceneInputs& inputs);
+    // The same, unless the frame would be the one drawn last (same size, the same draws, no
+    // picture or text uploaded again): then nothing is drawn and it returns false, and a window
+    // keeps showing what it shows.
+    bool DrawIfChanged(const engine::SceneManager& scenes, glm::ivec2 size,
+                       const SceneInputs& inputs);
     const FrameStats& LastFrame() const { return stats_; }
 
   private:
+    enum class Submit { Always, IfChanged };
+    bool DrawFrame(const engine::SceneManager& scenes, glm::ivec2 size, const SceneInputs& inputs,
+                   Submit submit);
+
     GlPainter painter_;
     TextRasterizer text_;
     TextureCache textures_;
     FrameStats stats_;
+    std::uint64_t drawn_fingerprint_ = 0;  // of the last frame submitted
+    bool drawn_any_ = false;
 };
 
 }  // namespace render

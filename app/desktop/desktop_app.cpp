@@ -17,9 +17,9 @@
 #include "app/desktop/desktop_floor.h"
 #include "app/desktop/desktop_overlay.h"
 #include "app/desktop/desktop_window.h"
-#include "app/desktop/live_screen.h"
 #include "app/desktop/ui_pointer.h"
 #include "app/desktop/window_input.h"
+#include "app/live_screen.h"
 #include "app/scenario/scenario_session.h"
 #include "engine/log.h"
 #include "platform/device_identity.h"
@@ -39,7 +39,8 @@ constexpr const char* kCameraFailedNotice =
     "The camera could not be opened. Check that it is connected and not used by another app.";
 constexpr const char* kNoCamera = "no camera found; start with --camera file:PATH";
 constexpr double kLongestFrame = 0.1;  // a stall is not replayed as many frames at once
-constexpr double kVerticalFov = 60.0;
+// The display's rate: the window never draws more often.
+constexpr std::chrono::microseconds kDisplayFrame{16667};
 
 std::atomic<int> g_screenshots_asked{0};
 
@@ -94,13 +95,13 @@ class DesktopSession {
         std::unique_ptr<CameraTee> camera = OpenCamera(flags.camera, camera_problem_);
         if (camera) {
             camera_picture_ = camera->Shared();
-            devices_.tracker.SetVerticalFov(kVerticalFov);
+            devices_.tracker.SetVerticalFov(kCameraVerticalFov);
             devices_.tracker.AttachFeed(std::move(camera),
                                         {.start = 0.0, .fps = 0.0, .loop = true});
         } else {
             err << "lumora app: " << camera_problem_.detail << "\n";
         }
-        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kVerticalFov);
+        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kCameraVerticalFov);
     }
 
     int Run() {
@@ -134,18 +135,29 @@ class DesktopSession {
                 moved_to_back = world_.device.device.moved_to_back;
                 window_.Minimise();
             }
+            // Drawn when something on it changed (a camera or video frame, a touch, a tween),
+            // when the system lost its picture, or for a screenshot; else the window keeps
+            // what it shows and the loop idles until the next display frame.
+            const bool screenshot =
+                !flags_.screenshots_dir.empty() && g_screenshots_asked.load() > shots_taken;
+            const bool refresh = window_.TakeRefresh() || screenshot;
             if (size.x > 0 && size.y > 0) {
                 window_.BindScreen();
-                renderer_.Draw(world_.runtime.scenes(), size, inputs);
-                if (!flags_.screenshots_dir.empty() && g_screenshots_asked.load() > shots_taken)
+                bool drew = true;
+                if (refresh)
+                    renderer_.Draw(world_.runtime.scenes(), size, inputs);
+                else
+                    drew = renderer_.DrawIfChanged(world_.runtime.scenes(), size, inputs);
+                if (screenshot)
                     WriteScreenshot(window_, world_.runtime.scenes(), flags_.screenshots_dir,
                                     ++shots_taken);
+                if (drew)
+                    window_.Present();
             }
-            window_.Present();
             if (flags_.quit_after > 0 &&
                 std::chrono::duration<double>(now - started).count() > flags_.quit_after)
                 break;
-            std::this_thread::sleep_until(now + std::chrono::milliseconds(15));
+            std::this_thread::sleep_until(now + kDisplayFrame);
         }
         engine::Log("Application Quit");
         return 0;

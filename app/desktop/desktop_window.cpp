@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_window.h"
 
 #include <stdexcept>
+#include <utility>
 
 #define GLFW_INCLUDE_ES3
 #include <GLFW/glfw3.h>
@@ -64,6 +65,7 @@ DesktopWindow::DesktopWindow(int width, int height, const std::string& title) {
     glfwSetScrollCallback(window_, OnScroll);
     glfwSetKeyCallback(window_, OnKey);
     glfwSetCharCallback(window_, OnChar);
+    glfwSetWindowRefreshCallback(window_, OnRefresh);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -167,6 +169,14 @@ void DesktopWindow::OnKey(GLFWwindow* handle, int key, int /*scancode*/, int act
     event.key = KeyOf(key);
     event.pressed = action != GLFW_RELEASE;
     Owner(handle).events_.push_back(event);
+}
+
+bool DesktopWindow::TakeRefresh() {
+    return std::exchange(refresh_, false);
+}
+
+void DesktopWindow::OnRefresh(GLFWwindow* handle) {
+    static_cast<DesktopWindow*>(glfwGetWindowUserPointer(handle))->refresh_ = true;
 }
 
 void DesktopWindow::OnChar(GLFWwindow* handle, unsigned int codepoint) {

@@ -54,6 +54,9 @@ class DesktopWindow {
     // The picture drawn since BindScreen, before Present (screenshots).
     render::RgbaImage ReadScreen() const;
     void Present();
+    // The system asked for the window's picture again (it was uncovered or resized) since the
+    // last call: the next frame must be drawn even if nothing in it changed.
+    bool TakeRefresh();
     void SetTitle(const std::string& title);
     // The app went to the background (the back key): the window is iconified.
     void Minimise();
@@ -67,11 +70,13 @@ class DesktopWindow {
     static void OnScroll(GLFWwindow* handle, double dx, double dy);
     static void OnKey(GLFWwindow* handle, int key, int scancode, int action, int mods);
     static void OnChar(GLFWwindow* handle, unsigned int codepoint);
+    static void OnRefresh(GLFWwindow* handle);
     glm::vec2 ToScreen(double x, double y) const;
 
     GLFWwindow* window_ = nullptr;
     glm::vec2 cursor_{0.0f};
     std::vector<WindowEvent> events_;
+    bool refresh_ = true;
 };
 
 }  // namespace app

@@ -18,11 +18,20 @@ constexpr double kVideoFramesPerSecond = 30.0;
 constexpr float kPageWidth = 1.0f;
 constexpr float kPageHeight = 1.4142f;
 constexpr float kCameraFieldOfView = 60.0f;
+// The desk's number as a camera picture: never one a camera frame gets (they count from 1).
+constexpr std::uint64_t kDeskSerial = ~std::uint64_t{0};
 
 }  // namespace
 
 ScriptedScreen::ScriptedScreen(AppWorld& world, glm::ivec2 screen)
-    : world_(&world), desk_(render::DeskPicture(screen.x, screen.y, PageOnScreen(screen))) {}
+    : world_(&world),
+      desk_(render::DeskPicture(screen.x, screen.y, PageOnScreen(screen))),
+      camera_view_(world.camera_picture, world.vision.get(), nullptr),
+      seen_(camera_view_.Inputs()) {}
+
+bool ScriptedScreen::FromCamera() const {
+    return world_->vision && !world_->camera_picture->picture.Empty();
+}
 
 render::PageCorners ScriptedScreen::PageOnScreen(glm::ivec2 screen) {
     // The AR camera's pinhole, as the drawing makes it without camera intrinsics: its field of
@@ -56,9 +65,13 @@ glm::mat4 ScriptedScreen::CylinderPose() {
 
 render::SceneInputs ScriptedScreen::Inputs() {
     render::SceneInputs inputs;
-    inputs.camera = [this] { return render::CameraPicture{&desk_, 1, std::nullopt}; };
+    inputs.camera = [this] {
+        return FromCamera() ? seen_.camera() : render::CameraPicture{&desk_, kDeskSerial};
+    };
     inputs.video = [this] { return CurrentVideo(); };
-    inputs.anchors = [this](const engine::GameObject& object) { return AnchorOf(object); };
+    inputs.anchors = [this](const engine::GameObject& object) {
+        return FromCamera() ? seen_.anchors(object) : AnchorOf(object);
+    };
     inputs.sprites = [this](std::string_view name) { return sprites_.Find(name); };
     return inputs;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// ScriptedScreen: what the drawing takes from a running app on the simulated phone — the desk
-// picture as the camera's view (its page printed where the scripted page's pose puts it, so
-// content on the page sits on the page), the video frame (the decoded picture when the run
-// plays videos with FFmpeg, else the scripted player's test pattern, moving with playback), every
-// found target at a fixed pose in front of the camera (a page one unit wide lying a little tilted
-// in the middle of the view, a cylinder standing upright), and the sprites. When the real camera
-// feed, decoder and tracker arrive, they feed the same SceneInputs.
+// ScriptedScreen: what the drawing takes from a running app on the simulated phone.
+// - While a camera feed runs on the vision tracker (a run's `camera` step), the camera's frame
+//   of that moment and each page where the tracker sees it, through the window's LiveScreen.
+// - Else the desk picture as the camera's view (its page printed where the scripted page's pose
+//   puts it, so content on the page sits on the page), and every found target at a fixed pose
+//   in front of the camera (a page one unit wide lying a little tilted in the middle of the
+//   view, a cylinder standing upright).
+// - Always the video frame (the decoded picture when the run plays videos with FFmpeg, else the
+//   scripted player's test pattern, moving with playback) and the sprites.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "app/app_world.h"
+#include "app/live_screen.h"
 #include "render/pictures.h"
 #include "render/player_frames.h"
 #include "render/rgba_image.h"
@@ -35,6 +38,8 @@ class ScriptedScreen {
     static render::PageCorners PageOnScreen(glm::ivec2 screen);
 
   private:
+    // A camera feed's frame is there to draw.
+    bool FromCamera() const;
     render::VideoFrame CurrentVideo();
     render::AnchorPose AnchorOf(const engine::GameObject& object) const;
 
@@ -46,6 +51,8 @@ class ScriptedScreen {
     std::string pattern_url_;
     render::PlayerFrames decoded_;
     render::SpriteLibrary sprites_;
+    LiveScreen camera_view_;
+    render::SceneInputs seen_;  // camera_view_'s camera and anchors
 };
 
 }  // namespace app

@@ -97,9 +97,8 @@ void RunCamera(StepContext& context) {
         context.Error("the vision tracker was not set up for this run");
         return;
     }
-    auto& tracker = *context.world.vision;
     if (source.empty()) {
-        tracker.DetachFeed();
+        context.world.DetachCamera();
         context.Note("camera off");
         return;
     }
@@ -109,10 +108,10 @@ void RunCamera(StepContext& context) {
         context.Error("camera: " + error);
         return;
     }
-    tracker.AttachFeed(std::move(feed), {.start = context.world.runtime.time().Now(),
-                                         .fps = camera.value("fps", 0.0),
-                                         .loop = camera.value("loop", false),
-                                         .wait_for_detection = true});
+    context.world.AttachCamera(std::move(feed), {.start = context.world.runtime.time().Now(),
+                                                 .fps = camera.value("fps", 0.0),
+                                                 .loop = camera.value("loop", false),
+                                                 .wait_for_detection = true});
     context.Note("camera " + source);
 }
 

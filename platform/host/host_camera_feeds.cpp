@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -268,10 +269,11 @@ std::optional<std::string> ReadSmallFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream text;
+    text << in.rdbuf();
     if (in.bad())
         return std::nullopt;
-    return text;
+    return std::move(text).str();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -12,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -61,6 +63,12 @@ double FrameDurationOf(const AVStream& stream) {
     return 1.0 / 25.0;
 }
 
+// A few slices are enough to keep the conversion off the decoder's path; each thread keeps
+// buffers of its own.
+std::int64_t ScaleThreads() {
+    return std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
 }  // namespace
 
 VideoDecoder::VideoDecoder(std::unique_ptr<VideoSource> source, VideoLimits limits)
@@ -72,6 +80,7 @@ VideoDecoder::VideoDecoder(std::unique_ptr<VideoSource> source, VideoLimits limi
 
 VideoDecoder::~VideoDecoder() {
     sws_freeContext(scaler_);
+    av_frame_free(&converted_);
     swr_free(&resampler_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
@@ -309,25 +318,64 @@ bool VideoDecoder::ReadPacket() {
     return true;
 }
 
+// The RGBA conversion runs in slices on the scaler's own threads: at 1080p it costs a good part
+// of a picture's decoding, and on the decoding thread alone it held the decoder back.
+bool VideoDecoder::MakeScaler() {
+    const int format = frame_->format;
+    if (scaler_ && scaler_input_.width == frame_->width && scaler_input_.height == frame_->height &&
+        scaler_format_ == format)
+        return true;
+    sws_freeContext(scaler_);
+    scaler_ = sws_alloc_context();
+    if (!scaler_)
+        return false;
+    const std::pair<const char*, std::int64_t> options[] = {
+        {"srcw", frame_->width},     {"srch", frame_->height},    {"src_format", format},
+        {"dstw", texture_.width},    {"dsth", texture_.height},   {"dst_format", AV_PIX_FMT_RGBA},
+        {"sws_flags", SWS_BILINEAR}, {"threads", ScaleThreads()},
+    };
+    bool set = true;
+    for (const auto& [name, value] : options)
+        set = set && av_opt_set_int(scaler_, name, value, 0) >= 0;
+    if (!set || sws_init_context(scaler_, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler_);
+        scaler_ = nullptr;
+        return false;
+    }
+    scaler_input_ = {frame_->width, frame_->height};
+    scaler_format_ = format;
+    return true;
+}
+
 bool VideoDecoder::ConvertPicture(RgbaPicture& picture) {
     if (frame_->width <= 0 || frame_->height <= 0 || frame_->width > limits_.max_width ||
         frame_->height > limits_.max_height) {
         return Fail("refused: a picture of " + std::to_string(frame_->width) + "x" +
                     std::to_string(frame_->height) + " pixels");
     }
-    scaler_ = sws_getCachedContext(
-        scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
-        texture_.width, texture_.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_)
+    if (!MakeScaler())
         return Fail("cannot convert the video's pictures");
     picture.width = texture_.width;
     picture.height = texture_.height;
     picture.stride = texture_.width * 4;
     picture.pixels.resize(static_cast<std::size_t>(picture.stride) *
                           static_cast<std::size_t>(picture.height));
-    std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {picture.stride, 0, 0, 0};
-    sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+    // The picture's own buffer, lent to the scaler for this call (freed by us, never by it).
+    if (!converted_)
+        converted_ = av_frame_alloc();
+    if (!converted_)
+        return Fail("cannot convert the video's pictures");
+    converted_->width = picture.width;
+    converted_->height = picture.height;
+    converted_->format = AV_PIX_FMT_RGBA;
+    converted_->buf[0] = av_buffer_create(
+        picture.pixels.data(), picture.pixels.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
+    converted_->data[0] = picture.pixels.data();
+    converted_->linesize[0] = picture.stride;
+    const int scaled = converted_->buf[0] ? sws_scale_frame(scaler_, converted_, frame_) : -1;
+    av_frame_unref(converted_);
+    if (scaled < 0)
+        return Fail("cannot convert the video's pictures");
 
     const std::int64_t timestamp = frame_->best_effort_timestamp;
     double seconds = timestamp == AV_NOPTS_VALUE ? last_picture_time_ + frame_duration_

@@ -7,8 +7,8 @@
 // Refuses what a hostile file could use to make us allocate without bound: stated or decoded
 // dimensions beyond the limits (probing included), more streams than the limit, a packet (or
 // a header) that would take more bytes than the limit.
-// Single-threaded (FFmpeg's own decoding threads aside); Error() says why a step failed, in
-// FFmpeg's words where FFmpeg failed.
+// Single-threaded (FFmpeg's own decoding and scaling threads aside); Error() says why a step
+// failed, in FFmpeg's words where FFmpeg failed.
 
 #include <cstdint>
 #include <memory>
@@ -87,6 +87,7 @@ class VideoDecoder {
     bool ReadPacket();
     // The bytes the next demuxer step may read before it is refused.
     void AllowReading(std::int64_t bytes);
+    bool MakeScaler();
     bool ConvertPicture(RgbaPicture& picture);
     bool ConvertSound(SoundChunk& sound);
     double SecondsOf(std::int64_t timestamp, int stream) const;
@@ -102,6 +103,9 @@ class VideoDecoder {
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    TextureSize scaler_input_{};  // the pictures the scaler was made for
+    int scaler_format_ = -1;
+    AVFrame* converted_ = nullptr;
     SwrContext* resampler_ = nullptr;
     int video_stream_ = -1;
     int audio_stream_ = -1;

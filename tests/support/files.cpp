@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace test_support {
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    return std::move(text).str();
 }
 
 unsigned ModeOf(const std::filesystem::path& file) {

@@ -1,7 +1,6 @@
-#include "app/desktop/live_screen.h"
+#include "app/live_screen.h"
 
 #include <cmath>
-#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -9,25 +8,6 @@
 #include "tracking/ar_target_behaviour.h"
 
 namespace app {
-
-std::optional<platform::CameraFrame> CameraTee::Read() {
-    std::optional<platform::CameraFrame> frame = inner_->Read();
-    if (!frame || frame->rgb.empty())
-        return frame;
-    render::RgbaImage& picture = latest_->picture;
-    if (picture.width != frame->width || picture.height != frame->height)
-        picture = render::RgbaImage(frame->width, frame->height);
-    const std::size_t pixels =
-        static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        picture.pixels[i * 4] = frame->rgb[i * 3];
-        picture.pixels[i * 4 + 1] = frame->rgb[i * 3 + 1];
-        picture.pixels[i * 4 + 2] = frame->rgb[i * 3 + 2];
-        picture.pixels[i * 4 + 3] = 255;
-    }
-    ++latest_->serial;
-    return frame;
-}
 
 LiveScreen::LiveScreen(std::shared_ptr<CameraTee::Latest> camera,
                        platform::VisionArTracker* tracker, platform::HostVideoPlayer* video,
@@ -44,8 +24,7 @@ float LiveScreen::PrintedWidth(const platform::TargetPose& pose,
                                const glm::mat4& camera_from_page) const {
     if (!camera_ || camera_->picture.Empty())
         return 1.0f;
-    const auto k = platform::CameraIntrinsics::FromVerticalFov(
-        camera_->picture.width, camera_->picture.height, vertical_fov_);
+    const platform::CameraIntrinsics k = Lens();
     const glm::vec3 x_axis(camera_from_page[0]);
     const glm::vec3 y_axis(camera_from_page[1]);
     const glm::vec3 t(camera_from_page[3]);
@@ -76,14 +55,21 @@ render::SceneInputs LiveScreen::Inputs() {
     return inputs;
 }
 
-// The tracker solves poses with the same pinhole (a vertical field of view over the frame), so
-// the background and the content on the page agree.
+platform::CameraIntrinsics LiveScreen::Lens() const {
+    const render::RgbaImage& picture = camera_->picture;
+    if (camera_->calibration)
+        return camera_->calibration->ScaledTo(picture.width, picture.height);
+    return platform::CameraIntrinsics::FromVerticalFov(picture.width, picture.height,
+                                                       vertical_fov_);
+}
+
+// The tracker solves poses with the same pinhole (its calibration rescaled to the frame, or a
+// vertical field of view over it), so the background and the content on the page agree.
 render::CameraPicture LiveScreen::Camera() const {
     if (!camera_ || camera_->picture.Empty())
         return {};
     const render::RgbaImage& picture = camera_->picture;
-    const auto k =
-        platform::CameraIntrinsics::FromVerticalFov(picture.width, picture.height, vertical_fov_);
+    const platform::CameraIntrinsics k = Lens();
     return {&picture, camera_->serial,
             render::CameraIntrinsics{static_cast<float>(k.fx), static_cast<float>(k.fy),
                                      static_cast<float>(k.cx), static_cast<float>(k.cy)}};

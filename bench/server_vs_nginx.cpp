@@ -15,6 +15,8 @@
 // <= 1.5x its size at rest within 30 s. Run the release build:
 //   build/release/bench/bench_server_vs_nginx [seconds per measurement, default 3]
 //       [idle seconds, default 30] [server program, default this build's]
+//       [records: "sqlite" (default, the data folder's file) or "postgres" (a PostgreSQL
+//       server of the benchmark's own, tests/support/postgres_server.h)]
 // nginx comes from Debian (scripts/setup); without it only our figures are printed.
 
 #include <signal.h>
@@ -39,6 +41,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"
 
 extern char** environ;
@@ -333,8 +336,20 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::stod(argv[1]) : 3.0;
     const double idle_seconds = argc > 2 ? std::stod(argv[2]) : 30.0;
     const std::string program =
-        argc > 3 ? std::string(argv[3])
-                 : (fs::path(LUMORA_BINARY_DIR) / "lumora-content-server").string();
+        argc > 3 && std::string(argv[3]) != "-"
+            ? std::string(argv[3])
+            : (fs::path(LUMORA_BINARY_DIR) / "lumora-content-server").string();
+    const bool on_postgres = argc > 4 && std::string(argv[4]) == "postgres";
+    std::unique_ptr<test_support::PostgresServer> postgres;
+    std::vector<std::string> records_option;
+    if (on_postgres) {
+        postgres = test_support::PostgresServer::Start();
+        if (!postgres) {
+            std::fprintf(stderr, "%s\n", test_support::PostgresServer::WhyMissing().c_str());
+            return 1;
+        }
+        records_option = {"--database", postgres->CreateDatabase("records")};
+    }
     test_support::TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // nginx's workers run as nobody when we are root
     const fs::path content = dir.Path() / "tenant";
@@ -345,10 +360,17 @@ int main(int argc, char** argv) {
     Server ours{"lumora-content-server", test_support::ClosedLoopbackPort(), -1,
                 "//AppAPIV6.17/get-marker-info.php?marker_name=robot_3d&ud_id=bench&rebrand_id="
                 "Lumora&lat=0&long=0&t=0.5"};
-    ours.pid = Spawn(
-        {program, "--content", content.string(), "--data", data.string(), "--port",
-         std::to_string(ours.port), "--access-log", (dir.Path() / "ours-access.log").string()},
-        dir.Path() / "ours.out");
+    std::vector<std::string> ours_command = {program,
+                                             "--content",
+                                             content.string(),
+                                             "--data",
+                                             data.string(),
+                                             "--port",
+                                             std::to_string(ours.port),
+                                             "--access-log",
+                                             (dir.Path() / "ours-access.log").string()};
+    ours_command.insert(ours_command.end(), records_option.begin(), records_option.end());
+    ours.pid = Spawn(ours_command, dir.Path() / "ours.out");
     const fs::path ca = data / "ca.pem";
     for (int i = 0; i < 200 && !fs::exists(ca); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -382,9 +404,11 @@ int main(int argc, char** argv) {
     }
     const bool compare = nginx.pid > 0;
 
-    std::printf("%.1f s per measurement, kept-alive connections on loopback; ours %s, nginx %s\n",
-                seconds, NegotiatedProtocol(ours.port).c_str(),
-                compare ? NegotiatedProtocol(nginx.port).c_str() : "-");
+    std::printf(
+        "%.1f s per measurement, kept-alive connections on loopback; ours %s (records on %s), "
+        "nginx %s\n",
+        seconds, NegotiatedProtocol(ours.port).c_str(), on_postgres ? "PostgreSQL" : "SQLite",
+        compare ? NegotiatedProtocol(nginx.port).c_str() : "-");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double rest_mb = static_cast<double>(ResidentKb(ours.pid)) / 1024.0;
     std::printf("%-32s %9s %7s %7s %7s %9s %7s %7s %7s %7s\n", "", "ours rq/s", "p99 ms", "failed",

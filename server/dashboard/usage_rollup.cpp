@@ -1,7 +1,10 @@
 #include "server/dashboard/usage_rollup.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace server {
 
@@ -112,37 +115,78 @@ std::int64_t BucketOf(std::chrono::system_clock::time_point at) {
 
 void CountForDashboard(SqlRunner& runner, const CountedEvent& event,
                        std::chrono::system_clock::time_point at, const std::string& at_text) {
-    const std::int64_t bucket = BucketOf(at);
-    const std::int64_t day =
-        bucket >= 0 ? bucket / kBucketsPerDay : -((-bucket + kBucketsPerDay - 1) / kBucketsPerDay);
-    runner.Query(
-        "INSERT INTO rollup_events (event, bucket, marker, detail, n) VALUES (?1, ?2, ?3, ?4, 1)"
-        " ON CONFLICT (event, bucket, marker, detail) DO UPDATE SET n = rollup_events.n + 1",
-        {event.event, bucket, event.marker, event.detail});
-    runner.Query(
-        "INSERT INTO rollup_daily (event, day, marker, detail, n) VALUES (?1, ?2, ?3, ?4, 1)"
-        " ON CONFLICT (event, day, marker, detail) DO UPDATE SET n = rollup_daily.n + 1",
-        {event.event, day, event.marker, event.detail});
-    runner.Query(
-        "INSERT INTO rollup_series (event, bucket, n) VALUES (?1, ?2, 1)"
-        " ON CONFLICT (event, bucket) DO UPDATE SET n = rollup_series.n + 1",
-        {event.event, bucket});
-    if (event.latitude && event.longitude) {
-        const std::int64_t lat10 = Tenths(*event.latitude);
-        const std::int64_t long10 = Tenths(*event.longitude);
-        runner.Query(
-            "INSERT INTO rollup_places (bucket, lat10, long10, n) VALUES (?1, ?2, ?3, 1)"
-            " ON CONFLICT (bucket, lat10, long10) DO UPDATE SET n = rollup_places.n + 1",
-            {bucket, lat10, long10});
-        runner.Query(
-            "INSERT INTO rollup_places_daily (day, lat10, long10, n) VALUES (?1, ?2, ?3, 1)"
-            " ON CONFLICT (day, lat10, long10) DO UPDATE SET n = rollup_places_daily.n + 1",
-            {day, lat10, long10});
+    const CountedAt one{event, at, at_text};
+    CountAllForDashboard(runner, {&one});
+}
+
+void CountAllForDashboard(SqlRunner& runner, const std::vector<const CountedAt*>& events) {
+    using MarkerKey = std::tuple<std::string, std::int64_t, std::string, std::string>;
+    using PlaceKey = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+    std::map<MarkerKey, std::int64_t> per_bucket;
+    std::map<MarkerKey, std::int64_t> per_day;
+    std::map<std::pair<std::string, std::int64_t>, std::int64_t> series;
+    std::map<PlaceKey, std::int64_t> places;
+    std::map<PlaceKey, std::int64_t> places_daily;
+    std::vector<SqlValue> recent;
+    for (const CountedAt* counted : events) {
+        const CountedEvent& event = counted->event;
+        const std::int64_t bucket = BucketOf(counted->at);
+        const std::int64_t day = bucket >= 0 ? bucket / kBucketsPerDay
+                                             : -((-bucket + kBucketsPerDay - 1) / kBucketsPerDay);
+        ++per_bucket[{event.event, bucket, event.marker, event.detail}];
+        ++per_day[{event.event, day, event.marker, event.detail}];
+        ++series[{event.event, bucket}];
+        if (event.latitude && event.longitude) {
+            const std::int64_t lat10 = Tenths(*event.latitude);
+            const std::int64_t long10 = Tenths(*event.longitude);
+            ++places[{bucket, lat10, long10}];
+            ++places_daily[{day, lat10, long10}];
+        }
+        if (!event.marker.empty()) {
+            recent.insert(recent.end(),
+                          {counted->at_text, event.event, event.marker, event.detail});
+        }
     }
-    if (!event.marker.empty()) {
+    for (const auto& [key, n] : per_bucket) {
+        const auto& [event, bucket, marker, detail] = key;
         runner.Query(
-            "INSERT INTO recent_events (at, event, marker, detail) VALUES (?1, ?2, ?3, ?4)",
-            {at_text, event.event, event.marker, event.detail});
+            "INSERT INTO rollup_events (event, bucket, marker, detail, n)"
+            " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (event, bucket, marker, detail)"
+            " DO UPDATE SET n = rollup_events.n + excluded.n",
+            {event, bucket, marker, detail, n});
+    }
+    for (const auto& [key, n] : per_day) {
+        const auto& [event, day, marker, detail] = key;
+        runner.Query(
+            "INSERT INTO rollup_daily (event, day, marker, detail, n)"
+            " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (event, day, marker, detail)"
+            " DO UPDATE SET n = rollup_daily.n + excluded.n",
+            {event, day, marker, detail, n});
+    }
+    for (const auto& [key, n] : series) {
+        runner.Query(
+            "INSERT INTO rollup_series (event, bucket, n) VALUES (?1, ?2, ?3)"
+            " ON CONFLICT (event, bucket) DO UPDATE SET n = rollup_series.n + excluded.n",
+            {key.first, key.second, n});
+    }
+    for (const auto& [key, n] : places) {
+        const auto& [bucket, lat10, long10] = key;
+        runner.Query(
+            "INSERT INTO rollup_places (bucket, lat10, long10, n) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (bucket, lat10, long10) DO UPDATE SET n = rollup_places.n + excluded.n",
+            {bucket, lat10, long10, n});
+    }
+    for (const auto& [key, n] : places_daily) {
+        const auto& [day, lat10, long10] = key;
+        runner.Query(
+            "INSERT INTO rollup_places_daily (day, lat10, long10, n) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (day, lat10, long10)"
+            " DO UPDATE SET n = rollup_places_daily.n + excluded.n",
+            {day, lat10, long10, n});
+    }
+    if (!recent.empty()) {
+        InsertRows(runner, "INSERT INTO recent_events (at, event, marker, detail) VALUES ", 4,
+                   recent);
     }
 }
 

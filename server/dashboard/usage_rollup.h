@@ -43,11 +43,23 @@ struct CountedEvent {
 // How a request of `kind` with its recorded `values` is counted.
 CountedEvent CountedEventOf(RecordKind kind, const nlohmann::json& values);
 
-// Adds one for `event` at `at` (`at_text` is the same instant as RecordStore writes it) to
-// the counters, and keeps it, without personal data, among the marker's recent events. The
-// tables are made by the records database's migrations (server/store/schema.cpp).
+// One event to count, at the instant it happened (`at_text` is that instant as RecordStore
+// writes it).
+struct CountedAt {
+    CountedEvent event;
+    std::chrono::system_clock::time_point at;
+    std::string at_text;
+};
+
+// Adds one for `event` at `at` to the counters, and keeps it, without personal data, among
+// the marker's recent events. The tables are made by the records database's migrations
+// (server/store/schema.cpp).
 void CountForDashboard(SqlRunner& runner, const CountedEvent& event,
                        std::chrono::system_clock::time_point at, const std::string& at_text);
+// The same for many events at once (a group commit's rows): a counter that several of them
+// add to is written once with their number, and the recent events go in statements of many
+// rows.
+void CountAllForDashboard(SqlRunner& runner, const std::vector<const CountedAt*>& events);
 
 std::int64_t BucketOf(std::chrono::system_clock::time_point at);
 

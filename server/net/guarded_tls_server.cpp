@@ -407,10 +407,11 @@ bool GuardedTlsServer::Answer(Connection& connection) {
                 parsed = true;
                 ambiguous = FramingRefusal(request).has_value();
             });
+        const bool flushed = stream.Flush();
         ++connection.served;
         stream.Compact();
         const bool refused = !parsed || ambiguous || ClosesTheConnection(stream.ReplyStatus());
-        if (refused && answered) {
+        if (refused && answered && flushed) {
             // The reply is out; what else the client sent is read and dropped, not parsed.
             SSL_shutdown(connection.ssl);
             ::shutdown(connection.fd, SHUT_WR);
@@ -419,7 +420,8 @@ bool GuardedTlsServer::Answer(Connection& connection) {
             connection.deadline = After(2);
             return true;
         }
-        if (!answered || refused || connection_closed || last || stopping_ || closing_) {
+        if (!answered || !flushed || refused || connection_closed || last || stopping_ ||
+            closing_) {
             Close(&connection);
             return false;
         }

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -146,22 +147,39 @@ class TlsStream final : public httplib::Stream {
             return -1;
         }
     }
+    // A reply's head is held back until its body's first bytes come, so that a small reply
+    // leaves in one TLS record and one segment (the head alone only when the body is large,
+    // absent, or streamed without a length: a stream's head goes out at once).
     ssize_t write(const char* data, size_t size) override {
-        if (status_ == 0 && size >= 12 && std::string_view(data, 7) == "HTTP/1.") {
+        const std::string_view bytes(data, size);
+        if (status_ == 0 && size >= 12 && bytes.substr(0, 7) == "HTTP/1.") {
             status_ = (data[9] - '0') * 100 + (data[10] - '0') * 10 + (data[11] - '0');
+            if (held_.empty() && bytes.ends_with(kEndOfHead) && HasLength(bytes)) {
+                held_.assign(bytes);
+                return static_cast<ssize_t>(size);
+            }
         }
-        for (;;) {
-            const int put = SSL_write(connection_.ssl, data, static_cast<int>(size));
-            if (put > 0)
-                return put;
-            const int error = SSL_get_error(connection_.ssl, put);
-            const auto deadline = After(GuardedTlsServer::kWriteStallSeconds);
-            if (error == SSL_ERROR_WANT_WRITE && WaitFor(connection_.fd, POLLOUT, deadline))
-                continue;
-            if (error == SSL_ERROR_WANT_READ && WaitFor(connection_.fd, POLLIN, deadline))
-                continue;
-            return -1;
+        if (!held_.empty()) {
+            if (size <= kCoalesceBytes) {
+                held_.append(bytes);
+                const bool sent = WriteAll(held_);
+                held_.clear();
+                return sent ? static_cast<ssize_t>(size) : -1;
+            }
+            if (!Flush()) {
+                return -1;
+            }
         }
+        return WriteAll(bytes) ? static_cast<ssize_t>(size) : -1;
+    }
+    // Sends a head still held back (a reply without a body). False when the client is gone.
+    bool Flush() {
+        if (held_.empty()) {
+            return true;
+        }
+        const bool sent = WriteAll(held_);
+        held_.clear();
+        return sent;
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         ip = connection_.address;
@@ -176,7 +194,44 @@ class TlsStream final : public httplib::Stream {
     socket_t socket() const override { return connection_.fd; }
 
   private:
+    static constexpr std::size_t kCoalesceBytes = 16 * 1024;
+
+    static bool HasLength(std::string_view head) {
+        for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
+             at = head.find("\r\n", at + 2)) {
+            constexpr std::string_view kLength = "content-length:";
+            const std::string_view line = head.substr(at + 2, kLength.size());
+            if (line.size() == kLength.size() &&
+                std::equal(line.begin(), line.end(), kLength.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == b;
+                })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool WriteAll(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const int put =
+                SSL_write(connection_.ssl, bytes.data(), static_cast<int>(bytes.size()));
+            if (put > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(put));
+                continue;
+            }
+            const int error = SSL_get_error(connection_.ssl, put);
+            const auto deadline = After(GuardedTlsServer::kWriteStallSeconds);
+            if (error == SSL_ERROR_WANT_WRITE && WaitFor(connection_.fd, POLLOUT, deadline))
+                continue;
+            if (error == SSL_ERROR_WANT_READ && WaitFor(connection_.fd, POLLIN, deadline))
+                continue;
+            return false;
+        }
+        return true;
+    }
+
     GuardedTlsServer::Connection& connection_;
+    std::string held_;
     Clock::time_point read_deadline_;
     std::size_t taken_ = 0;
     int status_ = 0;

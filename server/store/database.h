@@ -76,6 +76,12 @@ struct SqlDialect {
     static std::string Expand(std::string_view sql, SqlEngine engine);
 };
 
+// Runs `insert` ("INSERT INTO t (a, b) VALUES ") for the rows in `values`, `columns` values a
+// row, row after row: many rows to a statement, in a few statement shapes (64, 32, ..., 1
+// rows), so that a batch costs a handful of prepared statements instead of one per row.
+void InsertRows(SqlRunner& runner, std::string_view insert, std::size_t columns,
+                const std::vector<SqlValue>& values);
+
 std::unique_ptr<Database> OpenSqliteDatabase(const std::string& file);
 std::unique_ptr<Database> OpenPostgresDatabase(const std::string& uri);
 

@@ -1,7 +1,9 @@
 #include "server/store/record_store.h"
 
 #include <ctime>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "server/dashboard/usage_rollup.h"
 
@@ -41,20 +43,43 @@ std::string UtcText(std::chrono::system_clock::time_point at) {
     return text;
 }
 
-// One row and its dashboard counters, inside the caller's transaction.
-void InsertRow(SqlRunner& runner, RecordKind kind, const nlohmann::json& values,
-               std::chrono::system_clock::time_point at) {
-    const std::string at_text = UtcText(at);
-    // A value that is not valid UTF-8 is kept with U+FFFD in place of the bad bytes,
-    // instead of the whole request failing.
-    const std::string row = values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    runner.Query(
-        std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES (?1, ?2)",
-        {at_text, row});
-    CountForDashboard(runner, CountedEventOf(kind, values), at, at_text);
+// A row's JSON text. A value that is not valid UTF-8 is kept with U+FFFD in place of the bad
+// bytes, instead of the whole request failing.
+std::string RowText(const nlohmann::json& values) {
+    return values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
+
+struct RecordStore::Handed {
+    RecordKind kind;
+    std::string row;
+    CountedAt counted;
+    std::promise<void> committed;
+
+    Handed(RecordKind row_kind, const nlohmann::json& values,
+           std::chrono::system_clock::time_point at)
+        : kind(row_kind),
+          row(RowText(values)),
+          counted{CountedEventOf(row_kind, values), at, UtcText(at)} {}
+};
+
+void RecordStore::InsertAll(SqlRunner& runner, const std::vector<const Handed*>& rows) {
+    std::map<RecordKind, std::vector<SqlValue>> by_table;
+    std::vector<const CountedAt*> counted;
+    for (const Handed* row : rows) {
+        auto& values = by_table[row->kind];
+        values.emplace_back(row->counted.at_text);
+        values.emplace_back(row->row);
+        counted.push_back(&row->counted);
+    }
+    for (const auto& [kind, values] : by_table) {
+        InsertRows(runner,
+                   std::string("INSERT INTO ") + TableOf(kind) + " (at, request_values) VALUES ", 2,
+                   values);
+    }
+    CountAllForDashboard(runner, counted);
+}
 
 RecordStore::RecordStore(Database& database) : database_(database) {}
 
@@ -66,15 +91,17 @@ void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
 
 void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
                            std::chrono::system_clock::time_point at) {
+    const Handed row(kind, values, at);
     try {
-        database_.InOneTransaction([&](SqlRunner& runner) { InsertRow(runner, kind, values, at); });
+        database_.InOneTransaction(
+            [&](SqlRunner& runner) { InsertAll(runner, std::vector<const Handed*>{&row}); });
     } catch (const std::exception& error) {
         throw ServiceUnavailable(std::string("records cannot be written: ") + error.what());
     }
 }
 
 void RecordStore::RecordInGroup(RecordKind kind, const nlohmann::json& values) {
-    auto* node = new Node{.value = {kind, values, std::chrono::system_clock::now(), {}}};
+    auto* node = new Node{.value = Handed(kind, values, std::chrono::system_clock::now())};
     std::future<void> committed = node->value.committed.get_future();
     handed_.Push(node);  // whoever commits next takes it, and answers it
     // The request that finds no commit under way commits everything handed so far, its own
@@ -100,17 +127,14 @@ void RecordStore::RecordInGroup(RecordKind kind, const nlohmann::json& values) {
 }
 
 RecordStore::Node* RecordStore::WriteBatch(Node* first) {
+    std::vector<const Handed*> rows;
     Node* end = first;
-    for (std::size_t rows = 0; end && rows < kBatchRows; ++rows) {
-        end = end->next;
+    for (; end && rows.size() < kBatchRows; end = end->next) {
+        rows.push_back(&end->value);
     }
     std::exception_ptr failure;
     try {
-        database_.InOneTransaction([&](SqlRunner& runner) {
-            for (Node* row = first; row != end; row = row->next) {
-                InsertRow(runner, row->value.kind, row->value.values, row->value.at);
-            }
-        });
+        database_.InOneTransaction([&](SqlRunner& runner) { InsertAll(runner, rows); });
     } catch (const std::exception& error) {
         failure = std::make_exception_ptr(
             ServiceUnavailable(std::string("records cannot be written: ") + error.what()));

@@ -76,13 +76,13 @@ class RecordStore {
     std::vector<RecordedRow> Recorded(RecordKind kind);
 
   private:
-    struct Handed {
-        RecordKind kind;
-        nlohmann::json values;
-        std::chrono::system_clock::time_point at;
-        std::promise<void> committed;
-    };
+    // A row made ready on the request's own thread, so that the committing thread only runs
+    // statements (defined with the store).
+    struct Handed;
     using Node = HandoffStack<Handed>::Node;
+    // `rows` and their dashboard counters, inside the caller's transaction: each table's rows
+    // in statements of many rows, each counter written once.
+    static void InsertAll(SqlRunner& runner, const std::vector<const Handed*>& rows);
     // The rows from `first` on (at most kBatchRows) in one transaction; answers their callers.
     // Returns the first row of the next batch.
     Node* WriteBatch(Node* first);

@@ -77,6 +77,30 @@ TEST_F(FrontDoor, PipelinedRequestsOnAKeptAliveConnectionAreEachAnswered) {
     EXPECT_EQ(replies.find("HTTP/1.1 4"), std::string::npos) << replies;
 }
 
+// A small reply leaves as one TLS record, head and body together, on every request of a
+// kept-alive connection; a reply with no body still gets its head.
+TEST_F(FrontDoor, ASmallReplyComesInOneRecordWithItsHead) {
+    RawTls tls("127.0.0.1", Server().ContentPort());
+    ASSERT_TRUE(tls.Connected());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(tls.Send(
+            "GET /AppAPIV6.17/get-marker-info.php?marker_name=robot_3d&ud_id=door&rebrand_id="
+            "Lumora&t=0.5 HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const std::string record = tls.ReadRecord(5);
+        ASSERT_EQ(record.rfind("HTTP/1.1 200", 0), 0u) << record;
+        const auto head_end = record.find("\r\n\r\n");
+        ASSERT_NE(head_end, std::string::npos) << record;
+        const auto length_at = record.find("Content-Length: ");
+        ASSERT_NE(length_at, std::string::npos) << record;
+        const std::size_t length = std::stoul(record.substr(length_at + 16));
+        EXPECT_GT(length, 0u);
+        EXPECT_EQ(record.size() - head_end - 4, length) << record;
+    }
+    ASSERT_TRUE(tls.Send("GET /generate_204 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(tls.ReadRecord(5).rfind("HTTP/1.1 204", 0), 0u);
+}
+
 // A classroom of readers behind one school address, each on a connection it keeps open.
 TEST_F(FrontDoor, TwoHundredReadersFromOneAddressAreAllServed) {
     std::vector<std::unique_ptr<httplib::SSLClient>> readers;

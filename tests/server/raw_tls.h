@@ -96,6 +96,16 @@ class RawTls {
         return out;
     }
 
+    // The bytes of the next one TLS record the server sends ("" when none comes in `seconds`).
+    std::string ReadRecord(double seconds) {
+        pollfd entry{fd_, POLLIN, 0};
+        if (SSL_pending(ssl_) == 0 && poll(&entry, 1, static_cast<int>(seconds * 1000)) <= 0)
+            return "";
+        char buffer[16 * 1024];
+        const int got = SSL_read(ssl_, buffer, sizeof buffer);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
+    }
+
   private:
     SSL_CTX* context_;
     int fd_;

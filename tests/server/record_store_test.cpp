@@ -140,6 +140,85 @@ TEST_P(RecordStoreTest, GroupCommittedScansAreKeptWhenTheirCallReturns) {
     EXPECT_EQ(counted, kThreads * kScansEach + 1);
 }
 
+// Batches mix markers and places: each counter ends with its own number of scans, each
+// scan is kept once with its recent event, and one thread's scans keep their order.
+TEST_P(RecordStoreTest, ScansCommittedTogetherCountEachMarkerAndPlaceApart) {
+    auto database = Open(Fresh());
+    server::RecordStore records(*database);
+    constexpr int kThreads = 6;
+    constexpr int kScansEach = 130;  // past the largest statement of rows, and not a power of 2
+    std::vector<std::thread> handlers;
+    for (int t = 0; t < kThreads; ++t) {
+        handlers.emplace_back([&records, t] {
+            for (int i = 0; i < kScansEach; ++i) {
+                records.RecordInGroup(RecordKind::Scan,
+                                      {{"marker_name", t % 2 ? "page_odd" : "page_even"},
+                                       {"ud_id", std::to_string(t) + "-" + std::to_string(i)},
+                                       {"lat", t < 3 ? "48.85" : "0"},
+                                       {"long", t < 3 ? "2.35" : "0"}});
+            }
+        });
+    }
+    for (std::thread& handler : handlers) {
+        handler.join();
+    }
+    const auto sum = [&](const std::string& sql) {
+        std::int64_t total = 0;
+        for (const auto& row : database->Query(sql)) {
+            total += std::get<std::int64_t>(row.at(0));
+        }
+        return total;
+    };
+    const std::int64_t half = kThreads / 2 * kScansEach;
+    for (const std::string marker : {"page_odd", "page_even"}) {
+        SCOPED_TRACE(marker);
+        EXPECT_EQ(sum("SELECT n FROM rollup_events WHERE marker = '" + marker + "'"), half);
+        EXPECT_EQ(sum("SELECT n FROM rollup_daily WHERE marker = '" + marker + "'"), half);
+        EXPECT_EQ(sum("SELECT COUNT(*) FROM recent_events WHERE marker = '" + marker + "'"), half);
+    }
+    EXPECT_EQ(sum("SELECT n FROM rollup_series WHERE event = 'scan'"), 2 * half);
+    // Only the readers who knew their place (not "0", "0") are counted at 48.9, 2.4 (tenths).
+    EXPECT_EQ(sum("SELECT n FROM rollup_places WHERE lat10 = 489 AND long10 = 24"), half);
+    EXPECT_EQ(sum("SELECT n FROM rollup_places_daily"), half);
+    EXPECT_EQ(sum("SELECT COUNT(*) FROM rollup_places"), 1);
+
+    const auto scans = records.Recorded(RecordKind::Scan);
+    ASSERT_EQ(scans.size(), static_cast<std::size_t>(kThreads * kScansEach));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& scan : scans) {
+        const std::string id = scan.values["ud_id"];
+        const std::size_t thread = std::stoul(id.substr(0, id.find('-')));
+        ASSERT_LT(thread, next.size());
+        EXPECT_EQ(id, std::to_string(thread) + "-" + std::to_string(next[thread]++));
+    }
+}
+
+// Rows go in statements of many rows: every count of rows, a whole statement's or not, comes
+// back complete and in order.
+TEST_P(RecordStoreTest, InsertedRowsComeBackCompleteAndInOrderWhateverTheirNumber) {
+    auto database = Open(Fresh());
+    database->Query("CREATE TABLE numbered (k BIGINT NOT NULL, label TEXT NOT NULL)");
+    std::int64_t written = 0;
+    for (const int rows : {1, 2, 3, 63, 64, 65, 200}) {
+        std::vector<server::SqlValue> values;
+        for (int i = 0; i < rows; ++i) {
+            values.emplace_back(written);
+            values.emplace_back("row " + std::to_string(written++));
+        }
+        server::InsertRows(*database, "INSERT INTO numbered (k, label) VALUES ", 2, values);
+    }
+    const auto back = database->Query("SELECT k, label FROM numbered ORDER BY k");
+    ASSERT_EQ(back.size(), static_cast<std::size_t>(written));
+    for (std::int64_t k = 0; k < written; ++k) {
+        EXPECT_EQ(std::get<std::int64_t>(back[static_cast<std::size_t>(k)].at(0)), k);
+        EXPECT_EQ(std::get<std::string>(back[static_cast<std::size_t>(k)].at(1)),
+                  "row " + std::to_string(k));
+    }
+    EXPECT_THROW(server::InsertRows(*database, "INSERT INTO numbered (k, label) VALUES ", 2,
+                                    {std::int64_t{1}}),
+                 std::logic_error);
+}
+
 // A database that fails while `down` is set, as one does in an outage.
 class FlakyDatabase final : public Database {
   public:

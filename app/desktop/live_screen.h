@@ -1,20 +1,20 @@
 #pragma once
-// LiveScreen: what the drawing takes from the app running at a desk — the camera's latest
-// picture (kept by a CameraTee between the feed and the tracker), where the vision tracker
-// sees each page, the real player's current video frame, and the sprites.
+// LiveScreen: what the drawing takes from the app running on a live camera (at a desk or in a
+// phone's browser) — the camera's latest picture (kept by a CameraTee between the feed and the
+// tracker), where the tracker sees each page, the player's current video frame, and the
+// sprites.
 //
 // CameraTee passes every frame on to whoever reads the feed (the tracker) and keeps a copy of
 // the latest one for the background. Both run on the main thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/app_world.h"
+#include "engine/game_object.h"
+#include "platform/ar_tracker.h"
 #include "platform/camera_feed.h"
-#include "platform/host/host_video_player.h"
-#include "platform/host/vision_ar_tracker.h"
-#include "render/player_frames.h"
 #include "render/rgba_image.h"
 #include "render/scene_inputs.h"
 #include "render/sprite_library.h"
@@ -47,9 +47,11 @@ class CameraTee final : public platform::CameraFeed {
 
 class LiveScreen {
   public:
+    // The player's current frame on its render target (render/player_frames.h).
+    using VideoSource = std::function<render::VideoFrame()>;
     // Each may be null: no camera (dark background), no tracker poses, no video.
-    LiveScreen(std::shared_ptr<CameraTee::Latest> camera, platform::VisionArTracker* tracker,
-               platform::HostVideoPlayer* video, double vertical_fov_degrees);
+    LiveScreen(std::shared_ptr<CameraTee::Latest> camera, const platform::ArTracker* tracker,
+               VideoSource video, double vertical_fov_degrees);
 
     render::SceneInputs Inputs();
 
@@ -60,10 +62,9 @@ class LiveScreen {
     float PrintedWidth(const platform::TargetPose& pose, const glm::mat4& camera_from_page) const;
 
     std::shared_ptr<CameraTee::Latest> camera_;
-    platform::VisionArTracker* tracker_;
-    platform::HostVideoPlayer* video_;
+    const platform::ArTracker* tracker_;
+    VideoSource video_;
     double vertical_fov_;
-    render::PlayerFrames video_frames_;
     render::SpriteLibrary sprites_;
 };
 

@@ -1,21 +1,27 @@
 #pragma once
 // The web profile's device set-up: the app as a phone's browser runs it. The browser's own
-// web client (fetch) talks to the content server that served the page; the services a
-// browser does not give yet stay simulated (the scripted phone of platform/sim), so the app
-// starts and its rules run exactly as on the desktop. The runtime runs on the page's clock,
-// one frame per animation frame.
+// web client (fetch) talks to the content server that served the page; the vision tracker
+// (the desktop's, its detection on a worker thread) sees the browser's camera, and its cloud
+// finder asks the same server; videos play in the browser's own <video> elements; the
+// services a browser does not give yet stay simulated (the
+// scripted phone of platform/sim), so the app starts and its rules run exactly as on the
+// desktop. The runtime runs on the page's clock, one frame per animation frame.
 //
 //   app::WebWorld world(platform::Settings::FromJsonText(settings_json));
 //   world.Start();                       // loads "Main" and runs its first frame
 //   world.Frame(elapsed_seconds);        // each animation frame
 
 #include <filesystem>
+#include <memory>
 
+#include "app/desktop/live_screen.h"
 #include "engine/prefs.h"
 #include "engine/runtime.h"
+#include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
 #include "platform/web/web_fetch.h"
+#include "platform/web/web_video_player.h"
 
 namespace app {
 
@@ -31,6 +37,8 @@ class WebWorld {
     void Frame(double elapsed);
     // The canvas's size in pixels: the phone's screen, and its orientation.
     void SetScreen(int width, int height);
+    // The pinhole the tracker solves poses with; the background is drawn through the same.
+    static constexpr double kVerticalFov = 60.0;
 
     // Declared before the runtime: its teardown may still touch them.
   private:
@@ -43,7 +51,11 @@ class WebWorld {
   public:
     platform::Settings settings;
     platform::WebFetch web;
+    platform::WebVideoPlayer video;
     platform::SimDeviceSet device;
+    platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker
+    // The camera's latest picture, for the background (filled as the tracker reads frames).
+    std::shared_ptr<CameraTee::Latest> camera_picture;
     engine::Prefs prefs;
     engine::Runtime runtime;
 };

@@ -6,8 +6,9 @@
 // The data folder (settings' data_dir) is kept in the page's IndexedDB
 // (platform/web/web_storage.h): the app starts once the last visit's data is back in it.
 //
-// The page reads three things back: `lumora_frames_drawn()` (frames drawn so far),
-// `lumora_camera_frames()` (camera pictures the tracker has read) and
+// The page reads these back: `lumora_frames_drawn()` (frames drawn so far),
+// `lumora_camera_frames()` (camera pictures the tracker has read), `lumora_camera_stats()`
+// (the camera's counts and the tracker's time per picture, JSON) and
 // `lumora_describe_screen()` (the shown controls and texts, as JSON, for tests).
 
 #include <emscripten/emscripten.h>
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,15 @@ class WebSession {
     int FramesDrawn() const { return frames_drawn_; }
     int CameraFrames() const {
         return world_.camera_picture ? static_cast<int>(world_.camera_picture->serial) : 0;
+    }
+
+    std::string CameraStats() const {
+        const platform::WebCameraFeed* camera = world_.camera;
+        const nlohmann::json stats = {{"delivered", camera ? camera->DeliveredCount() : 0},
+                                      {"read", camera ? camera->ReadCount() : 0},
+                                      {"dropped", camera ? camera->DroppedCount() : 0},
+                                      {"tracker_ms", world_.camera_timing.tracker_ms}};
+        return stats.dump();
     }
 
     std::string DescribeScreen() {
@@ -191,6 +202,14 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int lumora_frames_drawn() {
     return g_session ? g_session->FramesDrawn() : 0;
+}
+
+// The camera's counts and the tracker's time per picture, as JSON:
+// {"delivered":N,"read":N,"dropped":N,"tracker_ms":[...]}.
+EMSCRIPTEN_KEEPALIVE const char* lumora_camera_stats() {
+    static std::string described;
+    described = g_session ? g_session->CameraStats() : "{}";
+    return described.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int lumora_camera_frames() {

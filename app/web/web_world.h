@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/desktop/live_screen.h"
 #include "engine/prefs.h"
@@ -20,10 +21,20 @@
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
+#include "platform/web/web_camera_feed.h"
 #include "platform/web/web_fetch.h"
 #include "platform/web/web_video_player.h"
 
 namespace app {
+
+// What the tracker spends on each camera picture on the page's thread (reading it out of the
+// browser's buffer as grey and RGB, the pyramid, following pages, handing it to detection), in
+// milliseconds, the newest kKept; for the bench and the page's own figures.
+struct CameraTiming {
+    static constexpr std::size_t kKept = 1000;
+    std::vector<double> tracker_ms;
+    double read_at = -1;  // when the picture being processed was read (ms of the page's clock)
+};
 
 class WebWorld {
   public:
@@ -56,8 +67,13 @@ class WebWorld {
     platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker
     // The camera's latest picture, for the background (filled as the tracker reads frames).
     std::shared_ptr<CameraTee::Latest> camera_picture;
+    platform::WebCameraFeed* camera = nullptr;  // held by the tracker, for its counts
+    CameraTiming camera_timing;
     engine::Prefs prefs;
     engine::Runtime runtime;
+
+  private:
+    engine::Subscription timed_;
 };
 
 }  // namespace app

@@ -125,6 +125,7 @@ std::optional<CameraFrame> WebCameraFeed::Read() {
     if (!open_ || !fresh_)
         return frame;  // nothing new: an empty frame, skipped
     fresh_ = false;
+    ++read_;
     const cv::Mat rgba(height_, width_, CV_8UC4, rgba_.data());
     frame.width = width_;
     frame.height = height_;
@@ -150,6 +151,8 @@ void WebCameraFeed::Delivered(int width, int height) {
         return;
     width_ = width;
     height_ = height;
+    if (fresh_)
+        ++dropped_;
     fresh_ = true;
     ++delivered_;
 }

@@ -48,8 +48,11 @@ class WebCameraFeed final : public CameraFeed {
     std::uint8_t* FrameBuffer(int width, int height);
     void Delivered(int width, int height);
     void Failed(const std::string& why);
-    // Pictures the page has delivered since the feed was made.
+    // Pictures the page has delivered since the feed was made, those Read() handed on, and
+    // those replaced by a newer one before any Read() (dropped).
     std::int64_t DeliveredCount() const { return delivered_; }
+    std::int64_t ReadCount() const { return read_; }
+    std::int64_t DroppedCount() const { return dropped_; }
 
   private:
     Wanted wanted_;
@@ -59,6 +62,8 @@ class WebCameraFeed final : public CameraFeed {
     int height_ = 0;
     bool fresh_ = false;  // a picture came that Read() has not handed on
     std::int64_t delivered_ = 0;
+    std::int64_t read_ = 0;
+    std::int64_t dropped_ = 0;
 };
 
 }  // namespace platform

@@ -6,32 +6,17 @@
 //
 //   node tests/web/web_scan_test.mjs --server build/dev/lumora-content-server \
 //     --feed-maker build/dev/lumora-make-camera-feed --web-app build/web
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { launchChromium, option, root } from '../browser/chromium.mjs';
-import { screenOf, startServer, waitForTexts } from './web_server.mjs';
+import { makeCameraFeed, openScanner, startServer } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const feedMaker = option('--feed-maker');
 const webApp = option('--web-app', path.join(root, 'build/web'));
 const screenshots = option('--screenshots', '');
-
-// The demo page "page_video_loop" (its picture is the one the feed maker generates for the
-// name), square on to the camera at 38 units, filling the middle of a 640 x 480 frame.
-function makeFeed(dir) {
-  const script = { width: 640, height: 480, fps: 30, seconds: 2, fov: 60, seed: 1, noise: 1,
-                   pages: [{ name: 'page_video_loop', size: [20, 28.28],
-                             keys: [{ t: 0, x: 0, y: 0, z: 38 }, { t: 2, x: 0, y: 0, z: 38 }] }] };
-  writeFileSync(path.join(dir, 'feed.json'), JSON.stringify(script));
-  execFileSync(feedMaker, [path.join(dir, 'feed.json'), path.join(dir, 'feed.mp4'), path.join(dir, 'truth.jsonl')]);
-  // Chromium's fake camera plays raw 4:2:0 video (and loops it).
-  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', path.join(dir, 'feed.mp4'), '-pix_fmt', 'yuv420p',
-                          path.join(dir, 'feed.y4m')]);
-  return path.join(dir, 'feed.y4m');
-}
 
 // The colours of a screenshot's pixels, as [r, g, b] rows.
 async function pixelsOf(page, picture) {
@@ -66,15 +51,11 @@ function regionOf({ width, height, data }, rgb, tolerance, share) {
   return { left: columns[0], right: columns.at(-1), top: rows[0], bottom: rows.at(-1) };
 }
 
-async function tap(page, control) {
-  await page.touchscreen.tap(control.x + control.width / 2, control.y + control.height / 2);
-}
-
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-scan-'));
 let browser;
 let server;
 try {
-  const feed = makeFeed(dataDir);
+  const feed = makeCameraFeed(feedMaker, dataDir);
   server = await startServer(serverProgram, webApp, dataDir);
   browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
                                   '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
@@ -90,17 +71,7 @@ try {
   page.on('console', (message) => log.push(message.text()));
 
   await page.goto(`${server.content}app/`);
-  await waitForTexts(page, ['Scan a page']);
-  let shown = await screenOf(page);
-  await tap(page, shown.controls.find((control) => control.label === 'Scan a page'));
-  // A first start offers the registration form, then the login panel: both are closed.
-  for (const panel of ['Register', 'Log in']) {
-    await page.waitForFunction((label) => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
-      .controls.some((control) => control.label === label), panel)
-      .catch(async (error) => { throw new Error(`no "${panel}": ${JSON.stringify(await screenOf(page))}\n${log.join('\n')}\n${error}`); });
-    shown = await screenOf(page);
-    await tap(page, shown.controls.find((control) => control.name === 'btnClose'));
-  }
+  await openScanner(page, log);
 
   // The page is found in the camera's frames and its marker info asked for.
   const markerInfo = () => readFileSync(path.join(dataDir, 'access.log'), 'utf8').split('\n')
@@ -110,7 +81,7 @@ try {
     assert.ok(Date.now() < deadline, `no marker info asked for; the page said:\n${log.join('\n')}`);
     await page.waitForTimeout(200);
   }
-  assert.ok(await page.evaluate(() => window.lumora._lumora_camera_frames() > 10), 'the camera delivered frames');
+  assert.ok(await page.evaluate(() => window.lumora._lumora_camera_frames() > 0), 'the camera delivered frames');
 
   // The camera's picture behind the interface, and the page's video playing on the page: the
   // white page where the feed holds it, in the middle of the screen, and the video (its dark

@@ -1,9 +1,23 @@
 // What the browser tests of the reader's app share: the content server serving the web build,
 // and what the module says it shows.
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { root } from '../browser/chromium.mjs';
+
+// The demo page "page_video_loop" (its picture is the one the feed maker generates for the
+// name), square on to the camera at 38 units, filling the middle of a 640 x 480 frame.
+export function makeCameraFeed(feedMaker, dir) {
+  const script = { width: 640, height: 480, fps: 30, seconds: 2, fov: 60, seed: 1, noise: 1,
+                   pages: [{ name: 'page_video_loop', size: [20, 28.28],
+                             keys: [{ t: 0, x: 0, y: 0, z: 38 }, { t: 2, x: 0, y: 0, z: 38 }] }] };
+  writeFileSync(path.join(dir, 'feed.json'), JSON.stringify(script));
+  execFileSync(feedMaker, [path.join(dir, 'feed.json'), path.join(dir, 'feed.mp4'), path.join(dir, 'truth.jsonl')]);
+  // Chromium's fake camera plays raw 4:2:0 video (and loops it).
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', path.join(dir, 'feed.mp4'), '-pix_fmt', 'yuv420p',
+                          path.join(dir, 'feed.y4m')]);
+  return path.join(dir, 'feed.y4m');
+}
 
 export function startServer(serverProgram, webApp, dataDir) {
   if (!existsSync(path.join(webApp, 'lumora.wasm')))
@@ -35,4 +49,24 @@ export async function waitForTexts(page, texts) {
     const shown = JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()));
     return wanted.every((text) => (shown.texts || []).includes(text));
   }, texts, { timeout: 20000 });
+}
+
+async function tap(page, control) {
+  await page.touchscreen.tap(control.x + control.width / 2, control.y + control.height / 2);
+}
+
+// A reader's first scan: "Scan a page" tapped on the main menu, then the registration form and
+// the login panel it offers on a first start closed. `log` (the page's console lines) goes
+// into the error when a step does not come.
+export async function openScanner(page, log = []) {
+  await waitForTexts(page, ['Scan a page']);
+  let shown = await screenOf(page);
+  await tap(page, shown.controls.find((control) => control.label === 'Scan a page'));
+  for (const panel of ['Register', 'Log in']) {
+    await page.waitForFunction((label) => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
+      .controls.some((control) => control.label === label), panel)
+      .catch(async (error) => { throw new Error(`no "${panel}": ${JSON.stringify(await screenOf(page))}\n${log.join('\n')}\n${error}`); });
+    shown = await screenOf(page);
+    await tap(page, shown.controls.find((control) => control.name === 'btnClose'));
+  }
 }

@@ -10,8 +10,8 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchChromium, option, root } from '../../tests/browser/chromium.mjs';
-import { makeCameraFeed, openScanner, startServer } from '../../tests/web/web_server.mjs';
+import { option, root } from '../../tests/browser/chromium.mjs';
+import { makeCameraFeed, openScanner, phoneWithCamera, startServer } from '../../tests/web/web_server.mjs';
 
 const serverProgram = option('--server', path.join(root, 'build/dev/lumora-content-server'));
 const feedMaker = option('--feed-maker', path.join(root, 'build/dev/lumora-make-camera-feed'));
@@ -27,13 +27,8 @@ let server;
 try {
   const feed = makeCameraFeed(feedMaker, dataDir);
   server = await startServer(serverProgram, web, dataDir);
-  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
-                                  '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-                                  `--use-file-for-fake-video-capture=${feed}`]);
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  const page = await context.newPage();
-  page.setDefaultTimeout(30000);
+  let page;
+  ({ browser, page } = await phoneWithCamera(feed, server));
   await page.goto(`${server.content}app/`);
   await openScanner(page);
   await page.waitForFunction(() => window.lumora._lumora_camera_frames() > 30);

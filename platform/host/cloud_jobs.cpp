@@ -1,13 +1,25 @@
-// The cloud client's job thread and the reading of the service's reply: the same for every
-// transport that carries the jobs (libcurl on the desktop, cloud_query.cpp; the browser's fetch
-// in the web build, platform/web/web_cloud_query.cpp).
+// The cloud client's job thread, the query picture's size and the reading of the service's
+// reply: the same for every transport that carries the jobs (libcurl on the desktop,
+// cloud_query.cpp; the browser's fetch in the web build, platform/web/web_cloud_query.cpp).
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/host/cloud_query.h"
 
 namespace platform {
+
+cv::Mat CloudQueryPicture(const cv::Mat& grey) {
+    cv::Mat small = grey;
+    const int side = std::max(grey.cols, grey.rows);
+    if (side > kQuerySide) {
+        const double scale = static_cast<double>(kQuerySide) / side;
+        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    }
+    return small;
+}
 
 CloudQueryClient::CloudQueryClient(CloudService service)
     : service_(std::move(service)), thread_([this] { Run(); }) {}

@@ -53,12 +53,7 @@ std::string Escape(CURL* easy, const std::string& text) {
 }  // namespace
 
 std::string EncodeCloudQuery(const cv::Mat& grey) {
-    cv::Mat small = grey;
-    const int side = std::max(grey.cols, grey.rows);
-    if (side > kQuerySide) {
-        const double scale = static_cast<double>(kQuerySide) / side;
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    }
+    const cv::Mat small = CloudQueryPicture(grey);
     std::vector<unsigned char> bytes;
     cv::imencode(".jpg", small, bytes, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
     return {bytes.begin(), bytes.end()};

@@ -27,10 +27,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -87,12 +85,7 @@ void AppendBytes(void* context, void* data, int size) {
 }  // namespace
 
 std::string EncodeCloudQuery(const cv::Mat& grey) {
-    cv::Mat small = grey;
-    const int side = std::max(grey.cols, grey.rows);
-    if (side > kQuerySide) {
-        const double scale = static_cast<double>(kQuerySide) / side;
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    }
+    cv::Mat small = CloudQueryPicture(grey);
     if (!small.isContinuous())
         small = small.clone();
     std::string bytes;

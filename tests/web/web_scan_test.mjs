@@ -10,8 +10,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { launchChromium, option, root } from '../browser/chromium.mjs';
-import { makeCameraFeed, openScanner, startServer } from './web_server.mjs';
+import { option, root } from '../browser/chromium.mjs';
+import { makeCameraFeed, openScanner, phoneWithCamera, startServer } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const feedMaker = option('--feed-maker');
@@ -57,14 +57,8 @@ let server;
 try {
   const feed = makeCameraFeed(feedMaker, dataDir);
   server = await startServer(serverProgram, webApp, dataDir);
-  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
-                                  '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-                                  `--use-file-for-fake-video-capture=${feed}`]);
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
-  const page = await context.newPage();
-  page.setDefaultTimeout(30000);
+  let page;
+  ({ browser, page } = await phoneWithCamera(feed, server));
   const problems = [];
   const log = [];
   page.on('pageerror', (error) => problems.push(String(error)));

@@ -3,7 +3,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { root } from '../browser/chromium.mjs';
+import { launchChromium, root } from '../browser/chromium.mjs';
 
 // The demo page "page_video_loop" (its picture is the one the feed maker generates for the
 // name), square on to the camera at 38 units, filling the middle of a 640 x 480 frame.
@@ -69,4 +69,18 @@ export async function openScanner(page, log = []) {
     shown = await screenOf(page);
     await tap(page, shown.controls.find((control) => control.name === 'btnClose'));
   }
+}
+
+// Chromium as a phone (390 x 844, touch) whose camera plays `feed` (a y4m file), allowed to use
+// it on the server's origin: { browser, page }.
+export async function phoneWithCamera(feed, server) {
+  const browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
+                                        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+                                        `--use-file-for-fake-video-capture=${feed}`]);
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
+                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
+  const page = await context.newPage();
+  page.setDefaultTimeout(30000);
+  return { browser, page };
 }

@@ -83,6 +83,26 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
 // clang-format on
 
 // clang-format off
+// A notice across the lower part of the screen, above the app's canvas; "" takes it away.
+EM_JS(void, lumora_camera_notice, (const char* text), {
+    const message = UTF8ToString(text);
+    let notice = document.getElementById("camera-notice");
+    if (!message) {
+        if (notice) notice.remove();
+        return;
+    }
+    if (!notice) {
+        notice = document.createElement("div");
+        notice.id = "camera-notice";
+        notice.setAttribute("role", "alert");
+        notice.style.cssText = "position:fixed;left:8%;right:8%;bottom:22%;padding:14px 16px;" +
+            "border-radius:12px;background:rgba(0,0,0,0.78);color:#fff;font:16px sans-serif;" +
+            "text-align:center;pointer-events:none";
+        document.body.appendChild(notice);
+    }
+    notice.textContent = message;
+});
+
 EM_JS(void, lumora_camera_stop, (), {
     const camera = Module.lumoraCamera;
     if (!camera) return;
@@ -117,12 +137,15 @@ void WebCameraFeed::Close() {
         return;
     open_ = false;
     fresh_ = false;
+    if (failed_)
+        lumora_camera_notice("");
+    failed_ = false;
     lumora_camera_stop();
 }
 
 std::optional<CameraFrame> WebCameraFeed::Read() {
     CameraFrame frame;
-    if (!open_ || !fresh_)
+    if (!open_ || failed_ || failed_ || !fresh_)
         return frame;  // nothing new: an empty frame, skipped
     fresh_ = false;
     ++read_;
@@ -139,14 +162,14 @@ std::optional<CameraFrame> WebCameraFeed::Read() {
 }
 
 std::uint8_t* WebCameraFeed::FrameBuffer(int width, int height) {
-    if (!open_ || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+    if (!open_ || failed_ || failed_ || width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return nullptr;
     rgba_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     return rgba_.data();
 }
 
 void WebCameraFeed::Delivered(int width, int height) {
-    if (!open_ ||
+    if (!open_ || failed_ ||
         rgba_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         return;
     width_ = width;
@@ -157,10 +180,15 @@ void WebCameraFeed::Delivered(int width, int height) {
     ++delivered_;
 }
 
-void WebCameraFeed::Failed(const std::string& why) {
+void WebCameraFeed::Failed(const std::string& why, const std::string& notice) {
+    if (!open_ || failed_)
+        return;
     engine::LogWarning("AR camera: " + why);
-    open_ = false;
+    // Kept open, picture-less, until the scanner turns the camera off: the notice goes then,
+    // and the next time it comes on the browser is asked again.
+    failed_ = true;
     fresh_ = false;
+    lumora_camera_notice(notice.c_str());
 }
 
 }  // namespace platform
@@ -181,16 +209,23 @@ EMSCRIPTEN_KEEPALIVE void lumora_camera_failed(int code) {
         return;
     switch (code) {
         case platform::kRefused:
-            platform::g_feed->Failed("the reader did not allow the camera");
+            platform::g_feed->Failed("the reader did not allow the camera",
+                                     "Lumora may not use the camera. Allow the camera for this "
+                                     "page in your browser to scan your pages.");
             break;
         case platform::kNoCamera:
-            platform::g_feed->Failed("this device has no camera the page may use");
+            platform::g_feed->Failed("this device has no camera the page may use",
+                                     "No camera found. Connect a camera to scan your pages.");
             break;
         case platform::kNoCameraApi:
-            platform::g_feed->Failed("this page cannot use the camera (it needs https)");
+            platform::g_feed->Failed("this page cannot use the camera (it needs https)",
+                                     "The camera needs a secure page: open Lumora by its https "
+                                     "address to scan your pages.");
             break;
         default:
-            platform::g_feed->Failed("the browser could not start the camera");
+            platform::g_feed->Failed("the browser could not start the camera",
+                                     "The camera could not be opened. Check that no other app "
+                                     "is using it.");
             break;
     }
 }

@@ -3,9 +3,10 @@
 // played into a hidden <video> element; each new camera picture is drawn once into a canvas
 // and its RGBA pixels copied straight into a buffer in wasm memory (FrameBuffer), and the next
 // Read() hands it to the tracker as grey and RGB. Opening asks the browser for the camera and
-// does not wait for the reader's answer: frames arrive once it is given, and a refusal (or no
-// camera at all) is logged and closes the feed, so the next time the AR camera comes on it asks
-// again. Closing stops the stream's tracks (the camera's light goes off).
+// does not wait for the reader's answer: frames arrive once it is given; a refusal (or no
+// camera at all, or a page that is not secure) is logged and said in a notice on the screen
+// until the AR camera goes off, and the next time it comes on the browser is asked again.
+// Closing stops the stream's tracks (the camera's light goes off).
 //
 // A live source: Read() gives the newest picture not yet read, or an empty frame (width 0,
 // which the tracker skips) while no new one has come, never the end of the source. Pace it
@@ -47,7 +48,8 @@ class WebCameraFeed final : public CameraFeed {
     // landed in it, or that the browser gave no camera.
     std::uint8_t* FrameBuffer(int width, int height);
     void Delivered(int width, int height);
-    void Failed(const std::string& why);
+    // `why` for the log, `notice` for the reader.
+    void Failed(const std::string& why, const std::string& notice);
     // Pictures the page has delivered since the feed was made, those Read() handed on, and
     // those replaced by a newer one before any Read() (dropped).
     std::int64_t DeliveredCount() const { return delivered_; }
@@ -57,6 +59,7 @@ class WebCameraFeed final : public CameraFeed {
   private:
     Wanted wanted_;
     bool open_ = false;
+    bool failed_ = false;  // the browser gave no camera: no pictures until closed
     std::vector<std::uint8_t> rgba_;
     int width_ = 0;
     int height_ = 0;

@@ -2,7 +2,8 @@
 // made by lumora-make-camera-feed from a demo page (the page held still in front of the
 // camera), the reader taps "Scan a page" and closes the offered forms, the tracker in the wasm
 // module finds the page in the browser's camera frames, and the server is asked for the
-// page's marker info; the page's video plays on the page, in front of the camera's picture.
+// page's marker info; the page's video plays on the page, in front of the camera's picture. A
+// reader who refuses the camera is told so while the scanner is open.
 //
 //   node tests/web/web_scan_test.mjs --server build/dev/lumora-content-server \
 //     --feed-maker build/dev/lumora-make-camera-feed --web-app build/web
@@ -11,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { option, root } from '../browser/chromium.mjs';
-import { makeCameraFeed, openScanner, phoneWithCamera, startServer } from './web_server.mjs';
+import { makeCameraFeed, openScanner, phoneWithCamera, screenOf, startServer } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const feedMaker = option('--feed-maker');
@@ -50,6 +51,8 @@ function regionOf({ width, height, data }, rgb, tolerance, share) {
   if (!rows.length || !columns.length) return null;
   return { left: columns[0], right: columns.at(-1), top: rows[0], bottom: rows.at(-1) };
 }
+
+const centre = (control) => [control.x + control.width / 2, control.y + control.height / 2];
 
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-scan-'));
 let browser;
@@ -101,6 +104,20 @@ try {
   assert.ok(video_box.right - video_box.left > (page_box.right - page_box.left) * 0.8, 'across the page');
   assert.ok(Math.abs(middle(video_box)[1] - middle(page_box)[1]) < 844 * 0.1, 'in the middle of the page');
   assert.deepEqual(problems, []);
+  await browser.close();
+
+  // A reader who refuses the camera is told so on the scanner's screen, and no longer once the
+  // scanner is left for the main menu.
+  ({ browser, page } = await phoneWithCamera(feed, server, false));
+  await page.goto(`${server.content}app/`);
+  await openScanner(page, log);
+  const notice = page.locator('#camera-notice');
+  await notice.waitFor();
+  assert.match(await notice.textContent(), /Lumora may not use the camera/);
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-camera-refused.png') });
+  const home = (await screenOf(page)).controls.find((control) => control.name === 'btnMainMenu');
+  await page.touchscreen.tap(...centre(home));
+  await notice.waitFor({ state: 'detached' });
   console.log('web scan browser test: passed');
 } finally {
   if (browser) await browser.close();

@@ -72,14 +72,16 @@ export async function openScanner(page, log = []) {
 }
 
 // Chromium as a phone (390 x 844, touch) whose camera plays `feed` (a y4m file), allowed to use
-// it on the server's origin: { browser, page }.
-export async function phoneWithCamera(feed, server) {
+// it on the server's origin (or, with `allowed` false, refused it as a reader would refuse):
+// { browser, page }.
+export async function phoneWithCamera(feed, server, allowed = true) {
   const browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
-                                        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+                                        '--use-fake-device-for-media-stream',
+                                        ...(allowed ? ['--use-fake-ui-for-media-stream'] : []),
                                         `--use-file-for-fake-video-capture=${feed}`]);
   const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
                                              deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
+  if (allowed) await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
   const page = await context.newPage();
   page.setDefaultTimeout(30000);
   return { browser, page };

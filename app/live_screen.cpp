@@ -10,11 +10,11 @@
 namespace app {
 
 LiveScreen::LiveScreen(std::shared_ptr<CameraTee::Latest> camera,
-                       platform::VisionArTracker* tracker, platform::HostVideoPlayer* video,
+                       const platform::ArTracker* tracker, VideoSource video,
                        double vertical_fov_degrees)
     : camera_(std::move(camera)),
       tracker_(tracker),
-      video_(video),
+      video_(std::move(video)),
       vertical_fov_(vertical_fov_degrees) {}
 
 // The page's printed width, from its pose and where its top-right corner shows: the corner
@@ -78,7 +78,7 @@ render::CameraPicture LiveScreen::Camera() const {
 render::VideoFrame LiveScreen::Video() {
     if (!video_)
         return {};
-    return video_frames_.Current(*video_, video_->RenderTarget());
+    return video_();
 }
 
 // The tracker's pose is camera-from-page in OpenCV's camera frame (y down) with the page in

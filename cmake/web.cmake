@@ -40,8 +40,7 @@ target_compile_definitions(lumora_engine PUBLIC GLM_ENABLE_EXPERIMENTAL)
 lumora_library(lumora_platform DIRS platform LINKS lumora_engine)
 lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
-# The vision unit; the app does not link it yet: the browser's camera tracker is still to come.
-# The cloud collection's memory-mapped index files are the server's alone.
+# The vision unit. The cloud collection's memory-mapped index files are the server's alone.
 lumora_library(lumora_vision DIRS vision
   LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z
   EXCLUDE vision/index_segment.cpp vision/segmented_index.cpp)
@@ -55,18 +54,25 @@ target_compile_definitions(lumora_controllers PUBLIC PCRE2_STATIC)
 lumora_library(lumora_render DIRS render LINKS lumora_platform freetype
   EXCLUDE render/headless_gl.cpp render/offscreen_renderer.cpp render/video_encoder.cpp)
 lumora_library(lumora_scenes DIRS scenes LINKS lumora_controllers)
-lumora_library(lumora_web DIRS platform/web LINKS lumora_platform)
+# The browser's services, with the desktop's vision tracker (and its cloud client's job thread)
+# on the browser's camera and fetch.
+lumora_library(lumora_web DIRS platform/web LINKS lumora_platform lumora_sim lumora_vision)
+target_sources(lumora_web PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/vision_ar_tracker.cpp
+  ${PROJECT_SOURCE_DIR}/platform/host/vision_pages.cpp ${PROJECT_SOURCE_DIR}/platform/host/cloud_jobs.cpp)
 
 # clang 14 also counts a float widened to double in a braced or arithmetic initialiser
 # (double{x}, a double set from a float difference), which GCC's dev build does not: the
 # vision code's geometry does that on purpose.
 target_compile_options(lumora_vision PRIVATE -Wno-double-promotion)
+target_compile_options(lumora_web PRIVATE -Wno-double-promotion)
 
 # The app: app/web/ builds the web profile's world; its page and glue sit beside it.
 file(GLOB web_app_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web/*.cpp)
-# The desktop's pointer-to-finger mapping serves the canvas's pointer too.
+# The desktop's pointer-to-finger mapping serves the canvas's pointer too, and its live screen
+# (camera background, pages where the tracker sees them) the page's drawing.
 add_executable(lumora-web ${web_app_sources} ${PROJECT_SOURCE_DIR}/app/app_statics.cpp
-  ${PROJECT_SOURCE_DIR}/app/desktop/window_input.cpp ${PROJECT_SOURCE_DIR}/app/desktop/ui_pointer.cpp)
+  ${PROJECT_SOURCE_DIR}/app/desktop/window_input.cpp ${PROJECT_SOURCE_DIR}/app/desktop/ui_pointer.cpp
+  ${PROJECT_SOURCE_DIR}/app/live_screen.cpp ${PROJECT_SOURCE_DIR}/app/camera_tee.cpp)
 target_link_libraries(lumora-web PRIVATE lumora_web lumora_scenes lumora_render lumora_sim)
 lumora_warnings(lumora-web)
 set(fonts /usr/share/fonts/truetype/dejavu)

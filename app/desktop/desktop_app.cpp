@@ -24,6 +24,7 @@
 #include "engine/log.h"
 #include "platform/device_identity.h"
 #include "platform/host/host_camera_feeds.h"
+#include "render/player_frames.h"
 #include "render/scene_renderer.h"
 #include "server/content_server.h"
 
@@ -101,7 +102,10 @@ class DesktopSession {
         } else {
             err << "lumora app: " << camera_problem_.detail << "\n";
         }
-        screen_.emplace(camera_picture_, &devices_.tracker, &devices_.video, kCameraVerticalFov);
+        screen_.emplace(
+            camera_picture_, &devices_.tracker,
+            [this] { return video_frames_.Current(devices_.video, devices_.video.RenderTarget()); },
+            kCameraVerticalFov);
     }
 
     int Run() {
@@ -180,6 +184,7 @@ class DesktopSession {
     AppOptions flags_;
     CameraProblem camera_problem_;
     std::shared_ptr<CameraTee::Latest> camera_picture_;
+    render::PlayerFrames video_frames_;
     std::optional<LiveScreen> screen_;
 };
 

@@ -6,7 +6,9 @@
 // The data folder (settings' data_dir) is kept in the page's IndexedDB
 // (platform/web/web_storage.h): the app starts once the last visit's data is back in it.
 //
-// The page reads two things back: `lumora_frames_drawn()` (frames drawn so far) and
+// The page reads these back: `lumora_frames_drawn()` (frames drawn so far),
+// `lumora_camera_frames()` (camera pictures the tracker has read), `lumora_camera_stats()`
+// (the camera's counts and the tracker's time per picture, JSON) and
 // `lumora_describe_screen()` (the shown controls and texts, as JSON, for tests).
 
 #include <emscripten/emscripten.h>
@@ -16,16 +18,18 @@
 
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/live_screen.h"
 #include "app/desktop/ui_pointer.h"
 #include "app/desktop/window_input.h"
 #include "app/web/web_world.h"
 #include "engine/log.h"
 #include "platform/web/web_storage.h"
+#include "render/player_frames.h"
 #include "render/scene_renderer.h"
-#include "render/sprite_library.h"
 
 namespace {
 
@@ -35,9 +39,13 @@ constexpr double kPersistEvery = 1.0;  // seconds of the page's time
 class WebSession {
   public:
     explicit WebSession(platform::Settings settings)
-        : world_(std::move(settings)), input_(world_.runtime.scenes(), world_.runtime.input()) {
-        inputs_.sprites = [this](std::string_view name) { return sprites_.Find(name); };
-    }
+        : world_(std::move(settings)),
+          input_(world_.runtime.scenes(), world_.runtime.input()),
+          screen_(
+              world_.camera_picture, &world_.tracker,
+              [this] { return video_frames_.Current(world_.video, world_.video.RenderTarget()); },
+              app::kCameraVerticalFov),
+          inputs_(screen_.Inputs()) {}
 
     void Start() {
         world_.Start();
@@ -67,6 +75,18 @@ class WebSession {
 
     void Queue(app::WindowEvent event) { events_.push_back(event); }
     int FramesDrawn() const { return frames_drawn_; }
+    int CameraFrames() const {
+        return world_.camera_picture ? static_cast<int>(world_.camera_picture->serial) : 0;
+    }
+
+    std::string CameraStats() const {
+        const platform::WebCameraFeed* camera = world_.camera;
+        const nlohmann::json stats = {{"delivered", camera ? camera->DeliveredCount() : 0},
+                                      {"read", camera ? camera->ReadCount() : 0},
+                                      {"dropped", camera ? camera->DroppedCount() : 0},
+                                      {"tracker_ms", world_.camera_timing.tracker_ms}};
+        return stats.dump();
+    }
 
     std::string DescribeScreen() {
         return app::DescribeShown(world_.runtime.scenes(), glm::vec2(CanvasSize())).dump();
@@ -83,7 +103,8 @@ class WebSession {
     app::WebWorld world_;
     app::WindowInput input_;
     render::SceneRenderer renderer_;
-    render::SpriteLibrary sprites_;
+    render::PlayerFrames video_frames_;
+    app::LiveScreen screen_;
     render::SceneInputs inputs_;
     std::vector<app::WindowEvent> events_;
     double last_ = 0;
@@ -98,7 +119,8 @@ void RunFrame() {
     g_session->Frame();
 }
 
-// Canvas pixels of an event: CSS pixels times the canvas's own scale.
+// Canvas pixels of an event, from the canvas's lower-left corner as the interface takes them:
+// CSS pixels (from the top-left) times the canvas's own scale.
 glm::vec2 CanvasPoint(double css_x, double css_y) {
     double css_width = 0;
     double css_height = 0;
@@ -109,7 +131,7 @@ glm::vec2 CanvasPoint(double css_x, double css_y) {
     if (css_width <= 0 || css_height <= 0)
         return {0.0f, 0.0f};
     return {static_cast<float>(css_x * width / css_width),
-            static_cast<float>(css_y * height / css_height)};
+            static_cast<float>(height - css_y * height / css_height)};
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* /*user*/) {
@@ -182,6 +204,18 @@ EMSCRIPTEN_KEEPALIVE int lumora_frames_drawn() {
     return g_session ? g_session->FramesDrawn() : 0;
 }
 
+// The camera's counts and the tracker's time per picture, as JSON:
+// {"delivered":N,"read":N,"dropped":N,"tracker_ms":[...]}.
+EMSCRIPTEN_KEEPALIVE const char* lumora_camera_stats() {
+    static std::string described;
+    described = g_session ? g_session->CameraStats() : "{}";
+    return described.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int lumora_camera_frames() {
+    return g_session ? g_session->CameraFrames() : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* lumora_describe_screen() {
     static std::string described;
     described = g_session ? g_session->DescribeScreen() : "{}";
@@ -191,6 +225,12 @@ EMSCRIPTEN_KEEPALIVE const char* lumora_describe_screen() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
+    // The app's log is the page's console: info lines as logs, the rest as warnings.
+    engine::AddLogSink([](const engine::LogLine& line) {
+        static constexpr const char* kLevels[] = {"", "warning: ", "error: "};
+        std::FILE* out = line.level == engine::LogLevel::Info ? stdout : stderr;
+        std::fprintf(out, "%s%s\n", kLevels[static_cast<int>(line.level)], line.text.c_str());
+    });
     platform::Settings settings;
     try {
         settings =

@@ -54,6 +54,8 @@ CloudAnswer ReadCloudReply(std::string_view body);
 // The frame as the service takes it: long side at most kQuerySide pixels, JPEG.
 std::string EncodeCloudQuery(const cv::Mat& grey);
 constexpr int kQuerySide = 480;
+// The frame scaled down to the query's size (itself when it is no larger), before the JPEG.
+cv::Mat CloudQueryPicture(const cv::Mat& grey);
 
 class CloudQueryClient {
   public:

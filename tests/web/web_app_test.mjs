@@ -5,48 +5,16 @@
 // a reload keeping what the app stored (the device database is not fetched again).
 //
 //   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { launchChromium, option, root } from '../browser/chromium.mjs';
+import { screenOf, startServer, waitForTexts } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const webApp = option('--web-app', path.join(root, 'build/web'));
 const screenshots = option('--screenshots', '');
-
-function startServer(dataDir) {
-  if (!existsSync(path.join(webApp, 'lumora.wasm')))
-    throw new Error(`no web build in ${webApp}: cmake --preset web && cmake --build --preset web`);
-  const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
-                                      '--web-app', webApp, '--access-log', path.join(dataDir, 'access.log')],
-                      { stdio: ['ignore', 'pipe', 'pipe'] });
-  // Standard output carries the app's settings file (JSON).
-  return new Promise((resolve, reject) => {
-    let settings = '';
-    let notes = '';
-    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
-    child.stdout.on('data', (chunk) => {
-      settings += chunk;
-      try { resolve({ child, content: JSON.parse(settings).content_server }); } catch { /* more */ }
-    });
-    child.stderr.on('data', (chunk) => { notes += chunk; });
-  });
-}
-
-// What the app shows, as the module lists it: controls with their places, and texts.
-async function screenOf(page) {
-  return page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen())));
-}
-
-async function waitForTexts(page, texts) {
-  await page.waitForFunction((wanted) => {
-    if (!window.lumora) return false;
-    const shown = JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()));
-    return wanted.every((text) => (shown.texts || []).includes(text));
-  }, texts, { timeout: 20000 });
-}
 
 // The colour drawn at the middle of a control, from a screenshot of the page.
 async function colourAt(page, control) {
@@ -67,7 +35,7 @@ function near(actual, wanted, tolerance = 40) {
 }
 
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-'));
-const server = await startServer(dataDir);
+const server = await startServer(serverProgram, webApp, dataDir);
 let browser;
 try {
   const appUrl = `${server.content}app/`;

@@ -1,0 +1,58 @@
+// The reader's app scanning in Chromium: the fake camera plays the test's feed of a demo page
+// (640 x 480, 30 fps, from lumora-make-camera-feed), the scanner is opened as a reader opens it,
+// and after a warm-up the app's own counts are read over `--seconds`: the camera's pictures
+// delivered a second, those dropped (replaced before the tracker read them) and the tracker's
+// time per picture on the page's thread (read out as grey and RGB, pyramid, following the
+// page, handing the frame to detection; detection itself runs on a worker thread).
+//
+//   node bench/web/web_camera_bench.mjs --server build/dev/lumora-content-server \
+//        --feed-maker build/dev/lumora-make-camera-feed --web build/web [--seconds 10]
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { option, root } from '../../tests/browser/chromium.mjs';
+import { makeCameraFeed, openScanner, phoneWithCamera, startServer } from '../../tests/web/web_server.mjs';
+
+const serverProgram = option('--server', path.join(root, 'build/dev/lumora-content-server'));
+const feedMaker = option('--feed-maker', path.join(root, 'build/dev/lumora-make-camera-feed'));
+const web = option('--web', path.join(root, 'build/web'));
+const seconds = Number(option('--seconds', '10'));
+
+const stats = (page) => page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_camera_stats())));
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-camera-bench-'));
+let browser;
+let server;
+try {
+  const feed = makeCameraFeed(feedMaker, dataDir);
+  server = await startServer(serverProgram, web, dataDir);
+  let page;
+  ({ browser, page } = await phoneWithCamera(feed, server));
+  await page.goto(`${server.content}app/`);
+  await openScanner(page);
+  await page.waitForFunction(() => window.lumora._lumora_camera_frames() > 30);
+  await page.waitForTimeout(2000);  // warm: the page found, its video playing
+  const before = await stats(page);
+  const started = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const after = await stats(page);
+  const elapsed = (Date.now() - started) / 1000;
+  const times = after.tracker_ms.slice(-(after.read - before.read)).sort((a, b) => a - b);
+  console.log(JSON.stringify({
+    seconds: Number(elapsed.toFixed(1)),
+    camera_fps: Number(((after.delivered - before.delivered) / elapsed).toFixed(1)),
+    read_fps: Number(((after.read - before.read) / elapsed).toFixed(1)),
+    dropped: after.dropped - before.dropped,
+    tracker_ms_median: Number(quantile(times, 0.5).toFixed(2)),
+    tracker_ms_p95: Number(quantile(times, 0.95).toFixed(2)),
+    load_average: os.loadavg().map((value) => Number(value.toFixed(1))),
+  }));
+} finally {
+  if (browser) await browser.close();
+  if (server) {
+    server.child.removeAllListeners('exit');
+    server.child.kill('SIGTERM');
+  }
+  rmSync(dataDir, { recursive: true, force: true });
+}

@@ -1,0 +1,88 @@
+// What the browser tests of the reader's app share: the content server serving the web build,
+// and what the module says it shows.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { launchChromium, root } from '../browser/chromium.mjs';
+
+// The demo page "page_video_loop" (its picture is the one the feed maker generates for the
+// name), square on to the camera at 38 units, filling the middle of a 640 x 480 frame.
+export function makeCameraFeed(feedMaker, dir) {
+  const script = { width: 640, height: 480, fps: 30, seconds: 2, fov: 60, seed: 1, noise: 1,
+                   pages: [{ name: 'page_video_loop', size: [20, 28.28],
+                             keys: [{ t: 0, x: 0, y: 0, z: 38 }, { t: 2, x: 0, y: 0, z: 38 }] }] };
+  writeFileSync(path.join(dir, 'feed.json'), JSON.stringify(script));
+  execFileSync(feedMaker, [path.join(dir, 'feed.json'), path.join(dir, 'feed.mp4'), path.join(dir, 'truth.jsonl')]);
+  // Chromium's fake camera plays raw 4:2:0 video (and loops it).
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', path.join(dir, 'feed.mp4'), '-pix_fmt', 'yuv420p',
+                          path.join(dir, 'feed.y4m')]);
+  return path.join(dir, 'feed.y4m');
+}
+
+export function startServer(serverProgram, webApp, dataDir) {
+  if (!existsSync(path.join(webApp, 'lumora.wasm')))
+    throw new Error(`no web build in ${webApp}: cmake --preset web && cmake --build --preset web`);
+  const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
+                                      '--web-app', webApp, '--access-log', path.join(dataDir, 'access.log')],
+                      { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Standard output carries the app's settings file (JSON).
+  return new Promise((resolve, reject) => {
+    let settings = '';
+    let notes = '';
+    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
+    child.stdout.on('data', (chunk) => {
+      settings += chunk;
+      try { resolve({ child, content: JSON.parse(settings).content_server }); } catch { /* more */ }
+    });
+    child.stderr.on('data', (chunk) => { notes += chunk; });
+  });
+}
+
+// What the app shows, as the module lists it: controls with their places, and texts.
+export async function screenOf(page) {
+  return page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen())));
+}
+
+export async function waitForTexts(page, texts) {
+  await page.waitForFunction((wanted) => {
+    if (!window.lumora) return false;
+    const shown = JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()));
+    return wanted.every((text) => (shown.texts || []).includes(text));
+  }, texts, { timeout: 20000 });
+}
+
+async function tap(page, control) {
+  await page.touchscreen.tap(control.x + control.width / 2, control.y + control.height / 2);
+}
+
+// A reader's first scan: "Scan a page" tapped on the main menu, then the registration form and
+// the login panel it offers on a first start closed. `log` (the page's console lines) goes
+// into the error when a step does not come.
+export async function openScanner(page, log = []) {
+  await waitForTexts(page, ['Scan a page']);
+  let shown = await screenOf(page);
+  await tap(page, shown.controls.find((control) => control.label === 'Scan a page'));
+  for (const panel of ['Register', 'Log in']) {
+    await page.waitForFunction((label) => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
+      .controls.some((control) => control.label === label), panel)
+      .catch(async (error) => { throw new Error(`no "${panel}": ${JSON.stringify(await screenOf(page))}\n${log.join('\n')}\n${error}`); });
+    shown = await screenOf(page);
+    await tap(page, shown.controls.find((control) => control.name === 'btnClose'));
+  }
+}
+
+// Chromium as a phone (390 x 844, touch) whose camera plays `feed` (a y4m file), allowed to use
+// it on the server's origin (or, with `allowed` false, refused it as a reader would refuse):
+// { browser, page }.
+export async function phoneWithCamera(feed, server, allowed = true) {
+  const browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
+                                        '--use-fake-device-for-media-stream',
+                                        ...(allowed ? ['--use-fake-ui-for-media-stream'] : []),
+                                        `--use-file-for-fake-video-capture=${feed}`]);
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
+                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  if (allowed) await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
+  const page = await context.newPage();
+  page.setDefaultTimeout(30000);
+  return { browser, page };
+}

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
 constexpr const char* kPageCheckPath = "/api/pages/check";
+constexpr const char* kPagePublishPath = "/api/pages/publish";
 constexpr std::size_t kMaxFormBody = 16 * 1024;
 // A page picture and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
@@ -177,8 +178,10 @@ void DashboardServer::Stop() {
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
 bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
-    // Only the page picture's check takes more than a form.
-    const std::size_t limit = request.path == kPageCheckPath ? kMaxUploadBody : kMaxFormBody;
+    // Only a page picture's check and its publishing take more than a form.
+    const std::size_t limit = request.path == kPageCheckPath || request.path == kPagePublishPath
+                                  ? kMaxUploadBody
+                                  : kMaxFormBody;
     if (const auto refusal = FramingRefusal(request, limit)) {
         Refuse(response, refusal->status, refusal->message);
         return true;
@@ -217,6 +220,19 @@ void DashboardServer::InstallRoutes() {
              });
     http.Post(kPageCheckPath, [this](const httplib::Request& request, httplib::Response& response) {
         CheckPage(request, response);
+    });
+    http.Post(kPagePublishPath,
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  PublishPage(request, response);
+              });
+    http.Post("/api/pages/remove",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  RemovePage(request, response);
+              });
+    http.Get("/api/pages/job", [this](const httplib::Request& request,
+                                      httplib::Response& response) { PageJob(request, response); });
+    http.Get("/api/pages", [this](const httplib::Request& request, httplib::Response& response) {
+        PublishedPageList(request, response);
     });
     http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
              [this](const httplib::Request& request, httplib::Response& response) {

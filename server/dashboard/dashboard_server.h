@@ -13,9 +13,12 @@
 //                            calls_to_action, accounts, places, recent, leads)
 //   GET  /assets/FILE       the pages' scripts, styles and the charting library
 //   POST /api/pages/check   a page picture's quality before it is published (dashboard_pages.cpp)
+//   POST /api/pages/publish, POST /api/pages/remove, GET /api/pages/job?id=N, GET /api/pages
+//                           publishing pages (server/pages/page_publisher.h), when it publishes
 // The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
 //
-// Not for: changing anything the app reads; the dashboard only reads what was recorded.
+// Not for: anything else the app reads: the dashboard reads what was recorded, and changes
+// the content folder only through its publisher.
 
 #include <filesystem>
 #include <memory>
@@ -35,6 +38,7 @@ struct Response;
 namespace server {
 
 class Database;
+class PagePublisher;
 class RequestLog;
 
 class DashboardServer {
@@ -46,6 +50,8 @@ class DashboardServer {
         std::filesystem::path certificate;   // PEM files of the content server
         std::filesystem::path key;
         RequestLog* log = nullptr;  // the content server's logs; nullptr = none
+        // Where pages are published; nullptr = the dashboard does not publish (404).
+        PagePublisher* publisher = nullptr;
     };
 
     DashboardServer(Database& database, Options options);
@@ -77,6 +83,13 @@ class DashboardServer {
     void Asset(const httplib::Request& request, httplib::Response& response);
     // dashboard_pages.cpp
     void CheckPage(const httplib::Request& request, httplib::Response& response);
+    void PublishPage(const httplib::Request& request, httplib::Response& response);
+    void RemovePage(const httplib::Request& request, httplib::Response& response);
+    void PageJob(const httplib::Request& request, httplib::Response& response);
+    void PublishedPageList(const httplib::Request& request, httplib::Response& response);
+    // The signed-in author's session when the form's token matches; else answered here.
+    std::optional<DashboardSessions::Session> FormSession(const httplib::Request& request,
+                                                          httplib::Response& response);
 
     Options options_;
     DashboardQueries queries_;

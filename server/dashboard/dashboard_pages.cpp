@@ -2,7 +2,8 @@
 //
 //   POST /api/pages/check    multipart form: csrf, name, picture (PNG or JPEG)
 //        200 {"name", "score", "features", "distant_features", "coverage", "repeated",
-//             "lookalike", "warnings": [...]}               nothing is written
+//             "lookalike", "warnings": [...], "feature_picture": a data: URL of a PNG of the
+//             page with its features drawn}               nothing is written
 //   POST /api/pages/publish  multipart form: csrf, name, picture, width (printed, in the
 //                            scene units of the other pages), home ("device" or "cloud")
 //        202 {"job": N}       the page replaces one of the same name, wherever it was
@@ -13,6 +14,8 @@
 // A refused picture, name or value answers 400 with one plain sentence, a wrong form token
 // 403; a dashboard without a publisher answers 404 to all but the check.
 #include <httplib.h>
+
+#include <openssl/evp.h>
 
 #include <charconv>
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "server/pages/page_publisher.h"
 #include "server/pages/page_quality.h"
 #include "server/pages/page_upload.h"
+#include "server/pages/png_writer.h"
 
 namespace server {
 
@@ -51,6 +55,16 @@ std::optional<double> PrintedWidth(const std::string& text) {
         return std::nullopt;
     }
     return width;
+}
+
+std::string PngDataUrl(const cv::Mat& picture) {
+    const std::string png = PngBytes(picture);
+    std::string base64(4 * ((png.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                       reinterpret_cast<const unsigned char*>(png.data()),
+                                       static_cast<int>(png.size()));
+    base64.resize(static_cast<std::size_t>(length));
+    return "data:image/png;base64," + base64;
 }
 
 nlohmann::json JobJson(const PublishJob& job) {
@@ -89,16 +103,18 @@ void DashboardServer::CheckPage(const httplib::Request& request, httplib::Respon
         return;
     }
     const PageQuality quality = RatePage(upload.grey);
-    response.set_content(nlohmann::json{{"name", upload.name},
-                                        {"score", quality.score},
-                                        {"features", quality.features},
-                                        {"distant_features", quality.distant_features},
-                                        {"coverage", quality.coverage},
-                                        {"repeated", quality.repeated},
-                                        {"lookalike", quality.lookalike},
-                                        {"warnings", quality.warnings}}
-                             .dump(),
-                         "application/json");
+    response.set_content(
+        nlohmann::json{{"name", upload.name},
+                       {"score", quality.score},
+                       {"features", quality.features},
+                       {"distant_features", quality.distant_features},
+                       {"coverage", quality.coverage},
+                       {"repeated", quality.repeated},
+                       {"lookalike", quality.lookalike},
+                       {"warnings", quality.warnings},
+                       {"feature_picture", PngDataUrl(FeaturePicture(upload.grey, quality))}}
+            .dump(),
+        "application/json");
 }
 
 void DashboardServer::PublishPage(const httplib::Request& request, httplib::Response& response) {

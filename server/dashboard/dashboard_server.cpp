@@ -85,7 +85,7 @@ void SecurityHeaders(httplib::Response& response) {
     if (!response.has_header("Content-Security-Policy")) {
         response.set_header("Content-Security-Policy",
                             "default-src 'none'; script-src 'self'; style-src 'self'; "
-                            "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                            "img-src 'self' data:; connect-src 'self'; form-action 'self'; "
                             "frame-ancestors 'none'; base-uri 'none'");
     }
     response.set_header("X-Content-Type-Options", "nosniff");
@@ -206,6 +206,9 @@ void DashboardServer::InstallRoutes() {
     });
     http.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
         Page(request, response, "overview.html");
+    });
+    http.Get("/pages", [this](const httplib::Request& request, httplib::Response& response) {
+        Page(request, response, "pages.html");
     });
     http.Get("/marker", [this](const httplib::Request& request, httplib::Response& response) {
         Page(request, response, "marker.html");

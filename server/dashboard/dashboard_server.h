@@ -8,6 +8,7 @@
 //
 //   GET  /login, POST /login, POST /logout
 //   GET  /                  the overview          GET /marker?name=N   one marker's page
+//   GET  /pages             checking, publishing and removing pages
 //   GET  /api/overview      GET /api/marker?name=N          GET /api/leads
 //   GET  /export/TABLE.csv  (TABLE: scans_per_day, top_pages, content, platforms,
 //                            calls_to_action, accounts, places, recent, leads)

@@ -1,7 +1,5 @@
 #include "server/pages/page_publisher.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -9,31 +7,13 @@
 
 #include "server/pages/device_database_install.h"
 #include "server/pages/page_upload.h"
+#include "server/pages/png_writer.h"
 
 namespace server {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PngOf(const cv::Mat& grey) {
-    const cv::Mat rows = grey.isContinuous() ? grey : grey.clone();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(rows.cols);
-    image.height = static_cast<png_uint_32>(rows.rows);
-    image.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rows.data, 0, nullptr)) {
-        return "";
-    }
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rows.data, 0, nullptr)) {
-        return "";
-    }
-    bytes.resize(size);
-    return bytes;
-}
 
 // A record the app reads as a video page that is switched off.
 nlohmann::json SwitchedOffRecord(const std::string& name) {
@@ -271,7 +251,7 @@ std::string PagePublisher::PublishToCloud(const std::string& name, const cv::Mat
         return "cannot make " + cloud.string() + ": " + error.message();
     }
     Update(job, 0.2, "writing the page's picture");
-    const std::string png = PngOf(grey);
+    const std::string png = PngBytes(grey);
     if (png.empty()) {
         return "cannot encode the page's picture";
     }

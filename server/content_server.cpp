@@ -241,7 +241,8 @@ void ContentServer::StartDashboard() {
                                              .certificate = certificates_.server_certificate,
                                              .key = certificates_.server_key,
                                              .log = log_.get(),
-                                             .publisher = publisher_.get()});
+                                             .publisher = publisher_.get(),
+                                             .content_dir = options_.content_dir});
     dashboard_->Start();
 }
 

@@ -11,6 +11,9 @@
 //   GET  /api/pages/job?id=N 200 {"id", "page", "action", "state" (queued, running, done,
 //                            failed), "progress" (0..1), "step", "error"}; 404 unknown
 //   GET  /api/pages          200 {"device": [names], "cloud": [names], "error"}
+//   GET  /api/pages/record?name=N   200 the page's marker record as stored; 404 none
+//   POST /api/pages/record   form: csrf, name, record (JSON text)     200 {"saved": true}
+//   POST /api/pages/video    multipart: csrf, name, video (MP4)       200 {"saved": true}
 // A refused picture, name or value answers 400 with one plain sentence, a wrong form token
 // 403; a dashboard without a publisher answers 404 to all but the check.
 #include <httplib.h>
@@ -25,6 +28,7 @@
 #include "devdb/device_database.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/net/secrets.h"
+#include "server/pages/page_content.h"
 #include "server/pages/page_publisher.h"
 #include "server/pages/page_quality.h"
 #include "server/pages/page_upload.h"
@@ -193,6 +197,62 @@ void DashboardServer::PublishedPageList(const httplib::Request&, httplib::Respon
         nlohmann::json{{"device", pages.device}, {"cloud", pages.cloud}, {"error", pages.error}}
             .dump(),
         "application/json");
+}
+
+}  // namespace server
+
+namespace server {
+
+void DashboardServer::PageRecord(const httplib::Request& request, httplib::Response& response) {
+    if (options_.publisher == nullptr) {
+        Refuse(response, 404, "this dashboard does not publish pages");
+        return;
+    }
+    const auto record = ReadPageRecord(options_.content_dir, request.get_param_value("name"));
+    if (!record) {
+        Refuse(response, 404, "the page has no marker record");
+        return;
+    }
+    response.set_content(record->dump(2), "application/json");
+}
+
+void DashboardServer::SaveRecord(const httplib::Request& request, httplib::Response& response) {
+    if (options_.publisher == nullptr) {
+        Refuse(response, 404, "this dashboard does not publish pages");
+        return;
+    }
+    if (!FormSession(request, response)) {
+        return;
+    }
+    const std::string name = FormValue(request, "name");
+    if (!ReadPageRecord(options_.content_dir, name)) {
+        Refuse(response, 404, "the page has no marker record");
+        return;
+    }
+    if (const std::string problem =
+            SavePageRecord(options_.content_dir, name, FormValue(request, "record"));
+        !problem.empty()) {
+        Refuse(response, 400, problem);
+        return;
+    }
+    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
+}
+
+void DashboardServer::SaveVideo(const httplib::Request& request, httplib::Response& response) {
+    if (options_.publisher == nullptr) {
+        Refuse(response, 404, "this dashboard does not publish pages");
+        return;
+    }
+    if (!FormSession(request, response)) {
+        return;
+    }
+    if (const std::string problem = SavePageVideo(options_.content_dir, FormValue(request, "name"),
+                                                  FormValue(request, "video"));
+        !problem.empty()) {
+        Refuse(response, 400, problem);
+        return;
+    }
+    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
 }
 
 }  // namespace server

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "server/net/request_log.h"
 #include "server/net/secrets.h"
 #include "server/net/serving_limits.h"
+#include "server/pages/page_content.h"
 #include "server/pages/page_upload.h"
 
 namespace server {
@@ -23,9 +25,13 @@ constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
 constexpr const char* kPageCheckPath = "/api/pages/check";
 constexpr const char* kPagePublishPath = "/api/pages/publish";
+constexpr const char* kPageRecordPath = "/api/pages/record";
+constexpr const char* kPageVideoPath = "/api/pages/video";
 constexpr std::size_t kMaxFormBody = 16 * 1024;
-// A page picture and the form's other fields.
+// A page picture, a marker record or a video, and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
+constexpr std::size_t kMaxRecordBody = 3 * PageContentLimits::kMaxRecordBytes + 16 * 1024;
+constexpr std::size_t kMaxVideoBody = PageContentLimits::kMaxVideoBytes + 64 * 1024;
 constexpr int kTopPages = 10;
 constexpr int kPlaces = 50;
 constexpr int kRecentEvents = 50;
@@ -134,7 +140,7 @@ void DashboardServer::Start() {
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
     // Forms are small; only a page picture's upload may be larger (checked at the gate).
-    http_->set_payload_max_length(kMaxUploadBody);
+    http_->set_payload_max_length(std::max({kMaxUploadBody, kMaxRecordBody, kMaxVideoBody}));
     ApplyServingLimits(*http_);
     auto gate = [this](const httplib::Request& request, httplib::Response& response) {
         return Gate(request, response) ? httplib::Server::HandlerResponse::Handled
@@ -178,10 +184,15 @@ void DashboardServer::Stop() {
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
 bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
-    // Only a page picture's check and its publishing take more than a form.
-    const std::size_t limit = request.path == kPageCheckPath || request.path == kPagePublishPath
-                                  ? kMaxUploadBody
-                                  : kMaxFormBody;
+    // Only a page's picture, record and video take more than a form.
+    std::size_t limit = kMaxFormBody;
+    if (request.path == kPageCheckPath || request.path == kPagePublishPath) {
+        limit = kMaxUploadBody;
+    } else if (request.path == kPageRecordPath) {
+        limit = kMaxRecordBody;
+    } else if (request.path == kPageVideoPath) {
+        limit = kMaxVideoBody;
+    }
     if (const auto refusal = FramingRefusal(request, limit)) {
         Refuse(response, refusal->status, refusal->message);
         return true;
@@ -234,6 +245,16 @@ void DashboardServer::InstallRoutes() {
               });
     http.Get("/api/pages/job", [this](const httplib::Request& request,
                                       httplib::Response& response) { PageJob(request, response); });
+    http.Get(kPageRecordPath, [this](const httplib::Request& request, httplib::Response& response) {
+        PageRecord(request, response);
+    });
+    http.Post(kPageRecordPath,
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  SaveRecord(request, response);
+              });
+    http.Post(kPageVideoPath, [this](const httplib::Request& request, httplib::Response& response) {
+        SaveVideo(request, response);
+    });
     http.Get("/api/pages", [this](const httplib::Request& request, httplib::Response& response) {
         PublishedPageList(request, response);
     });

@@ -16,6 +16,7 @@
 //   POST /api/pages/check   a page picture's quality before it is published (dashboard_pages.cpp)
 //   POST /api/pages/publish, POST /api/pages/remove, GET /api/pages/job?id=N, GET /api/pages
 //                           publishing pages (server/pages/page_publisher.h), when it publishes
+//   GET, POST /api/pages/record, POST /api/pages/video   a page's content (page_content.h)
 // The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
 //
 // Not for: anything else the app reads: the dashboard reads what was recorded, and changes
@@ -53,6 +54,7 @@ class DashboardServer {
         RequestLog* log = nullptr;  // the content server's logs; nullptr = none
         // Where pages are published; nullptr = the dashboard does not publish (404).
         PagePublisher* publisher = nullptr;
+        std::filesystem::path content_dir{};  // the folder it publishes into
     };
 
     DashboardServer(Database& database, Options options);
@@ -88,6 +90,9 @@ class DashboardServer {
     void RemovePage(const httplib::Request& request, httplib::Response& response);
     void PageJob(const httplib::Request& request, httplib::Response& response);
     void PublishedPageList(const httplib::Request& request, httplib::Response& response);
+    void PageRecord(const httplib::Request& request, httplib::Response& response);
+    void SaveRecord(const httplib::Request& request, httplib::Response& response);
+    void SaveVideo(const httplib::Request& request, httplib::Response& response);
     // The signed-in author's session when the form's token matches; else answered here.
     std::optional<DashboardSessions::Session> FormSession(const httplib::Request& request,
                                                           httplib::Response& response);

@@ -286,6 +286,64 @@ TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
     EXPECT_EQ(Files(content_), before);
 }
 
+TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem) {
+    Done(Publish("chapter 1", Png("chapter one"), "device"));
+    const auto record = [&] {
+        const auto reply = Dashboard()->Get("/api/pages/record?name=chapter%201", browser_.cookies);
+        EXPECT_EQ(reply->status, 200) << reply->body;
+        return nlohmann::json::parse(reply->body);
+    };
+    EXPECT_EQ(record()["active"], 0);
+    const auto video = [&](const std::string& name, const std::string& bytes) {
+        return Dashboard()->Post(
+            "/api/pages/video", browser_.cookies,
+            httplib::MultipartFormDataItems{{"csrf", browser_.csrf, "", ""},
+                                            {"name", name, "", ""},
+                                            {"video", bytes, "video.mp4", "video/mp4"}});
+    };
+    const auto save = [&](const std::string& name, const std::string& text) {
+        return Dashboard()->Post(
+            "/api/pages/record", browser_.cookies,
+            httplib::Params{{"csrf", browser_.csrf}, {"name", name}, {"record", text}});
+    };
+
+    const auto before = Files(content_);
+    const auto not_video = video("chapter 1", "not a video at all, just text");
+    EXPECT_EQ(not_video->status, 400);
+    EXPECT_EQ(not_video->body.rfind("the video cannot be played: ", 0), 0u) << not_video->body;
+    EXPECT_EQ(
+        video("never published", FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4"))->body,
+        "publish the page first: it has no marker record\n");
+    nlohmann::json unreadable = record();
+    unreadable["active"] = "on";
+    const auto refused = save("chapter 1", unreadable.dump());
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body.rfind("marker info the app cannot read: ", 0), 0u) << refused->body;
+    EXPECT_EQ(save("chapter 1", "[1, 2]")->body, "the record is not a JSON object\n");
+    EXPECT_EQ(save("../accounts", "{}")->status, 404);
+    EXPECT_EQ(Files(content_), before);
+
+    const std::string mp4 = FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4");
+    ASSERT_EQ(video("chapter 1", mp4)->status, 200);
+    EXPECT_EQ(FileBytes(content_ / "Video" / "chapter 1.mp4"), mp4);
+    auto attached = record();
+    EXPECT_EQ(attached["active"], 1);
+    EXPECT_EQ(attached["videoData"]["video_path"], "{{content_server}}Video/chapter 1.mp4");
+
+    attached["premium"] = 1;
+    attached["videoData"]["scale"] = 1.5;
+    ASSERT_EQ(save("chapter 1", attached.dump())->status, 200);
+    EXPECT_EQ(record(), attached);
+    // What a reader's app is answered for the page.
+    const auto info = nlohmann::json::parse(
+        TrustingClient("127.0.0.1", server_->ContentPort(), server_->CaFile())
+            ->Get("/AppAPIV6.17/get-marker-info.php?marker_name=chapter%201&ud_id=d&rebrand_id="
+                  "Lumora&lat=0&long=0&t=0.5")
+            ->body);
+    EXPECT_EQ(info["premium"], 1);
+    EXPECT_EQ(info["videoData"]["video_path"], server_->ContentServerUrl() + "Video/chapter 1.mp4");
+}
+
 // A published pair that no longer reads is left as it is, with its timestamp.
 TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
     const fs::path content = FreshDataDir("publisher-damaged");

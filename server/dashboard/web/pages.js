@@ -118,6 +118,43 @@ async function listPages() {
   }
 }
 
+const contentMessage = document.getElementById('content-message');
+
+async function loadRecord() {
+  const name = document.getElementById('content-name').value;
+  const reply = await fetch(`/api/pages/record?name=${encodeURIComponent(name)}`);
+  if (!reply.ok) {
+    contentMessage.textContent = await refusal(reply);
+    return;
+  }
+  document.getElementById('content-record').value = JSON.stringify(await reply.json(), null, 2);
+  contentMessage.textContent = `${name}: record loaded.`;
+}
+
+async function saveContent(path, form, done) {
+  form.append('csrf', csrf);
+  const reply = await fetch(path, {method: 'POST', body: form});
+  contentMessage.textContent = reply.ok ? done : await refusal(reply);
+  if (reply.ok) {
+    await loadRecord();
+    contentMessage.textContent = done;
+  }
+}
+
+document.getElementById('load-record').addEventListener('click', () => loadRecord());
+document.getElementById('attach-video').addEventListener('click', () => {
+  const form = new FormData();
+  form.append('name', document.getElementById('content-name').value);
+  form.append('video', document.getElementById('content-video').files[0] || new Blob());
+  saveContent('/api/pages/video', form, 'The video is attached and the page switched on.');
+});
+document.getElementById('content-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  const form = new FormData();
+  form.append('name', document.getElementById('content-name').value);
+  form.append('record', document.getElementById('content-record').value);
+  saveContent('/api/pages/record', form, 'The record is saved.');
+});
 document.getElementById('check-page').addEventListener('click', () => check());
 document.getElementById('publish-form').addEventListener('submit', (event) => {
   event.preventDefault();

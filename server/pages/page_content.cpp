@@ -19,6 +19,14 @@ fs::path RecordPath(const fs::path& content_dir, const std::string& name) {
 
 }  // namespace
 
+std::string PageVideoUrl(const std::string& name) {
+    std::string url = "{{content_server}}Video/";
+    for (const char c : name) {
+        url += c == ' ' ? std::string("%20") : std::string(1, c);
+    }
+    return url + ".mp4";
+}
+
 std::optional<nlohmann::json> ReadPageRecord(const fs::path& content_dir, const std::string& name) {
     if (!IsPageName(name)) {
         return std::nullopt;
@@ -79,7 +87,7 @@ std::string SavePageVideo(const fs::path& content_dir, const std::string& name,
     if (!video.is_object()) {
         video = nlohmann::json::object();
     }
-    video["video_path"] = "{{content_server}}Video/" + name + ".mp4";
+    video["video_path"] = PageVideoUrl(name);
     (*record)["marker_type"] = "video";
     (*record)["active"] = 1;
     const std::string text = record->dump(2) + "\n";

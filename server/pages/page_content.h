@@ -21,6 +21,10 @@ struct PageContentLimits {
     static constexpr std::size_t kMaxVideoBytes = 64u << 20;  // 64 MiB
 };
 
+// The address of a page's video in records and cloud metadata: "{{content_server}}Video/" and
+// the name with its spaces as "%20" (the only character of a page name a URL cannot hold).
+std::string PageVideoUrl(const std::string& name);
+
 // The record as stored (placeholders such as "{{content_server}}" kept), or nothing when the
 // page has none or it is not JSON.
 std::optional<nlohmann::json> ReadPageRecord(const std::filesystem::path& content_dir,

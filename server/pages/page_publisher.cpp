@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/pages/device_database_install.h"
+#include "server/pages/page_content.h"
 #include "server/pages/page_upload.h"
 #include "server/pages/png_writer.h"
 
@@ -26,7 +27,7 @@ nlohmann::json SwitchedOffRecord(const std::string& name) {
             {"isCylinder", false},
             {"videoData",
              {{"shouldVideoHideOnMarkerLost", true},
-              {"video_path", "{{content_server}}Video/" + name + ".mp4"},
+              {"video_path", PageVideoUrl(name)},
               {"video_width", 1920},
               {"video_height", 1080},
               {"video_mapping_set", false},
@@ -261,9 +262,8 @@ std::string PagePublisher::PublishToCloud(const std::string& name, const cv::Mat
     if (std::string written = ReplaceFileAtomically(cloud / picture, png); !written.empty()) {
         return written;
     }
-    const nlohmann::json page = {{"picture", picture},
-                                 {"metadata", "video|{{content_server}}Video/" + name + ".mp4"},
-                                 {"width", width}};
+    const nlohmann::json page = {
+        {"picture", picture}, {"metadata", "video|" + PageVideoUrl(name)}, {"width", width}};
     if (std::string written = ReplaceFileAtomically(description, page.dump(2) + "\n");
         !written.empty()) {
         return written;

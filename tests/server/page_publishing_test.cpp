@@ -276,9 +276,11 @@ TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
                           httplib::Params{{"csrf", browser_.csrf}, {"name", "never published"}}));
     EXPECT_EQ(missing["state"], "failed");
     EXPECT_EQ(missing["error"], "no page called \"never published\" is published");
+    // Signed out, the gate answers before reading the body: a small one, so the reply is read
+    // before the connection closes.
     EXPECT_EQ(Dashboard()
                   ->Post("/api/pages/publish",
-                         httplib::MultipartFormDataItems{{"picture", png, "page.png", ""}})
+                         httplib::MultipartFormDataItems{{"picture", "x", "page.png", ""}})
                   ->status,
               401);
     EXPECT_EQ(Dashboard()->Get("/api/pages/job?id=1")->status, 401);
@@ -328,7 +330,7 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
     EXPECT_EQ(FileBytes(content_ / "Video" / "chapter 1.mp4"), mp4);
     auto attached = record();
     EXPECT_EQ(attached["active"], 1);
-    EXPECT_EQ(attached["videoData"]["video_path"], "{{content_server}}Video/chapter 1.mp4");
+    EXPECT_EQ(attached["videoData"]["video_path"], "{{content_server}}Video/chapter%201.mp4");
 
     attached["premium"] = 1;
     attached["videoData"]["scale"] = 1.5;
@@ -341,7 +343,13 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
                   "Lumora&lat=0&long=0&t=0.5")
             ->body);
     EXPECT_EQ(info["premium"], 1);
-    EXPECT_EQ(info["videoData"]["video_path"], server_->ContentServerUrl() + "Video/chapter 1.mp4");
+    EXPECT_EQ(info["videoData"]["video_path"],
+              server_->ContentServerUrl() + "Video/chapter%201.mp4");
+    // The address the app is given serves the attached video.
+    EXPECT_EQ(TrustingClient("127.0.0.1", server_->ContentPort(), server_->CaFile())
+                  ->Get("/Video/chapter%201.mp4")
+                  ->body,
+              mp4);
 }
 
 // A published pair that no longer reads is left as it is, with its timestamp.

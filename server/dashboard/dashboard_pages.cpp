@@ -15,7 +15,7 @@
 //   POST /api/pages/record   form: csrf, name, record (JSON text)     200 {"saved": true}
 //   POST /api/pages/video    multipart: csrf, name, video (MP4)       200 {"saved": true}
 // A refused picture, name or value answers 400 with one plain sentence, a wrong form token
-// 403; a dashboard without a publisher answers 404 to all but the check.
+// 403; a dashboard without a publisher has none of these routes but the check (404).
 #include <httplib.h>
 
 #include <openssl/evp.h>
@@ -71,6 +71,20 @@ std::string PngDataUrl(const cv::Mat& picture) {
     return "data:image/png;base64," + base64;
 }
 
+void Accepted(httplib::Response& response, int job) {
+    response.status = 202;
+    response.set_content(nlohmann::json{{"job", job}}.dump(), "application/json");
+}
+
+// A record or video saved, or refused with `problem`.
+void Saved(httplib::Response& response, const std::string& problem) {
+    if (!problem.empty()) {
+        Refuse(response, 400, problem);
+        return;
+    }
+    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
+}
+
 nlohmann::json JobJson(const PublishJob& job) {
     return {{"id", job.id},
             {"page", job.page},
@@ -122,10 +136,6 @@ void DashboardServer::CheckPage(const httplib::Request& request, httplib::Respon
 }
 
 void DashboardServer::PublishPage(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     if (!FormSession(request, response)) {
         return;
     }
@@ -144,18 +154,12 @@ void DashboardServer::PublishPage(const httplib::Request& request, httplib::Resp
         Refuse(response, 400, upload.refusal);
         return;
     }
-    const int job =
-        options_.publisher->Publish(upload.name, std::move(upload.grey), *width,
-                                    home == "device" ? PageHome::DeviceDatabase : PageHome::Cloud);
-    response.status = 202;
-    response.set_content(nlohmann::json{{"job", job}}.dump(), "application/json");
+    Accepted(response, options_.publisher->Publish(
+                           upload.name, std::move(upload.grey), *width,
+                           home == "device" ? PageHome::DeviceDatabase : PageHome::Cloud));
 }
 
 void DashboardServer::RemovePage(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     if (!FormSession(request, response)) {
         return;
     }
@@ -164,16 +168,10 @@ void DashboardServer::RemovePage(const httplib::Request& request, httplib::Respo
         Refuse(response, 400, "no page is called that");
         return;
     }
-    response.status = 202;
-    response.set_content(nlohmann::json{{"job", options_.publisher->Remove(name)}}.dump(),
-                         "application/json");
+    Accepted(response, options_.publisher->Remove(name));
 }
 
 void DashboardServer::PageJob(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     int id = 0;
     const std::string text = request.get_param_value("id");
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -188,10 +186,6 @@ void DashboardServer::PageJob(const httplib::Request& request, httplib::Response
 }
 
 void DashboardServer::PublishedPageList(const httplib::Request&, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     const PublishedPages pages = options_.publisher->Published();
     response.set_content(
         nlohmann::json{{"device", pages.device}, {"cloud", pages.cloud}, {"error", pages.error}}
@@ -204,10 +198,6 @@ void DashboardServer::PublishedPageList(const httplib::Request&, httplib::Respon
 namespace server {
 
 void DashboardServer::PageRecord(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     const auto record = ReadPageRecord(options_.content_dir, request.get_param_value("name"));
     if (!record) {
         Refuse(response, 404, "the page has no marker record");
@@ -217,10 +207,6 @@ void DashboardServer::PageRecord(const httplib::Request& request, httplib::Respo
 }
 
 void DashboardServer::SaveRecord(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     if (!FormSession(request, response)) {
         return;
     }
@@ -229,20 +215,10 @@ void DashboardServer::SaveRecord(const httplib::Request& request, httplib::Respo
         Refuse(response, 404, "the page has no marker record");
         return;
     }
-    if (const std::string problem =
-            SavePageRecord(options_.content_dir, name, FormValue(request, "record"));
-        !problem.empty()) {
-        Refuse(response, 400, problem);
-        return;
-    }
-    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
+    Saved(response, SavePageRecord(options_.content_dir, name, FormValue(request, "record")));
 }
 
 void DashboardServer::SaveVideo(const httplib::Request& request, httplib::Response& response) {
-    if (options_.publisher == nullptr) {
-        Refuse(response, 404, "this dashboard does not publish pages");
-        return;
-    }
     if (!FormSession(request, response)) {
         return;
     }

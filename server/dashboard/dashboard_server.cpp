@@ -235,6 +235,19 @@ void DashboardServer::InstallRoutes() {
     http.Post(kPageCheckPath, [this](const httplib::Request& request, httplib::Response& response) {
         CheckPage(request, response);
     });
+    if (options_.publisher != nullptr) {
+        InstallPublishingRoutes(http);
+    }
+    http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 Asset(request, response);
+             });
+    http.set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& response) { SecurityHeaders(response); });
+}
+
+// Only a dashboard that publishes has these; without them they answer 404.
+void DashboardServer::InstallPublishingRoutes(httplib::Server& http) {
     http.Post(kPagePublishPath,
               [this](const httplib::Request& request, httplib::Response& response) {
                   PublishPage(request, response);
@@ -258,12 +271,6 @@ void DashboardServer::InstallRoutes() {
     http.Get("/api/pages", [this](const httplib::Request& request, httplib::Response& response) {
         PublishedPageList(request, response);
     });
-    http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
-             [this](const httplib::Request& request, httplib::Response& response) {
-                 Asset(request, response);
-             });
-    http.set_post_routing_handler(
-        [](const httplib::Request&, httplib::Response& response) { SecurityHeaders(response); });
 }
 
 std::optional<DashboardSessions::Session> DashboardServer::SessionOf(

@@ -70,6 +70,7 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
+    void InstallPublishingRoutes(httplib::Server& http);
     // True when the request was answered here (refused or signed out).
     bool Gate(const httplib::Request& request, httplib::Response& response);
     std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);

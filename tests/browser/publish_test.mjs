@@ -6,12 +6,13 @@
 //   node tests/browser/publish_test.mjs --server build/dev/lumora-content-server \
 //        --lumora build/dev/lumora --feed build/dev/lumora-make-camera-feed \
 //        [--screenshot docs/images/dashboard-pages.png]
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { launchChromium, option, root } from './chromium.mjs';
+import { startDashboardServer } from './dashboard_server.mjs';
 
 const serverProgram = option('--server');
 const lumoraProgram = option('--lumora');
@@ -21,33 +22,12 @@ const author = 'ada';
 const password = 'correct horse battery';
 const pageName = 'chapter one';
 
-function startServer(dataDir, contentDir) {
-  execFileSync(serverProgram, ['add-author', '--data', dataDir, '--name', author],
-               { input: `${password}\n` });
-  const child = spawn(serverProgram, ['--content', contentDir, '--data', dataDir,
-                                      '--dashboard', '127.0.0.1:0'],
-                      { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let settings = '';
-    let notes = '';
-    const ready = () => {
-      const dashboard = notes.match(/dashboard\s+(\S+)/);
-      let parsed;
-      try { parsed = JSON.parse(settings); } catch { return; }
-      if (dashboard) resolve({ child, settings, dashboard: dashboard[1] });
-    };
-    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
-    child.stdout.on('data', (chunk) => { settings += chunk; ready(); });
-    child.stderr.on('data', (chunk) => { notes += chunk; ready(); });
-  });
-}
-
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'lumora-publish-'));
 const contentDir = path.join(scratch, 'tenant');
 cpSync(path.join(root, 'demo/tenant'), contentDir, { recursive: true });
 const picture = path.join(scratch, 'page.png');
 execFileSync(feedProgram, ['--page', pageName, picture]);
-const server = await startServer(path.join(scratch, 'data'), contentDir);
+const server = await startDashboardServer(serverProgram, { dataDir: path.join(scratch, 'data'), contentDir, author, password });
 let browser;
 try {
   browser = await launchChromium();

@@ -134,11 +134,12 @@ async function loadRecord() {
 async function saveContent(path, form, done) {
   form.append('csrf', csrf);
   const reply = await fetch(path, {method: 'POST', body: form});
-  contentMessage.textContent = reply.ok ? done : await refusal(reply);
-  if (reply.ok) {
-    await loadRecord();
-    contentMessage.textContent = done;
+  if (!reply.ok) {
+    contentMessage.textContent = await refusal(reply);
+    return;
   }
+  await loadRecord();
+  contentMessage.textContent = done;
 }
 
 document.getElementById('load-record').addEventListener('click', () => loadRecord());

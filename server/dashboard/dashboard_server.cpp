@@ -9,6 +9,7 @@
 #include "server/dashboard/csv_table.h"
 #include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/embedded_assets.h"
+#include "server/dashboard/social_click_names.h"
 #include "server/net/guarded_tls_server.h"
 #include "server/net/request_framing.h"
 #include "server/net/request_log.h"
@@ -382,9 +383,19 @@ void DashboardServer::Api(const httplib::Request& request, httplib::Response& re
     }
     for (const std::string_view name : cards) {
         body[std::string(name)] =
-            ToJson(FindDashboardTable(name)->run(queries_, *period, marker, TableUse::Card));
+            ToJson(Table(*FindDashboardTable(name), *period, marker, TableUse::Card));
     }
     response.set_content(body.dump(), "application/json");
+}
+
+ResultTable DashboardServer::Table(const DashboardTable& table, const Period& period,
+                                   const std::string& marker, TableUse use) const {
+    ResultTable result = table.run(queries_, period, marker, use);
+    // A social click names the button pressed, from the marker's record.
+    if (table.name == "calls_to_action" && !options_.content_dir.empty()) {
+        NameSocialClicks(result, options_.content_dir);
+    }
+    return result;
 }
 
 void DashboardServer::Export(const httplib::Request& request, httplib::Response& response,
@@ -400,7 +411,7 @@ void DashboardServer::Export(const httplib::Request& request, httplib::Response&
         Refuse(response, 404, "no such table");
         return;
     }
-    const ResultTable result = found->run(queries_, *period, marker, TableUse::Export);
+    const ResultTable result = Table(*found, *period, marker, TableUse::Export);
     response.set_header("Content-Disposition", "attachment; filename=\"" + table + ".csv\"");
     response.set_content(ToCsv(result), "text/csv; charset=utf-8");
 }

@@ -29,6 +29,7 @@
 
 #include "server/dashboard/dashboard_queries.h"
 #include "server/dashboard/dashboard_sessions.h"
+#include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/live_author_book.h"
 
 namespace httplib {
@@ -54,7 +55,8 @@ class DashboardServer {
         RequestLog* log = nullptr;  // the content server's logs; nullptr = none
         // Where pages are published; nullptr = the dashboard does not publish (404).
         PagePublisher* publisher = nullptr;
-        std::filesystem::path content_dir{};  // the folder it publishes into
+        // The folder it publishes into, and whose marker records name the social buttons.
+        std::filesystem::path content_dir{};
     };
 
     DashboardServer(Database& database, Options options);
@@ -85,6 +87,8 @@ class DashboardServer {
     void Export(const httplib::Request& request, httplib::Response& response,
                 const std::string& table);
     void Asset(const httplib::Request& request, httplib::Response& response);
+    ResultTable Table(const DashboardTable& table, const Period& period, const std::string& marker,
+                      TableUse use) const;
     // dashboard_pages.cpp
     void CheckPage(const httplib::Request& request, httplib::Response& response);
     void PublishPage(const httplib::Request& request, httplib::Response& response);

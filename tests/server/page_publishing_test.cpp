@@ -352,6 +352,31 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
               mp4);
 }
 
+// A social click is recorded with the button's id; the dashboard names the button from the
+// marker's record, its address as the record writes it.
+TEST_F(PagePublishingTest, ASocialClickNamesTheButtonPressed) {
+    auto content = TrustingClient("127.0.0.1", server_->ContentPort(), server_->CaFile());
+    for (const char* id : {"1", "3", "9"}) {
+        ASSERT_EQ(
+            content
+                ->Get(std::string("/AppAPIV6.17/action.php?marker_name=robot_3d&unique_id=d1&"
+                                  "rebrand_id=Lumora&email=&phone=&iscallin=1&t=0.4&socialID=") +
+                      id)
+                ->status,
+            200);
+    }
+    const auto overview =
+        nlohmann::json::parse(Dashboard()->Get("/api/overview", browser_.cookies)->body);
+    std::set<std::string> details;
+    for (const auto& row : overview["calls_to_action"]["rows"]) {
+        details.insert(row[2].get<std::string>());
+    }
+    EXPECT_EQ(details,
+              (std::set<std::string>{"email: hello@lumora.example",
+                                     R"(web: https:\/\/lumora.example\/robot)", "button 9"}))
+        << overview["calls_to_action"].dump();
+}
+
 // A published pair that no longer reads is left as it is, with its timestamp.
 TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
     const fs::path content = FreshDataDir("publisher-damaged");

@@ -214,6 +214,11 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file,
                   << content.ContentPort() << " and " << scheme << "://" << options.share_address
                   << ":" << content.SharePort() << "\n";
     }
+    if (options.scheme == server::Scheme::PlainHttp) {
+        std::cerr << "  plain HTTP: for a TLS proxy in front only; readers' apps speak HTTPS, so "
+                     "hand them settings with the proxy's URLs (--public-content-url, "
+                     "--public-share-host)\n";
+    }
     if (!content.CaFile().empty()) {
         std::cerr << "  CA file " << content.CaFile().string()
                   << (content.CertificatesOrigin() == server::CertificateOrigin::Created
@@ -293,7 +298,8 @@ int main(int argc, char** argv) {
     cli.add_option("--web-app", web_app,
                    "also serve the reader's app for phones' browsers at /app/ from this web "
                    "build's folder (build/web)");
-    cli.add_flag("--plain-http", plain_http, "serve plain HTTP instead of HTTPS (tests only)");
+    cli.add_flag("--plain-http", plain_http,
+                 "serve plain HTTP, for a TLS proxy in front (readers' apps speak HTTPS)");
     cli.add_flag("--check", check,
                  "check every file of --content as the server and the app will read it, "
                  "name each bad file, exit 1 when any is bad");

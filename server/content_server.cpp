@@ -20,6 +20,7 @@
 #include "server/net/request_log.h"
 #include "server/net/request_values.h"
 #include "server/net/serving_limits.h"
+#include "server/pages/page_publisher.h"
 #include "server/push/push_command.h"
 #include "server/push/push_hub.h"
 #include "server/store/database.h"
@@ -229,14 +230,30 @@ void ContentServer::StartDashboard() {
     if (options_.scheme != Scheme::Https) {
         throw std::runtime_error("the dashboard is served over HTTPS only");
     }
+    // Authors publish pages into the content folder; a cloud page is indexed by the running
+    // server (only the pages it lacks are computed) and answers from then on.
+    publisher_ = std::make_unique<PagePublisher>(PagePublisher::Options{
+        .content_dir = options_.content_dir, .cloud_changed = [this] { ReloadCloud(); }});
     dashboard_ = std::make_unique<DashboardServer>(
         *database_, DashboardServer::Options{.address = options_.dashboard_address,
                                              .port = options_.dashboard_port,
                                              .authors_file = AuthorsFile(options_.data_dir),
                                              .certificate = certificates_.server_certificate,
                                              .key = certificates_.server_key,
-                                             .log = log_.get()});
+                                             .log = log_.get(),
+                                             .publisher = publisher_.get(),
+                                             .content_dir = options_.content_dir});
     dashboard_->Start();
+}
+
+void ContentServer::ReloadCloud() {
+    CloudLoadReport report;
+    std::shared_ptr<const CloudCollection> collection = CloudCollection::Load(
+        options_.content_dir / "cloud", options_.data_dir / "cloud-features",
+        [this](std::string text) { return content_->ExpandPlaceholders(std::move(text)); }, &report,
+        options_.cloud_index);
+    cloud_api_->Replace(std::move(collection));
+    cloud_pages_ = report.pages;
 }
 
 std::string ContentServer::DashboardUrl() const {
@@ -258,6 +275,7 @@ void ContentServer::Stop() {
     if (dashboard_) {
         dashboard_->Stop();
     }
+    publisher_.reset();
     for (auto* http : {content_http_.get(), share_http_.get()}) {
         if (http) {
             http->stop();

@@ -26,6 +26,7 @@
 // Not for: a public server on its own; it trusts its content folder, and belongs behind a
 // front proxy when readers reach it from outside (docs/deployment.md).
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ class Database;
 class SessionBook;
 class PushHub;
 class DashboardServer;
+class PagePublisher;
 class RequestLog;
 class CloudCollection;
 class CloudApi;
@@ -62,8 +64,9 @@ enum class Scheme { Https, PlainHttp };
 class ContentServer {
   public:
     struct Options {
-        std::filesystem::path content_dir;  // the tenant's content folder (read only)
-        std::filesystem::path data_dir;     // certificates and the SQLite file (created)
+        // The tenant's content folder: read, and written only by the dashboard's publisher.
+        std::filesystem::path content_dir;
+        std::filesystem::path data_dir;  // certificates and the SQLite file (created)
         // "" = <data_dir>/records.sqlite; a file path; or "postgresql://..." (libpq URI).
         std::string database{};
         // "" = not written, "-" = standard error, else a file appended to.
@@ -132,7 +135,7 @@ class ContentServer {
 
     // The cloud collection indexed at Start: pages, and how many had their features computed
     // (the others came from the data folder's cache).
-    int CloudPages() const { return cloud_pages_; }
+    int CloudPages() const { return cloud_pages_.load(); }
     int CloudPagesComputed() const { return cloud_computed_; }
 
     // What was recorded, for tests.
@@ -144,6 +147,8 @@ class ContentServer {
     void Serve(httplib::Server& http);
     void StartDashboard();
     void InstallWebApp();
+    // The cloud folder changed (a page published or removed): index it again.
+    void ReloadCloud();
 
     Options options_;
     CertificateFiles certificates_;
@@ -159,7 +164,7 @@ class ContentServer {
     std::unique_ptr<ContentApi> api_;
     std::unique_ptr<CloudCollection> cloud_;
     std::unique_ptr<CloudApi> cloud_api_;
-    int cloud_pages_ = 0;
+    std::atomic<int> cloud_pages_ = 0;
     int cloud_computed_ = 0;
     std::unique_ptr<RebrandShare> share_;
     std::unique_ptr<AccountService> account_service_;
@@ -167,6 +172,7 @@ class ContentServer {
     std::unique_ptr<httplib::Server> share_http_;
     std::unique_ptr<WebApp> web_app_;
     std::unique_ptr<PushHub> push_;
+    std::unique_ptr<PagePublisher> publisher_;
     std::unique_ptr<DashboardServer> dashboard_;
     std::vector<std::thread> threads_;
 };

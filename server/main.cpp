@@ -23,6 +23,7 @@
 #include "build_settings.h"
 #include "server/accounts/password_hash.h"
 #include "server/check/content_check.h"
+#include "server/content/kept_ports.h"
 #include "server/content_server.h"
 #include "server/dashboard/author_book.h"
 #include "server/push/push_command.h"
@@ -148,15 +149,48 @@ void KeepMallocArenasSmall() {
     mallopt(M_TRIM_THRESHOLD, 64 * 1024);
 }
 
-int Serve(server::ContentServer::Options options, const fs::path& settings_file) {
+// Ports asked for without --port (or a dashboard on port 0) are the ones kept from the first
+// start; true when some were.
+bool UseKeptPorts(server::ContentServer::Options& options, bool ports_given) {
+    const auto kept = server::ReadKeptPorts(options.data_dir);
+    if (!kept) {
+        return false;
+    }
+    if (!ports_given) {
+        options.content_port = kept->content;
+        options.share_port = kept->share;
+    }
+    if (options.dashboard_port == 0) {
+        options.dashboard_port = kept->dashboard;
+    }
+    return true;
+}
+
+void KeepPorts(const server::ContentServer& content, const fs::path& data_dir) {
+    const std::string dashboard = content.DashboardUrl();
+    const int dashboard_port =
+        dashboard.empty() ? 0 : std::stoi(dashboard.substr(dashboard.rfind(':') + 1));
+    if (const std::string error = server::WriteKeptPorts(
+            data_dir, {content.ContentPort(), content.SharePort(), dashboard_port});
+        !error.empty()) {
+        std::cerr << "lumora-content-server: the ports are not kept for the next start: " << error
+                  << "\n";
+    }
+}
+
+int Serve(server::ContentServer::Options options, const fs::path& settings_file, bool ports_given) {
     KeepMallocArenasSmall();
     // Block the signals before any thread starts, so only sigwait receives them.
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    std::error_code ignored;  // a folder that cannot be made is named by Start
+    fs::create_directories(options.data_dir, ignored);
+    const bool kept = UseKeptPorts(options, ports_given);
     server::ContentServer content(options);
     try {
         content.Start();
+        KeepPorts(content, options.data_dir);
         const std::string settings = content.AppSettings().dump(2) + "\n";
         if (!settings_file.empty()) {
             WriteSettingsFile(settings_file, settings);
@@ -164,6 +198,11 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file)
         std::cout << settings << std::flush;
     } catch (const std::exception& error) {
         std::cerr << "lumora-content-server: " << error.what() << "\n";
+        if (kept) {
+            std::cerr << "  (the ports were kept from an earlier start in "
+                      << server::KeptPortsFile(options.data_dir).string()
+                      << "; delete it to choose new ones)\n";
+        }
         return 1;
     }
     std::cerr << "lumora-content-server: serving " << options.content_dir.string() << " on "
@@ -174,6 +213,11 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file)
         std::cerr << "  listening on " << scheme << "://" << options.content_address << ":"
                   << content.ContentPort() << " and " << scheme << "://" << options.share_address
                   << ":" << content.SharePort() << "\n";
+    }
+    if (options.scheme == server::Scheme::PlainHttp) {
+        std::cerr << "  plain HTTP: for a TLS proxy in front only; readers' apps speak HTTPS, so "
+                     "hand them settings with the proxy's URLs (--public-content-url, "
+                     "--public-share-host)\n";
     }
     if (!content.CaFile().empty()) {
         std::cerr << "  CA file " << content.CaFile().string()
@@ -254,7 +298,8 @@ int main(int argc, char** argv) {
     cli.add_option("--web-app", web_app,
                    "also serve the reader's app for phones' browsers at /app/ from this web "
                    "build's folder (build/web)");
-    cli.add_flag("--plain-http", plain_http, "serve plain HTTP instead of HTTPS (tests only)");
+    cli.add_flag("--plain-http", plain_http,
+                 "serve plain HTTP, for a TLS proxy in front (readers' apps speak HTTPS)");
     cli.add_flag("--check", check,
                  "check every file of --content as the server and the app will read it, "
                  "name each bad file, exit 1 when any is bad");
@@ -337,5 +382,5 @@ int main(int argc, char** argv) {
     options.access_log =
         access_log.empty() ? fs::path(data_dir) / "access.log" : fs::path(access_log);
     options.error_log = error_log.empty() ? fs::path(data_dir) / "error.log" : fs::path(error_log);
-    return Serve(options, settings_file);
+    return Serve(options, settings_file, port != 0 || share_port != 0);
 }

@@ -122,7 +122,9 @@ std::string JsonProblem(const std::string& text, nlohmann::json* document = null
     return "";
 }
 
-std::string MarkerProblem(const std::string& text) {
+}  // namespace
+
+std::string MarkerRecordProblem(const std::string& text) {
     if (auto problem = JsonProblem(text); !problem.empty()) {
         return problem;
     }
@@ -137,6 +139,8 @@ std::string MarkerProblem(const std::string& text) {
     }
     return "";
 }
+
+namespace {
 
 std::string MenuProblem(const std::string& text, std::string_view key) {
     if (auto problem = JsonProblem(text); !problem.empty()) {
@@ -201,7 +205,7 @@ std::vector<ContentProblem> CheckContentFolder(const fs::path& folder) {
         check.Text(
             file,
             [&](const std::string& text) {
-                auto problem = MarkerProblem(text);
+                auto problem = MarkerRecordProblem(text);
                 if (problem.empty()) {
                     const auto info = ReadMarkerInfo(text);
                     check.Named(file, (*info)->videoData.video_path);

@@ -26,6 +26,10 @@ struct ContentProblem {
     std::string reason;  // e.g. "not JSON: ..."
 };
 
+// Why the app could not read `text` as a marker record (marker info and its social groups),
+// "" when it can.
+std::string MarkerRecordProblem(const std::string& text);
+
 // Problems in file order of the layout above; empty when the folder is sound.
 std::vector<ContentProblem> CheckContentFolder(const std::filesystem::path& folder);
 

@@ -18,13 +18,23 @@ constexpr std::size_t kMaxTrackedBuckets = 10000;
 
 CloudApi::CloudApi(const CloudCollection& collection, const ContentFolder& content,
                    std::string rebrand_id, std::string content_url, CloudLimits limits)
-    : collection_(collection),
+    : collection_(&collection, [](const CloudCollection*) {}),
       content_(content),
       rebrand_id_(std::move(rebrand_id)),
       content_url_(std::move(content_url)),
       limits_(limits),
       devices_{limits.device_burst, limits.device_per_second, {}},
       addresses_{limits.address_burst, limits.address_per_second, {}} {}
+
+void CloudApi::Replace(std::shared_ptr<const CloudCollection> collection) {
+    const std::lock_guard lock(collection_mutex_);
+    collection_ = std::move(collection);
+}
+
+std::shared_ptr<const CloudCollection> CloudApi::Current() const {
+    const std::lock_guard lock(collection_mutex_);
+    return collection_;
+}
 
 void CloudApi::Install(httplib::Server& http) {
     http.Post("/cloud/v1/recognize",
@@ -111,7 +121,8 @@ void CloudApi::Recognize(const httplib::Request& request, httplib::Response& res
         ReplyBadRequest(response, 400, refusal);
         return;
     }
-    const auto match = collection_.Recognise(grey);
+    const auto collection = Current();
+    const auto match = collection->Recognise(grey);
     if (!match) {
         ReplyJson(response, {{"target", nullptr}});
         return;

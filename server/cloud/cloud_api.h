@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class CloudApi {
              std::string rebrand_id, std::string content_url, CloudLimits limits = {});
 
     void Install(httplib::Server& http);
+    // Answers from `collection` from now on (a page published or removed while the server
+    // runs); a query under way finishes on the collection it started with.
+    void Replace(std::shared_ptr<const CloudCollection> collection);
 
   private:
     void Recognize(const httplib::Request& request, httplib::Response& response);
@@ -63,7 +67,10 @@ class CloudApi {
     // none, when either is empty.
     bool TakeToken(const std::string& device, const std::string& address);
 
-    const CloudCollection& collection_;
+    std::shared_ptr<const CloudCollection> Current() const;
+
+    mutable std::mutex collection_mutex_;
+    std::shared_ptr<const CloudCollection> collection_;  // the first one is not owned
     const ContentFolder& content_;
     std::string rebrand_id_;
     std::string content_url_;

@@ -11,7 +11,8 @@
 // own links are trusted to stay where they point while the server runs (it trusts its
 // content folder). Thread-safe.
 //
-// Not for: writing; the server never changes its content folder.
+// Not for: writing; pages are published into the folder by server/pages/page_publisher.h,
+// each file renamed into place whole, which the caches see as a new file.
 
 #include <nlohmann/json.hpp>
 

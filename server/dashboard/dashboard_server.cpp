@@ -2,17 +2,20 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
 #include "server/dashboard/csv_table.h"
 #include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/embedded_assets.h"
+#include "server/dashboard/social_click_names.h"
 #include "server/net/guarded_tls_server.h"
 #include "server/net/request_framing.h"
 #include "server/net/request_log.h"
 #include "server/net/secrets.h"
 #include "server/net/serving_limits.h"
+#include "server/pages/page_content.h"
 #include "server/pages/page_upload.h"
 
 namespace server {
@@ -22,9 +25,14 @@ namespace {
 constexpr const char* kSessionCookie = "lumora_dashboard";
 constexpr const char* kLoginCookie = "lumora_dashboard_login";
 constexpr const char* kPageCheckPath = "/api/pages/check";
+constexpr const char* kPagePublishPath = "/api/pages/publish";
+constexpr const char* kPageRecordPath = "/api/pages/record";
+constexpr const char* kPageVideoPath = "/api/pages/video";
 constexpr std::size_t kMaxFormBody = 16 * 1024;
-// A page picture and the form's other fields.
+// A page picture, a marker record or a video, and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
+constexpr std::size_t kMaxRecordBody = 3 * PageContentLimits::kMaxRecordBytes + 16 * 1024;
+constexpr std::size_t kMaxVideoBody = PageContentLimits::kMaxVideoBytes + 64 * 1024;
 constexpr int kTopPages = 10;
 constexpr int kPlaces = 50;
 constexpr int kRecentEvents = 50;
@@ -84,7 +92,7 @@ void SecurityHeaders(httplib::Response& response) {
     if (!response.has_header("Content-Security-Policy")) {
         response.set_header("Content-Security-Policy",
                             "default-src 'none'; script-src 'self'; style-src 'self'; "
-                            "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                            "img-src 'self' data:; connect-src 'self'; form-action 'self'; "
                             "frame-ancestors 'none'; base-uri 'none'");
     }
     response.set_header("X-Content-Type-Options", "nosniff");
@@ -133,7 +141,7 @@ void DashboardServer::Start() {
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
     // Forms are small; only a page picture's upload may be larger (checked at the gate).
-    http_->set_payload_max_length(kMaxUploadBody);
+    http_->set_payload_max_length(std::max({kMaxUploadBody, kMaxRecordBody, kMaxVideoBody}));
     ApplyServingLimits(*http_);
     auto gate = [this](const httplib::Request& request, httplib::Response& response) {
         return Gate(request, response) ? httplib::Server::HandlerResponse::Handled
@@ -177,8 +185,15 @@ void DashboardServer::Stop() {
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
 bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
-    // Only the page picture's check takes more than a form.
-    const std::size_t limit = request.path == kPageCheckPath ? kMaxUploadBody : kMaxFormBody;
+    // Only a page's picture, record and video take more than a form.
+    std::size_t limit = kMaxFormBody;
+    if (request.path == kPageCheckPath || request.path == kPagePublishPath) {
+        limit = kMaxUploadBody;
+    } else if (request.path == kPageRecordPath) {
+        limit = kMaxRecordBody;
+    } else if (request.path == kPageVideoPath) {
+        limit = kMaxVideoBody;
+    }
     if (const auto refusal = FramingRefusal(request, limit)) {
         Refuse(response, refusal->status, refusal->message);
         return true;
@@ -204,6 +219,9 @@ void DashboardServer::InstallRoutes() {
     http.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
         Page(request, response, "overview.html");
     });
+    http.Get("/pages", [this](const httplib::Request& request, httplib::Response& response) {
+        Page(request, response, "pages.html");
+    });
     http.Get("/marker", [this](const httplib::Request& request, httplib::Response& response) {
         Page(request, response, "marker.html");
     });
@@ -218,12 +236,42 @@ void DashboardServer::InstallRoutes() {
     http.Post(kPageCheckPath, [this](const httplib::Request& request, httplib::Response& response) {
         CheckPage(request, response);
     });
+    if (options_.publisher != nullptr) {
+        InstallPublishingRoutes(http);
+    }
     http.Get(R"(/assets/([A-Za-z0-9_.-]+))",
              [this](const httplib::Request& request, httplib::Response& response) {
                  Asset(request, response);
              });
     http.set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& response) { SecurityHeaders(response); });
+}
+
+// Only a dashboard that publishes has these; without them they answer 404.
+void DashboardServer::InstallPublishingRoutes(httplib::Server& http) {
+    http.Post(kPagePublishPath,
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  PublishPage(request, response);
+              });
+    http.Post("/api/pages/remove",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  RemovePage(request, response);
+              });
+    http.Get("/api/pages/job", [this](const httplib::Request& request,
+                                      httplib::Response& response) { PageJob(request, response); });
+    http.Get(kPageRecordPath, [this](const httplib::Request& request, httplib::Response& response) {
+        PageRecord(request, response);
+    });
+    http.Post(kPageRecordPath,
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  SaveRecord(request, response);
+              });
+    http.Post(kPageVideoPath, [this](const httplib::Request& request, httplib::Response& response) {
+        SaveVideo(request, response);
+    });
+    http.Get("/api/pages", [this](const httplib::Request& request, httplib::Response& response) {
+        PublishedPageList(request, response);
+    });
 }
 
 std::optional<DashboardSessions::Session> DashboardServer::SessionOf(
@@ -335,9 +383,19 @@ void DashboardServer::Api(const httplib::Request& request, httplib::Response& re
     }
     for (const std::string_view name : cards) {
         body[std::string(name)] =
-            ToJson(FindDashboardTable(name)->run(queries_, *period, marker, TableUse::Card));
+            ToJson(Table(*FindDashboardTable(name), *period, marker, TableUse::Card));
     }
     response.set_content(body.dump(), "application/json");
+}
+
+ResultTable DashboardServer::Table(const DashboardTable& table, const Period& period,
+                                   const std::string& marker, TableUse use) const {
+    ResultTable result = table.run(queries_, period, marker, use);
+    // A social click names the button pressed, from the marker's record.
+    if (table.name == "calls_to_action" && !options_.content_dir.empty()) {
+        NameSocialClicks(result, options_.content_dir);
+    }
+    return result;
 }
 
 void DashboardServer::Export(const httplib::Request& request, httplib::Response& response,
@@ -353,7 +411,7 @@ void DashboardServer::Export(const httplib::Request& request, httplib::Response&
         Refuse(response, 404, "no such table");
         return;
     }
-    const ResultTable result = found->run(queries_, *period, marker, TableUse::Export);
+    const ResultTable result = Table(*found, *period, marker, TableUse::Export);
     response.set_header("Content-Disposition", "attachment; filename=\"" + table + ".csv\"");
     response.set_content(ToCsv(result), "text/csv; charset=utf-8");
 }

@@ -8,14 +8,19 @@
 //
 //   GET  /login, POST /login, POST /logout
 //   GET  /                  the overview          GET /marker?name=N   one marker's page
+//   GET  /pages             checking, publishing and removing pages
 //   GET  /api/overview      GET /api/marker?name=N          GET /api/leads
 //   GET  /export/TABLE.csv  (TABLE: scans_per_day, top_pages, content, platforms,
 //                            calls_to_action, accounts, places, recent, leads)
 //   GET  /assets/FILE       the pages' scripts, styles and the charting library
 //   POST /api/pages/check   a page picture's quality before it is published (dashboard_pages.cpp)
+//   POST /api/pages/publish, POST /api/pages/remove, GET /api/pages/job?id=N, GET /api/pages
+//                           publishing pages (server/pages/page_publisher.h), when it publishes
+//   GET, POST /api/pages/record, POST /api/pages/video   a page's content (page_content.h)
 // The api and export routes take from=YYYY-MM-DD, to=YYYY-MM-DD and tz=MINUTES (UTC offset).
 //
-// Not for: changing anything the app reads; the dashboard only reads what was recorded.
+// Not for: anything else the app reads: the dashboard reads what was recorded, and changes
+// the content folder only through its publisher.
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +29,7 @@
 
 #include "server/dashboard/dashboard_queries.h"
 #include "server/dashboard/dashboard_sessions.h"
+#include "server/dashboard/dashboard_tables.h"
 #include "server/dashboard/live_author_book.h"
 
 namespace httplib {
@@ -35,6 +41,7 @@ struct Response;
 namespace server {
 
 class Database;
+class PagePublisher;
 class RequestLog;
 
 class DashboardServer {
@@ -46,6 +53,10 @@ class DashboardServer {
         std::filesystem::path certificate;   // PEM files of the content server
         std::filesystem::path key;
         RequestLog* log = nullptr;  // the content server's logs; nullptr = none
+        // Where pages are published; nullptr = the dashboard does not publish (404).
+        PagePublisher* publisher = nullptr;
+        // The folder it publishes into, and whose marker records name the social buttons.
+        std::filesystem::path content_dir{};
     };
 
     DashboardServer(Database& database, Options options);
@@ -61,6 +72,7 @@ class DashboardServer {
 
   private:
     void InstallRoutes();
+    void InstallPublishingRoutes(httplib::Server& http);
     // True when the request was answered here (refused or signed out).
     bool Gate(const httplib::Request& request, httplib::Response& response);
     std::optional<DashboardSessions::Session> SessionOf(const httplib::Request& request);
@@ -75,8 +87,20 @@ class DashboardServer {
     void Export(const httplib::Request& request, httplib::Response& response,
                 const std::string& table);
     void Asset(const httplib::Request& request, httplib::Response& response);
+    ResultTable Table(const DashboardTable& table, const Period& period, const std::string& marker,
+                      TableUse use) const;
     // dashboard_pages.cpp
     void CheckPage(const httplib::Request& request, httplib::Response& response);
+    void PublishPage(const httplib::Request& request, httplib::Response& response);
+    void RemovePage(const httplib::Request& request, httplib::Response& response);
+    void PageJob(const httplib::Request& request, httplib::Response& response);
+    void PublishedPageList(const httplib::Request& request, httplib::Response& response);
+    void PageRecord(const httplib::Request& request, httplib::Response& response);
+    void SaveRecord(const httplib::Request& request, httplib::Response& response);
+    void SaveVideo(const httplib::Request& request, httplib::Response& response);
+    // The signed-in author's session when the form's token matches; else answered here.
+    std::optional<DashboardSessions::Session> FormSession(const httplib::Request& request,
+                                                          httplib::Response& response);
 
     Options options_;
     DashboardQueries queries_;

@@ -4,40 +4,18 @@
 //
 //   node tests/browser/dashboard_test.mjs --server build/dev/lumora-content-server \
 //        [--screenshot docs/images/dashboard-overview.png]
-import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { launchChromium, option, root } from './chromium.mjs';
+import { startDashboardServer } from './dashboard_server.mjs';
 
 const serverProgram = option('--server');
 const screenshot = option('--screenshot', '');
 const author = 'ada';
 const password = 'correct horse battery';
-
-function startServer(dataDir) {
-  execFileSync(serverProgram, ['add-author', '--data', dataDir, '--name', author],
-               { input: `${password}\n` });
-  const child = spawn(serverProgram, ['--content', path.join(root, 'demo/tenant'), '--data', dataDir,
-                                      '--dashboard', '127.0.0.1:0'],
-                      { stdio: ['ignore', 'pipe', 'pipe'] });
-  // Standard output carries the app's settings file (JSON); standard error the dashboard's URL.
-  return new Promise((resolve, reject) => {
-    let settings = '';
-    let notes = '';
-    const ready = () => {
-      const dashboard = notes.match(/dashboard\s+(\S+)/);
-      let parsed;
-      try { parsed = JSON.parse(settings); } catch { return; }
-      if (dashboard) resolve({ child, content: parsed.content_server, dashboard: dashboard[1], ca: parsed.ca_file });
-    };
-    child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${notes}`)));
-    child.stdout.on('data', (chunk) => { settings += chunk; ready(); });
-    child.stderr.on('data', (chunk) => { notes += chunk; ready(); });
-  });
-}
 
 // What a reader's app sends, over HTTPS trusting only the server's CA.
 function appGet(server, script, query) {
@@ -77,7 +55,7 @@ async function paintedPixels(page, selector) {
 }
 
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-dashboard-'));
-const server = await startServer(dataDir);
+const server = await startDashboardServer(serverProgram, { dataDir, contentDir: path.join(root, 'demo/tenant'), author, password });
 let browser;
 try {
   await seed(server);

@@ -81,6 +81,10 @@ TEST_P(DashboardSignInTest, APagePictureIsRatedOrRefusedAndNothingIsWritten) {
     EXPECT_EQ(quality["name"], "chapter 1");
     EXPECT_GE(quality["score"].get<int>(), 70);
     EXPECT_TRUE(quality["warnings"].empty());
+    // The page with its features drawn, as a PNG the page shows in place.
+    EXPECT_EQ(
+        quality["feature_picture"].get<std::string>().rfind("data:image/png;base64,iVBORw0KGgo", 0),
+        0u);
 
     const auto gif = check(browser.csrf, "chapter 1", "GIF89a");
     EXPECT_EQ(gif->status, 400);

@@ -170,5 +170,62 @@ TEST(Program, BehindAProxyTheStartUpLineNamesWhereItListensToo) {
     EXPECT_NE(outcome.err.find(" and https://127.0.0.2:"), std::string::npos) << outcome.err;
 }
 
+// Plain HTTP is for a proxy in front, and the start-up lines say so.
+TEST(Program, PlainHttpSaysItIsForAProxyInFront) {
+    test_support::TempDir dir;
+    const fs::path settings = dir.Path() / "app-settings.json";
+    const pid_t pid =
+        Spawn({"--content", DemoTenant().string(), "--data", (dir.Path() / "data").string(),
+               "--plain-http", "--write-settings", settings.string()},
+              dir.Path());
+    for (int i = 0; i < 600 && !fs::exists(settings); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(settings)) << FileBytes(dir.Path() / "err.txt");
+    kill(pid, SIGTERM);
+    const Outcome outcome = Finish(pid, dir.Path());
+    EXPECT_NE(outcome.err.find("  plain HTTP: for a TLS proxy in front only; readers' apps speak "
+                               "HTTPS, so hand them settings with the proxy's URLs"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(nlohmann::json::parse(outcome.out)["content_server"].get<std::string>().rfind(
+                  "http://127.0.0.1:", 0),
+              0u);
+}
+
+// Without --port the first start's ports are kept in the data folder, so the settings handed
+// to readers work after a restart.
+TEST(Program, PortsChosenOnceAreKeptAcrossRestarts) {
+    test_support::TempDir dir;
+    const fs::path settings = dir.Path() / "app-settings.json";
+    const auto serve = [&] {
+        fs::remove(settings);
+        const std::vector<std::string> args = {"--content",        DemoTenant().string(),
+                                               "--data",           (dir.Path() / "data").string(),
+                                               "--dashboard",      "127.0.0.1:0",
+                                               "--write-settings", settings.string()};
+        const pid_t pid = Spawn(args, dir.Path());
+        for (int i = 0; i < 600 && !fs::exists(settings); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(fs::exists(settings)) << FileBytes(dir.Path() / "err.txt");
+        kill(pid, SIGTERM);
+        const Outcome outcome = Finish(pid, dir.Path());
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+        const std::string err = outcome.err;
+        const size_t at = err.find("  dashboard ");
+        return std::pair{nlohmann::json::parse(outcome.out),
+                         at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at)};
+    };
+    const auto [first, first_dashboard] = serve();
+    const auto [second, second_dashboard] = serve();
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(first_dashboard.empty());
+    EXPECT_EQ(second_dashboard, first_dashboard);
+    const auto kept = nlohmann::json::parse(FileBytes(dir.Path() / "data" / "ports.json"));
+    EXPECT_EQ("https://127.0.0.1:" + std::to_string(kept["content"].get<int>()) + "/",
+              first["content_server"]);
+}
+
 }  // namespace
 }  // namespace server_test

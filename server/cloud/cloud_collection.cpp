@@ -21,6 +21,7 @@
 #include "server/content/content_folder.h"
 #include "server/net/secrets.h"
 #include "vision/page_features.h"
+#include "vision/query_features.h"
 #include "vision/target_geometry.h"
 
 namespace server {
@@ -292,7 +293,7 @@ CloudCollection::CloudCollection(std::vector<CloudPage> pages, vision::Segmented
 std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) const {
     if (!index_ || std::min(grey_frame.cols, grey_frame.rows) < kMinFrameSide)
         return std::nullopt;
-    const vision::PageFeatures frame = vision::ExtractFrameFeatures(grey_frame, kFrameFeatures);
+    const vision::PageFeatures frame = vision::ExtractQueryFeatures(grey_frame, kFrameFeatures);
     if (frame.Empty())
         return std::nullopt;
     const std::vector<vision::PointShape> frame_shapes = vision::ShapesOf(frame.keypoints);

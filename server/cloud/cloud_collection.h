@@ -13,11 +13,13 @@
 // instances may share one index folder (on the shared content folder): a lock on it lets one
 // add what is missing while the others wait, and then all map the same files.
 //
-// A query scores only the pages that share its words, so its cost grows far slower than the
-// collection. Recognise then matches descriptors with the kVerifiedCandidates best pages,
-// keeps the matches that agree on the page's turn and scale, fits a RANSAC homography to the
-// kFittedCandidates with the most of them, and answers the page whose homography explains
-// the most (at least kMinInliers, and kExplainedShare of its agreeing matches), or nothing.
+// A frame's keypoints are found octave by octave (vision/query_features.h), at the scales the
+// pages' kept keypoints are seen at. A query scores only the pages that share its words, so its
+// cost grows far slower than the collection. Recognise then matches descriptors with the
+// kVerifiedCandidates best pages, keeps the matches that agree on the page's turn and scale, fits a
+// RANSAC homography to the kFittedCandidates with the most of them, and answers the page whose
+// homography explains the most (at least kMinInliers, and kExplainedShare of its agreeing matches),
+// or nothing.
 //
 // The vocabulary is trained once on a sample of the collection's features and kept in the
 // index folder; a collection grown past kRetrainGrowth times the pages it was trained on gets
@@ -67,12 +69,12 @@ class CloudCollection {
     static constexpr double kCoarsestFineSize = 58;
     // Of the coarser ones, the strongest this many are kept: a million pages in 8 GB.
     static constexpr int kKeptFeatures = 170;
-    static constexpr int kFrameFeatures = 2000;
+    static constexpr int kFrameFeatures = 2000;  // shared among the frame's octaves
     // A frame with fewer pixels across shows no page: its feature pyramid would have no rows.
     static constexpr int kMinFrameSide = 32;
     static constexpr int kVerifiedCandidates = 300;  // matched and re-ranked
     static constexpr int kFittedCandidates = 4;      // of those, given a homography
-    static constexpr int kMinInliers = 15;
+    static constexpr int kMinInliers = 17;
     static constexpr double kExplainedShare = 0.6;
     static constexpr int kRetrainGrowth = 4;
     static constexpr std::size_t kVocabularySample = 400000;  // descriptors

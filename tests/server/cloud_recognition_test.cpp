@@ -12,6 +12,7 @@
 #include "platform/host/cloud_query.h"
 #include "server/cloud/cloud_api.h"
 #include "server/cloud/cloud_collection.h"
+#include "server/cloud/grey_picture.h"
 #include "server/content/content_folder.h"
 #include "tests/server/server_fixture.h"
 #include "tools/feed/feed_renderer.h"
@@ -316,6 +317,21 @@ TEST_F(CloudCollectionLoad, InstancesShareOneIndexAndOnlyWhatChangedJoinsIt) {
     EXPECT_EQ(Named(*renewed, ViewOf(Picture(1), 45)), "page1");
     std::filesystem::remove_all(shared);
     std::filesystem::remove_all(other_cache);
+}
+
+// A page far from the camera, in the frame the app sends (480 pixels wide, JPEG): the
+// query's own octaves, the first one enlarged, still meet the coarse keypoints a page is kept
+// with. At 130 units the page is about 50 by 70 pixels of the 480 by 360 frame.
+TEST_F(CloudCollectionLoad, AFarPageInTheFrameTheAppSendsIsNamed) {
+    AddPages(0, 3);
+    server::CloudLoadReport report;
+    const auto collection = Load(report);
+    for (const double distance : {45.0, 90.0, 130.0}) {
+        const cv::Mat sent =
+            server::DecodeGreyJpeg(platform::EncodeCloudQuery(ViewOf(Picture(2), distance)),
+                                   server::CloudApi::kMaxQuerySide);
+        EXPECT_EQ(Named(*collection, sent), "page2") << "at " << distance;
+    }
 }
 
 TEST_F(CloudCollectionLoad, ServerWorkersRecogniseAtTheSameTime) {

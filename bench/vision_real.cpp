@@ -23,8 +23,8 @@
 // a view.
 //
 // LUMORA_DB_FEATURES chooses the database pages' features: "selected" (default, what a device
-// database holds: vision/feature_selection.h's 380 of 1,000), "all" (the 1,000) or "strongest"
-// (the 380 with the strongest response, the plain way to cut a page down to that size).
+// database holds: vision/feature_selection.h's 400 of 1,000), "all" (the 1,000) or "strongest"
+// (the 400 with the strongest response, the plain way to cut a page down to that size).
 // LUMORA_ALIGN=0 leaves the pictures out of the detector's pages (fits not aligned to them).
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on

@@ -3,8 +3,8 @@
 // bodies: width, height (u32) and raw pixels; count, descriptor bytes (u32), 24-byte points
 // (x, y, size, angle, response as floats, octave as i32) and descriptors. Version 2 adds the
 // compact bodies of a DAT's picture and features, as version 2 writes them: a page's record
-// shrinks from about 250 KB (raw pixels, 1,000 keypoints of 56 bytes) to under 40 KB (with
-// 380 selected keypoints of 52 bytes).
+// shrinks from about 250 KB (raw pixels, 1,000 keypoints of 56 bytes) to about 40 KB (with
+// 400 selected keypoints of 52 bytes).
 //
 // Deflated picture: width (u32), height (u32), filter method (u32, 0: PNG's five row filters,
 // each row led by its filter byte), then a zlib stream of height rows of 1 + width bytes. The

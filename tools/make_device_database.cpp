@@ -17,7 +17,7 @@
 // seeded by the target's name. A cylinder's picture is its label unrolled (optional).
 //
 // Every target with a picture gets its features (keypoints and binary descriptors) in the DAT,
-// so the tracker need not compute them at load: the 380 that the camera finds most reliably
+// so the tracker need not compute them at load: the 400 that the camera finds most reliably
 // (vision/feature_selection.h). The DAT is written compact (deflated pictures, 20-byte
 // keypoints): a printed page takes about 40 KB.
 

@@ -17,8 +17,8 @@
 
 namespace vision {
 
-// A keypoint budget that keeps a page's database record near 20 KB.
-constexpr int kSelectedPageFeatures = 380;
+// A keypoint budget that keeps the features of a page near 20 KB.
+constexpr int kSelectedPageFeatures = 400;
 
 // Up to `keep` of `all` (the page's features, in `grey_picture`'s pixels), in their order in
 // `all`. Fewer than `keep` features are returned as they are.

@@ -8,6 +8,9 @@
 //                                The full table is printed to stderr.
 //   RealHeldOut/<pages>/<width>  counters: views of held-out pages (same books, not in the
 //                                database) reported as some page, ours and the baseline's.
+//   DevicePairBytes/<pages>      counters: kilobytes a page of a device database pair
+//                                (XML + DAT) of those pages, as the maker writes it (compact,
+//                                distinctive features) and as it wrote it before (plain, all).
 //
 // Conditions: clean (upright within 10 degrees, tilt within 15), rotation (any in-plane
 // turn), blur (motion 5-13 px or defocus sigma 1-2.5), tilt (35-60 degrees), occlusion (a
@@ -19,6 +22,10 @@
 // (default 100) it is left out (-1 in its cells): brute force over 1,000 pages takes seconds
 // a view.
 //
+// LUMORA_DB_FEATURES chooses the database pages' features: "selected" (default, what a device
+// database holds: vision/feature_selection.h's 400 of 1,000), "all" (the 1,000) or "strongest"
+// (the 400 with the strongest response, the plain way to cut a page down to that size).
+// LUMORA_ALIGN=0 leaves the pictures out of the detector's pages (fits not aligned to them).
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on
 // first use into build/real-pages (LUMORA_REAL_PAGES sets another folder).
@@ -39,10 +46,15 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/vision_baseline.h"
+#include "devdb/device_database.h"
+#include "platform/host/vision_pages.h"
 #include "tools/feed/camera_effects.h"
 #include "tools/feed/page_views.h"
 #include "tools/feed/real_pages.h"
+#include "vision/feature_selection.h"
 #include "vision/page_detector.h"
 
 namespace {
@@ -70,6 +82,16 @@ std::filesystem::path Cache() {
 int BaselinePages() {
     const char* set = std::getenv("LUMORA_BASELINE_PAGES");
     return set ? std::atoi(set) : 100;
+}
+
+std::string DatabaseFeatures() {
+    const char* set = std::getenv("LUMORA_DB_FEATURES");
+    return set ? set : "selected";
+}
+
+bool AlignToPictures() {
+    const char* set = std::getenv("LUMORA_ALIGN");
+    return !set || std::string(set) != "0";
 }
 
 int ViewsPerBucket() {
@@ -110,15 +132,30 @@ const RealDatabase& Database(int count) {
         cv::Mat grey;
         cv::cvtColor(page.picture, grey, cv::COLOR_BGR2GRAY);
         db->grey.push_back(grey);
-        db->features.push_back(vision::ExtractPageFeatures(grey, kPageFeatures));
     }
+    const std::string kept = DatabaseFeatures();
+    db->features.resize(db->pages.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(db->pages.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const cv::Mat& grey = db->grey[static_cast<std::size_t>(i)];
+            auto& features = db->features[static_cast<std::size_t>(i)];
+            if (kept == "strongest") {
+                features = vision::ExtractPageFeatures(grey, vision::kSelectedPageFeatures);
+            } else {
+                features = vision::ExtractPageFeatures(grey, kPageFeatures);
+                if (kept != "all")
+                    features = vision::SelectDistinctiveFeatures(grey, features);
+            }
+        }
+    });
     std::vector<const vision::PageFeatures*> pointers;
     for (std::size_t i = 0; i < db->pages.size(); ++i) {
         vision::TargetModel model;
         model.picture = db->grey[i].size();
         model.width = static_cast<float>(db->pages[i].width_cm);
         model.height = static_cast<float>(db->pages[i].height_cm);
-        db->detector.push_back({&db->features[i], model});
+        db->detector.push_back(
+            {&db->features[i], model, AlignToPictures() ? &db->grey[i] : nullptr});
         pointers.push_back(&db->features[i]);
     }
     db->index.Build(pointers);
@@ -261,6 +298,50 @@ BENCHMARK(RealHeldOut)
     ->Args({1000, 640})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The pair of the database's pages written one way, in kilobytes a page.
+double PairKilobytesPerPage(const RealDatabase& db, platform::FeatureChoice choice,
+                            devdb::DatLayout layout) {
+    std::vector<devdb::DeviceTarget> targets(db.pages.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(targets.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            devdb::DeviceTarget& target = targets[at];
+            target.name = db.pages[at].id;
+            target.width = static_cast<float>(db.pages[at].width_cm);
+            target.height = static_cast<float>(db.pages[at].height_cm);
+            const cv::Mat& grey = db.grey[at];
+            target.picture.width = static_cast<std::uint32_t>(grey.cols);
+            target.picture.height = static_cast<std::uint32_t>(grey.rows);
+            target.picture.pixels.assign(grey.data, grey.data + grey.total());
+            target.features = platform::ComputeFeatureRecord(target.picture, choice);
+        }
+    });
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("lumora_bench_pair_bytes_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string error = devdb::WriteDeviceDatabase(targets, folder / "DeviceData", layout);
+    const auto bytes = error.empty() ? std::filesystem::file_size(folder / "DeviceData.xml") +
+                                           std::filesystem::file_size(folder / "DeviceData.dat")
+                                     : 0;
+    std::filesystem::remove_all(folder);
+    if (!error.empty()) {
+        std::fprintf(stderr, "bench_vision_real: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return static_cast<double>(bytes) / 1024.0 / static_cast<double>(targets.size());
+}
+
+void DevicePairBytes(benchmark::State& state) {
+    const RealDatabase& db = Database(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.counters["kb_per_page"] = PairKilobytesPerPage(
+            db, platform::FeatureChoice::Distinctive, devdb::DatLayout::Compact);
+        state.counters["kb_per_page_plain_all"] =
+            PairKilobytesPerPage(db, platform::FeatureChoice::All, devdb::DatLayout::Plain);
+    }
+}
+BENCHMARK(DevicePairBytes)->ArgNames({"pages"})->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 BENCHMARK_MAIN();

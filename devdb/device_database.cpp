@@ -163,11 +163,12 @@ DeviceDatabaseLoad LoadDeviceDatabase(const fs::path& xml_path) {
     return Merge(xml.TakeTargets(), dat.TakeTargets(), dat_label);
 }
 
-std::string WriteDeviceDatabase(const std::vector<DeviceTarget>& targets, const fs::path& stem) {
+std::string WriteDeviceDatabase(const std::vector<DeviceTarget>& targets, const fs::path& stem,
+                                DatLayout layout) {
     if (auto e = CheckDeviceTargets(targets); !e.empty()) {
         return e;
     }
-    const std::vector<std::uint8_t> dat = EncodeDeviceDatabaseDat(targets);
+    const std::vector<std::uint8_t> dat = EncodeDeviceDatabaseDat(targets, layout);
     if (auto e = ReplaceFile(WithExtension(stem, ".dat"),
                              {reinterpret_cast<const char*>(dat.data()), dat.size()});
         !e.empty()) {

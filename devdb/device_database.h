@@ -118,10 +118,16 @@ std::string CheckDeviceTargets(const std::vector<DeviceTarget>& targets);
 // same targets, same order, same names and kinds, every target's records present.
 DeviceDatabaseLoad LoadDeviceDatabase(const std::filesystem::path& xml_path);
 
+// How the DAT holds pictures and features. Compact (version 2): pictures deflated, keypoints in
+// 20 bytes; what a pair that travels to phones wants. Plain (version 1): raw pixels and 24-byte
+// keypoints, as the first readers read it.
+enum class DatLayout { Compact, Plain };
+
 // Writes stem + ".xml" and stem + ".dat" for targets (checked with CheckDeviceTargets first).
 // Each file is written to a temporary name beside it and then renamed over the old one, so a
 // failed write leaves the earlier file as it was. Returns "" on success, else the error.
 std::string WriteDeviceDatabase(const std::vector<DeviceTarget>& targets,
-                                const std::filesystem::path& stem);
+                                const std::filesystem::path& stem,
+                                DatLayout layout = DatLayout::Compact);
 
 }  // namespace devdb

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devdb/crc32.h"
+#include "devdb/dat_section_bodies.h"
 #include "devdb/device_target_checks.h"
 
 namespace devdb {
@@ -64,27 +65,44 @@ struct SectionEntry {
     std::uint32_t target = 0;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    std::vector<std::uint8_t> body;  // compact sections, encoded while planning
 };
 
-std::vector<SectionEntry> PlanSections(const std::vector<DeviceTarget>& targets) {
+std::vector<SectionEntry> PlanSections(const std::vector<DeviceTarget>& targets, DatLayout layout) {
     std::vector<SectionEntry> sections;
+    const bool compact = layout == DatLayout::Compact;
     for (std::uint32_t i = 0; i < targets.size(); ++i) {
-        sections.push_back({Dat::kTargetInfo, i, 0, 8 + targets[i].name.size()});
+        sections.push_back({Dat::kTargetInfo, i, 0, 8 + targets[i].name.size(), {}});
         if (targets[i].kind == TargetKind::Image || !targets[i].picture.pixels.empty()) {
-            sections.push_back(
-                {Dat::kGreyscalePicture, i, 0, 8 + targets[i].picture.pixels.size()});
+            if (compact) {
+                auto body = EncodeDeflatedPicture(targets[i].picture);
+                sections.push_back({Dat::kDeflatedPicture, i, 0, body.size(), std::move(body)});
+            } else {
+                sections.push_back(
+                    {Dat::kGreyscalePicture, i, 0, 8 + targets[i].picture.pixels.size(), {}});
+            }
         }
         if (const auto& features = targets[i].features) {
-            sections.push_back({Dat::kFeatures, i, 0,
-                                8 + features->points.size() *
-                                        (Dat::kFeaturePointBytes + features->descriptor_bytes)});
+            if (compact) {
+                auto body = EncodeCompactFeatures(*features);
+                sections.push_back({Dat::kCompactFeatures, i, 0, body.size(), std::move(body)});
+            } else {
+                sections.push_back({Dat::kFeatures,
+                                    i,
+                                    0,
+                                    8 + features->points.size() *
+                                            (Dat::kFeaturePointBytes + features->descriptor_bytes),
+                                    {}});
+            }
         }
     }
     return sections;
 }
 
 void PutBody(Writer& out, const SectionEntry& section, const DeviceTarget& target) {
-    if (section.type == Dat::kTargetInfo) {
+    if (section.type == Dat::kDeflatedPicture || section.type == Dat::kCompactFeatures) {
+        out.PutBytes(section.body);
+    } else if (section.type == Dat::kTargetInfo) {
         out.Put(target.kind == TargetKind::Image ? Dat::kImageCode : Dat::kCylinderCode, 1);
         out.Put(0, 3);
         out.Put(target.name.size(), 4);
@@ -106,10 +124,6 @@ void PutBody(Writer& out, const SectionEntry& section, const DeviceTarget& targe
         }
         out.PutBytes(features.descriptors);
     }
-}
-
-float ReadF32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::bit_cast<float>(ReadU32(b, at));
 }
 
 // What the section table says about one target while it is being read.
@@ -148,7 +162,8 @@ class Decoder {
         if (size > DeviceDatabaseLimits::kMaxDatBytes) {
             return "DAT is larger than the limit";
         }
-        if (const std::uint16_t version = ReadU16(bytes_, 8); version != Dat::kVersion) {
+        if (const std::uint16_t version = ReadU16(bytes_, 8);
+            version != Dat::kVersion && version != Dat::kPlainVersion) {
             return "unsupported DAT version " + std::to_string(version);
         }
         header_bytes_ = ReadU16(bytes_, 10);
@@ -190,8 +205,11 @@ class Decoder {
         records_.resize(target_count_);
         for (std::uint32_t i = 0; i < section_count_; ++i) {
             const std::size_t at = header_bytes_ + std::size_t{i} * Dat::kSectionEntryBytes;
-            const SectionEntry s{ReadU32(bytes_, at), ReadU32(bytes_, at + 4),
-                                 ReadU64(bytes_, at + 8), ReadU64(bytes_, at + 16)};
+            const SectionEntry s{ReadU32(bytes_, at),
+                                 ReadU32(bytes_, at + 4),
+                                 ReadU64(bytes_, at + 8),
+                                 ReadU64(bytes_, at + 16),
+                                 {}};
             const std::string where = "DAT section " + std::to_string(i + 1);
             if (s.offset < table_end_ || s.offset > body_end_ || s.length > body_end_ - s.offset) {
                 return where + " lies outside the file";
@@ -205,10 +223,10 @@ class Decoder {
             std::string e;
             if (s.type == Dat::kTargetInfo) {
                 e = ReadInfo(s.target, body);
-            } else if (s.type == Dat::kGreyscalePicture) {
-                e = ReadPicture(s.target, body);
-            } else if (s.type == Dat::kFeatures) {
-                e = ReadFeatures(s.target, body);
+            } else if (s.type == Dat::kGreyscalePicture || s.type == Dat::kDeflatedPicture) {
+                e = ReadPicture(s.target, body, s.type == Dat::kDeflatedPicture);
+            } else if (s.type == Dat::kFeatures || s.type == Dat::kCompactFeatures) {
+                e = ReadFeatures(s.target, body, s.type == Dat::kCompactFeatures);
             }  // other types: later additions, skipped
             if (!e.empty()) {
                 return where + ": " + e;
@@ -247,64 +265,37 @@ class Decoder {
         return "";
     }
 
-    std::string ReadPicture(std::uint32_t target, std::span<const std::uint8_t> body) {
+    std::string ReadPicture(std::uint32_t target, std::span<const std::uint8_t> body,
+                            bool deflated) {
         if (target == Dat::kWholeDatabase) {
             return "picture without a target";
         }
         if (records_[target].picture) {
             return "second picture for target " + std::to_string(target + 1);
         }
-        if (body.size() < 8) {
-            return "picture record is too short";
-        }
         GreyscalePicture picture;
-        picture.width = ReadU32(body, 0);
-        picture.height = ReadU32(body, 4);
-        constexpr std::uint32_t kMax = DeviceDatabaseLimits::kMaxPictureSide;
-        if (picture.width == 0 || picture.height == 0 || picture.width > kMax ||
-            picture.height > kMax) {
-            return "picture must be 1 to " + std::to_string(kMax) + " pixels a side";
+        if (auto e = deflated ? DecodeDeflatedPicture(body, picture) : DecodePicture(body, picture);
+            !e.empty()) {
+            return e;
         }
-        if (body.size() - 8 != std::size_t{picture.width} * picture.height) {
-            return "picture length does not match its width and height";
-        }
-        picture.pixels.assign(body.begin() + 8, body.end());
         records_[target].picture = std::move(picture);
         return "";
     }
 
-    std::string ReadFeatures(std::uint32_t target, std::span<const std::uint8_t> body) {
+    std::string ReadFeatures(std::uint32_t target, std::span<const std::uint8_t> body,
+                             bool compact) {
         if (target == Dat::kWholeDatabase) {
             return "features without a target";
         }
         if (records_[target].features) {
             return "second features record for target " + std::to_string(target + 1);
         }
-        if (body.size() < 8) {
-            return "features record is too short";
-        }
         TargetFeatures features;
-        const std::uint32_t count = ReadU32(body, 0);
-        features.descriptor_bytes = ReadU32(body, 4);
-        if (count > TargetFeatures::kMaxPoints || features.descriptor_bytes == 0 ||
-            features.descriptor_bytes > TargetFeatures::kMaxDescriptorBytes) {
-            return "features record has impossible counts";
+        if (auto e =
+                compact ? DecodeCompactFeatures(body, features) : DecodeFeatures(body, features);
+            !e.empty()) {
+            return e;
         }
-        // Both factors are bounded, so the product cannot overflow.
-        const std::size_t per_point = Dat::kFeaturePointBytes + features.descriptor_bytes;
-        if (body.size() - 8 != std::size_t{count} * per_point) {
-            return "features record length does not match its point count";
-        }
-        features.points.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::size_t at = 8 + std::size_t{i} * Dat::kFeaturePointBytes;
-            features.points[i] = {
-                ReadF32(body, at),      ReadF32(body, at + 4),
-                ReadF32(body, at + 8),  ReadF32(body, at + 12),
-                ReadF32(body, at + 16), static_cast<std::int32_t>(ReadU32(body, at + 20))};
-        }
-        const auto descriptors = body.subspan(8 + std::size_t{count} * Dat::kFeaturePointBytes);
-        features.descriptors.assign(descriptors.begin(), descriptors.end());
         records_[target].features = std::move(features);
         return "";
     }
@@ -351,11 +342,12 @@ class Decoder {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeDeviceDatabaseDat(const std::vector<DeviceTarget>& targets) {
-    std::vector<SectionEntry> sections = PlanSections(targets);
+std::vector<std::uint8_t> EncodeDeviceDatabaseDat(const std::vector<DeviceTarget>& targets,
+                                                  DatLayout layout) {
+    std::vector<SectionEntry> sections = PlanSections(targets, layout);
     Writer out;
     out.PutBytes(Dat::kMagic);
-    out.Put(Dat::kVersion, 2);
+    out.Put(layout == DatLayout::Compact ? Dat::kVersion : Dat::kPlainVersion, 2);
     out.Put(Dat::kHeaderBytes, 2);
     out.Put(targets.size(), 4);
     out.Put(sections.size(), 4);

@@ -17,7 +17,9 @@
 // seeded by the target's name. A cylinder's picture is its label unrolled (optional).
 //
 // Every target with a picture gets its features (keypoints and binary descriptors) in the DAT,
-// so the tracker need not compute them at load.
+// so the tracker need not compute them at load: the 400 that the camera finds most reliably
+// (vision/feature_selection.h). The DAT is written compact (deflated pictures, 20-byte
+// keypoints): a printed page takes about 40 KB.
 
 #include <CLI/CLI.hpp>
 
@@ -166,7 +168,8 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
         throw DescriptionError(where + ": \"kind\" must be \"image\" or \"cylinder\"");
     }
     if (!target.picture.pixels.empty()) {
-        target.features = platform::ComputeFeatureRecord(target.picture);
+        target.features =
+            platform::ComputeFeatureRecord(target.picture, platform::FeatureChoice::Distinctive);
     }
     return target;
 }

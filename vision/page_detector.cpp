@@ -5,6 +5,8 @@
 #include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/picture_alignment.h"
+
 namespace vision {
 namespace {
 
@@ -78,6 +80,22 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
     }
 }
 
+// The plane's fit moved to `homography`, when its corners still make a page's shape.
+void MoveFit(const TargetModel& model, const Camera& camera, const cv::Matx33d& homography,
+             cv::Size frame, TargetFit& fit) {
+    const auto pixels = model.CornerPixels();
+    std::vector<cv::Point2f> source(pixels.begin(), pixels.end());
+    std::vector<cv::Point2f> projected;
+    cv::perspectiveTransform(source, projected, cv::Mat(homography));
+    Corners corners{};
+    std::copy(projected.begin(), projected.end(), corners.begin());
+    if (!IsPlausibleQuad(corners, frame))
+        return;
+    fit.homography = homography;
+    fit.corners = corners;
+    SolvePose(model, camera, fit);
+}
+
 }  // namespace
 
 std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex& index,
@@ -131,6 +149,11 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
         }
         if (Spread(detection.picture_points, page.model.picture) < options.min_spread)
             continue;
+        if (page.model.shape == TargetModel::Shape::Plane && page.picture) {
+            if (const auto aligned = AlignToPicture(*page.picture, pyramid.Image(), fit->homography,
+                                                    detection.picture_points))
+                MoveFit(page.model, camera, *aligned, size, *fit);
+        }
         detection.fit = std::move(*fit);
         found.push_back(std::move(detection));
     }

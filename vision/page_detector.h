@@ -4,7 +4,8 @@
 // label) with a minimum of agreeing matches and a plausible shape. A page's fit is then
 // refined: its keypoints are matched again where the fit puts them in the frame, all over the
 // page, and fitted again while that finds more of them (a fit to matches in one part of a
-// small page is pixels off at its far corners). The agreeing matches must
+// small page is pixels off at its far corners), and, where the picture is at hand, aligned to
+// it to a fraction of a pixel (picture_alignment.h). The agreeing matches must
 // spread over the picture: pages printed in one style share a running header or a title line,
 // and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
 // of the frame: of two detections that overlap, the one with more agreeing matches stays.
@@ -24,6 +25,9 @@ namespace vision {
 struct DetectorPage {
     const PageFeatures* features = nullptr;
     TargetModel model;
+    // The page's picture (8-bit grey, model.picture's size): with it, a page's fit is aligned
+    // to the picture to a fraction of a pixel (picture_alignment.h).
+    const cv::Mat* picture = nullptr;
 };
 
 struct Detection {

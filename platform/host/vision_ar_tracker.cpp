@@ -529,7 +529,7 @@ void VisionArTracker::RebuildIndex() {
     detector_pages_.clear();
     std::vector<const vision::PageFeatures*> features;
     for (const auto& page : pages_) {
-        detector_pages_.push_back({&page->features, page->model});
+        detector_pages_.push_back({&page->features, page->model, &page->picture});
         features.push_back(&page->features);
     }
     index_.Build(features);

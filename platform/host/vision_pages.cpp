@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vision/feature_selection.h"
+
 namespace platform {
 namespace {
 
@@ -39,10 +41,13 @@ vision::TargetModel ModelOf(const devdb::DeviceTarget& target) {
 
 }  // namespace
 
-devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture) {
+devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture,
+                                           FeatureChoice choice) {
     const cv::Mat grey(static_cast<int>(picture.height), static_cast<int>(picture.width), CV_8U,
                        const_cast<std::uint8_t*>(picture.pixels.data()));
-    const vision::PageFeatures found = vision::ExtractPageFeatures(grey);
+    vision::PageFeatures found = vision::ExtractPageFeatures(grey);
+    if (choice == FeatureChoice::Distinctive)
+        found = vision::SelectDistinctiveFeatures(grey, found);
     devdb::TargetFeatures record;
     if (!found.descriptors.empty())
         record.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);

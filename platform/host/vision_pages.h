@@ -29,8 +29,13 @@ struct VisionPageLoad {
     std::string error{};
 };
 
+// Which of a picture's features a record keeps: all it yields, or the distinctive few a
+// database that travels to phones keeps (vision/feature_selection.h).
+enum class FeatureChoice { All, Distinctive };
+
 // Features of a device-database picture, as the DAT stores them (the maker writes these).
-devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture);
+devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture,
+                                           FeatureChoice choice = FeatureChoice::All);
 
 VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int dataset);
 

@@ -1,7 +1,8 @@
 // The DAT half of the pair: damage, truncation, mismatches and hostile counts each fail the load
 // with their own line. Offsets below follow the layout: a 32-byte header, then 24-byte section
 // entries (type, target, offset, length); the sample's sections are info 1, picture 1, info 2,
-// info 3, picture 3.
+// info 3, picture 3. The byte-level cases spoil a version 1 (plain) DAT, as older makers wrote
+// it and readers keep reading; the compact bodies of version 2 have their own cases below.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(DatTest, DamagedDatFailsWithItsOwnError) {
         {"trailing bytes", [](Bytes& b) { b.push_back(0); }, "1 bytes past its end"},
         {"magic", [](Bytes& b) { b[1] = 'X'; }, "DeviceData.dat: not a device database DAT"},
         {"text transfer", [](Bytes& b) { b.erase(b.begin() + 4); }, "wrong magic"},
-        {"version", [](Bytes& b) { PutLe(b, 8, 2, 2); }, "unsupported DAT version 2"},
+        {"version", [](Bytes& b) { PutLe(b, 8, 3, 2); }, "unsupported DAT version 3"},
         {"pixel flipped", [](Bytes& b) { b[b.size() - 10] ^= 0x01; }, "checksum mismatch"},
         {"checksum flipped", [](Bytes& b) { b.back() ^= 0x80; }, "checksum mismatch"},
         {"huge target count", [](Bytes& b) { PutLe(b, 12, 0xFFFFFFFF, 4), Reseal(b); },
@@ -96,7 +97,7 @@ TEST_F(DatTest, DamagedDatFailsWithItsOwnError) {
          },
          "unknown target kind 9"},
     };
-    ASSERT_EQ(WriteDeviceDatabase(SampleTargets(), Stem()), "");
+    ASSERT_EQ(WriteDeviceDatabase(SampleTargets(), Stem(), devdb::DatLayout::Plain), "");
     const Bytes intact = ReadDat();
     for (const Case& c : cases) {
         Bytes spoiled = intact;
@@ -198,19 +199,34 @@ TEST_F(DatFeaturesTest, FeaturesAndALabelPictureReadBackAsWritten) {
     auto targets = SampleTargets();
     targets[0].features = TwoFeatures();
     targets[1].picture = {2, 2, {9, 8, 7, 6}};  // the mug's label, unrolled
-    ASSERT_EQ(WriteDeviceDatabase(targets, Stem()), "");
-    const auto loaded = LoadDeviceDatabase(Xml());
-    ASSERT_TRUE(loaded) << loaded.Error();
-    const auto& page = loaded.Targets()[0];
-    ASSERT_TRUE(page.features.has_value());
-    ASSERT_EQ(page.features->points.size(), 2u);
-    EXPECT_EQ(page.features->points[1].x, 3.f);
-    EXPECT_EQ(page.features->points[1].size, 44.64f);
-    EXPECT_EQ(page.features->points[1].octave, 3);
-    EXPECT_EQ(page.features->descriptors, TwoFeatures().descriptors);
-    EXPECT_EQ(loaded.Targets()[1].picture.pixels, (std::vector<std::uint8_t>{9, 8, 7, 6}));
-    // A DAT without features still loads: the tracker computes them.
-    EXPECT_FALSE(loaded.Targets()[2].features.has_value());
+    // Both keep every number but the response, which compact keeps to its first 8 bits of
+    // mantissa (only the order of responses matters).
+    for (const auto layout : {devdb::DatLayout::Plain, devdb::DatLayout::Compact}) {
+        const bool plain = layout == devdb::DatLayout::Plain;
+        SCOPED_TRACE(plain ? "plain" : "compact");
+        ASSERT_EQ(WriteDeviceDatabase(targets, Stem(), layout), "");
+        EXPECT_EQ(ReadDat()[8], plain ? 1 : 2);  // the version
+        const auto loaded = LoadDeviceDatabase(Xml());
+        ASSERT_TRUE(loaded) << loaded.Error();
+        const auto& page = loaded.Targets()[0];
+        ASSERT_TRUE(page.features.has_value());
+        ASSERT_EQ(page.features->points.size(), 2u);
+        const FeaturePoint& a = page.features->points[0];
+        const FeaturePoint& b = page.features->points[1];
+        EXPECT_EQ(a.x, 0.5f);
+        EXPECT_EQ(a.y, 1.25f);
+        EXPECT_EQ(a.angle, 90.f);
+        EXPECT_NEAR(a.response, 0.001f, plain ? 0 : 0.00001);
+        EXPECT_EQ(b.x, 3.f);
+        EXPECT_EQ(b.size, 44.64f);
+        EXPECT_EQ(b.angle, -1.f);  // unknown stays unknown
+        EXPECT_EQ(b.octave, 3);
+        EXPECT_EQ(page.features->descriptors, TwoFeatures().descriptors);
+        EXPECT_EQ(page.picture.pixels, targets[0].picture.pixels);
+        EXPECT_EQ(loaded.Targets()[1].picture.pixels, (std::vector<std::uint8_t>{9, 8, 7, 6}));
+        // A DAT without features still loads: the tracker computes them.
+        EXPECT_FALSE(loaded.Targets()[2].features.has_value());
+    }
 }
 
 TEST_F(DatFeaturesTest, InconsistentFeaturesAreRefusedByWriterAndReader) {

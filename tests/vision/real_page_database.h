@@ -2,7 +2,9 @@
 // Real printed pages (scripts/make-real-pages' small set: pages of three of Debian's PDF
 // manuals, database pages and held-out pages of the same books) with their features as the
 // detector takes them, indexed two ways: over the tree, and by words as a large database is.
-// The set is made on first use into the build folder; a missing tool fails the test.
+// The set is made on first use into the build folder; a missing tool fails the test. Pages
+// hold all their features, or (Selected()) the distinctive few a device database keeps, and
+// their pictures, which fits are aligned to.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "tools/feed/feed_renderer.h"
 #include "tools/feed/real_pages.h"
+#include "vision/feature_selection.h"
 #include "vision/page_detector.h"
 #include "vision/page_index.h"
 
@@ -24,7 +27,9 @@ struct RealPageDatabase {
     vision::PageIndex tree;
     vision::PageIndex words;
 
-    RealPageDatabase() {
+    enum class Features { All, Distinctive };
+
+    explicit RealPageDatabase(Features kept) {
         set = lumora::feed::ReadRealPages(
             LUMORA_SOURCE_DIR, std::filesystem::path(LUMORA_BINARY_DIR) / "real-pages", "small");
         for (const auto& page : set.database) {
@@ -32,6 +37,8 @@ struct RealPageDatabase {
             cv::cvtColor(page.picture, g, cv::COLOR_BGR2GRAY);
             grey.push_back(g);
             features.push_back(vision::ExtractPageFeatures(g));
+            if (kept == Features::Distinctive)
+                features.back() = vision::SelectDistinctiveFeatures(g, features.back());
         }
         std::vector<const vision::PageFeatures*> pointers;
         for (std::size_t i = 0; i < grey.size(); ++i) {
@@ -39,14 +46,18 @@ struct RealPageDatabase {
             model.picture = grey[i].size();
             model.width = static_cast<float>(set.database[i].width_cm);
             model.height = static_cast<float>(set.database[i].height_cm);
-            pages.push_back({&features[i], model});
+            pages.push_back({&features[i], model, &grey[i]});
             pointers.push_back(&features[i]);
         }
         tree.Build(pointers);
         words.Build(pointers, 4);
     }
     static const RealPageDatabase& Get() {
-        static const RealPageDatabase db;
+        static const RealPageDatabase db(Features::All);
+        return db;
+    }
+    static const RealPageDatabase& Selected() {
+        static const RealPageDatabase db(Features::Distinctive);
         return db;
     }
 };

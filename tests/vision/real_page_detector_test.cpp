@@ -17,12 +17,21 @@ namespace {
 
 using lumora::feed::Effects;
 
-const RealPageDatabase& Database() {
-    const auto& db = RealPageDatabase::Get();
+const RealPageDatabase& Checked(const RealPageDatabase& db) {
     EXPECT_EQ(db.set.error, "");
     EXPECT_EQ(db.set.database.size(), 12u);
     EXPECT_EQ(db.set.held_out.size(), 6u);
     return db;
+}
+const RealPageDatabase& Database() {
+    return Checked(RealPageDatabase::Get());
+}
+// Pages with all their features, and with only those a device database keeps.
+std::vector<const RealPageDatabase*> BothDatabases() {
+    return {&Database(), &Checked(RealPageDatabase::Selected())};
+}
+const char* NameOf(const RealPageDatabase& db) {
+    return &db == &RealPageDatabase::Get() ? "all features" : "selected features";
 }
 
 Effects Blurred(int length, double angle) {
@@ -50,7 +59,6 @@ struct FoundCase {
 };
 
 TEST(RealPageDetector, EachPageIsFoundAloneWhereItLies) {
-    const auto& db = Database();
     const std::vector<FoundCase> cases = {
         {"upright, a fifth of the frame", 0, {0, 0, 50, 0, 0, 0}},
         {"upside down", 1, {3, -2, 48, 10, -5, 180}},
@@ -63,35 +71,109 @@ TEST(RealPageDetector, EachPageIsFoundAloneWhereItLies) {
         {"on its side, a third of the frame", 10, {0, 0, 38, 0, 0, 90}},
         {"steep and small", 11, {-3, 2, 55, -45, 15, 160}},
     };
+    for (const RealPageDatabase* db : BothDatabases()) {
+        for (const auto& c : cases) {
+            const auto& page = db->set.database[static_cast<std::size_t>(c.page)];
+            const RenderedView view = Render(page, c.at, c.effects);
+            ASSERT_TRUE(view.truth) << c.what;
+            for (const auto* index : {&db->tree, &db->words}) {
+                const auto found =
+                    vision::DetectPages(view.grey, *index, db->pages, CameraOf640(), {});
+                const std::string how = std::string(" (") +
+                                        (index == &db->tree ? "tree, " : "words, ") + NameOf(*db) +
+                                        ")";
+                ASSERT_EQ(found.size(), 1u) << c.what << how;
+                EXPECT_EQ(found[0].page, c.page) << c.what << how;
+                EXPECT_LT(WorstCorner(found[0].fit.corners, *view.truth), 6.0) << c.what << how;
+            }
+        }
+    }
+}
+
+TEST(RealPageDetector, AligningToThePictureBringsTheCornersWithinAPixelOrTwo) {
+    const auto& db = Database();
+    std::vector<vision::DetectorPage> unaligned = db.pages;
+    for (auto& page : unaligned)
+        page.picture = nullptr;
+    const std::vector<FoundCase> cases = {
+        {"upright, a fifth of the frame", 0, {0, 0, 50, 0, 0, 0}},
+        {"turned, nearer", 2, {-4, 3, 40, -15, 10, 120}},
+        {"tilted, on its side", 3, {0, 0, 45, 35, 0, -90}},
+        {"a tenth of the frame", 4, {5, 3, 60, 0, 25, 45}},
+        {"dim and noisy", 7, {2, -1, 50, -10, 0, -60}, Dim()},
+        {"a corner covered", 8, {0, 0, 46, 0, 10, 10}, HandOver({0.5, 0.5, 0.5, 0.5})},
+    };
+    double total_aligned = 0;
+    double total_unaligned = 0;
     for (const auto& c : cases) {
-        const auto& page = db.set.database[static_cast<std::size_t>(c.page)];
-        const RenderedView view = Render(page, c.at, c.effects);
+        const RenderedView view =
+            Render(db.set.database[static_cast<std::size_t>(c.page)], c.at, c.effects);
         ASSERT_TRUE(view.truth) << c.what;
-        for (const auto* index : {&db.tree, &db.words}) {
-            const auto found = vision::DetectPages(view.grey, *index, db.pages, CameraOf640(), {});
-            const char* how = index == &db.tree ? "tree" : "words";
-            ASSERT_EQ(found.size(), 1u) << c.what << " (" << how << ")";
-            EXPECT_EQ(found[0].page, c.page) << c.what << " (" << how << ")";
-            EXPECT_LT(WorstCorner(found[0].fit.corners, *view.truth), 6.0)
-                << c.what << " (" << how << ")";
+        const auto aligned = vision::DetectPages(view.grey, db.tree, db.pages, CameraOf640(), {});
+        const auto plain = vision::DetectPages(view.grey, db.tree, unaligned, CameraOf640(), {});
+        ASSERT_EQ(aligned.size(), 1u) << c.what;
+        ASSERT_EQ(plain.size(), 1u) << c.what;
+        const double error = WorstCorner(aligned[0].fit.corners, *view.truth);
+        EXPECT_LT(error, 2.0) << c.what;
+        total_aligned += error;
+        total_unaligned += WorstCorner(plain[0].fit.corners, *view.truth);
+    }
+    EXPECT_LT(total_aligned, 0.8 * total_unaligned);
+}
+
+TEST(RealPageDetector, SelectionKeepsABudgetOfThePagesOwnFeaturesOverAllOfIt) {
+    const auto& all = Database();
+    const auto& selected = Checked(RealPageDatabase::Selected());
+    for (std::size_t i = 0; i < all.features.size(); ++i) {
+        const auto& kept = selected.features[i];
+        ASSERT_EQ(kept.keypoints.size(), std::size_t{vision::kSelectedPageFeatures});
+        ASSERT_EQ(kept.descriptors.rows, vision::kSelectedPageFeatures);
+        // Each kept keypoint is one of the page's, with its own descriptor.
+        int kept_own = 0;
+        for (std::size_t k = 0; k < kept.keypoints.size(); ++k) {
+            for (std::size_t a = 0; a < all.features[i].keypoints.size(); ++a) {
+                if (all.features[i].keypoints[a].pt == kept.keypoints[k].pt &&
+                    cv::norm(all.features[i].descriptors.row(static_cast<int>(a)),
+                             kept.descriptors.row(static_cast<int>(k)), cv::NORM_HAMMING) == 0) {
+                    ++kept_own;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(kept_own, vision::kSelectedPageFeatures) << "page " << i;
+        // Every quarter of the page that has keypoints keeps some.
+        const cv::Size2f half(static_cast<float>(all.grey[i].cols) / 2,
+                              static_cast<float>(all.grey[i].rows) / 2);
+        for (const cv::Point2f corner :
+             {cv::Point2f(0, 0), cv::Point2f(half.width, 0), cv::Point2f(0, half.height),
+              cv::Point2f(half.width, half.height)}) {
+            const cv::Rect2f box(corner, half);
+            const auto in_box = [&](const vision::PageFeatures& f) {
+                return std::count_if(f.keypoints.begin(), f.keypoints.end(),
+                                     [&](const cv::KeyPoint& k) { return box.contains(k.pt); });
+            };
+            if (in_box(all.features[i]) >= 40) {
+                EXPECT_GE(in_box(kept), 20) << "page " << i << " quarter at " << corner;
+            }
         }
     }
 }
 
 TEST(RealPageDetector, PagesOfTheSameBooksNotInTheDatabaseAreNoPage) {
-    const auto& db = Database();
     const std::vector<RealView> poses = {
         {0, 0, 45, 0, 0, 0}, {2, -3, 55, 20, -10, 150}, {0, 0, 38, -10, 5, 90}};
-    for (const auto& page : db.set.held_out) {
-        for (std::size_t p = 0; p < poses.size(); ++p) {
-            const RenderedView view = Render(page, poses[p]);
-            for (const auto* index : {&db.tree, &db.words}) {
-                const auto found =
-                    vision::DetectPages(view.grey, *index, db.pages, CameraOf640(), {});
-                EXPECT_TRUE(found.empty())
-                    << page.id << " pose " << p << " taken for "
-                    << db.set.database[static_cast<std::size_t>(found[0].page)].id << " ("
-                    << (index == &db.tree ? "tree" : "words") << ")";
+    for (const RealPageDatabase* db : BothDatabases()) {
+        for (const auto& page : db->set.held_out) {
+            for (std::size_t p = 0; p < poses.size(); ++p) {
+                const RenderedView view = Render(page, poses[p]);
+                for (const auto* index : {&db->tree, &db->words}) {
+                    const auto found =
+                        vision::DetectPages(view.grey, *index, db->pages, CameraOf640(), {});
+                    EXPECT_TRUE(found.empty())
+                        << page.id << " pose " << p << " taken for "
+                        << db->set.database[static_cast<std::size_t>(found[0].page)].id << " ("
+                        << (index == &db->tree ? "tree, " : "words, ") << NameOf(*db) << ")";
+                }
             }
         }
     }

@@ -45,6 +45,7 @@
 #include "devdb/device_database.h"
 #include "devdb/target_test_pattern.h"
 #include "platform/host/vision_pages.h"
+#include "platform/web_request.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
     }
     if (!target.picture.pixels.empty()) {
         target.features =
-            platform::ComputeFeatureRecord(target.picture, platform::FeatureChoice::Distinctive);
+            platform::ComputeFeatureRecord(target.picture, platform::FeatureChoice::All);
     }
     return target;
 }
@@ -236,10 +237,27 @@ int main(int argc, char** argv) {
                       << ".xml and .dat: " << problem << "\n";
             return 1;
         }
-        const std::vector<DeviceTarget> targets = ReadDescription(description);
+        std::vector<DeviceTarget> targets = ReadDescription(description);
         if (auto e = devdb::WriteDeviceDatabase(targets, stem); !e.empty()) {
             std::cerr << "lumora-make-device-database: " << e << "\n";
             return 1;
+        }
+        fs::path dat = stem;
+        dat += ".dat";
+        if (fs::file_size(dat) > platform::kMaxDatabaseFileBytes) {
+            // Every feature of every page finds pages best, but the app downloads at most
+            // 64 MiB: a pair that large keeps each page's most distinctive features instead.
+            for (DeviceTarget& target : targets) {
+                if (!target.picture.pixels.empty())
+                    target.features = platform::ComputeFeatureRecord(
+                        target.picture, platform::FeatureChoice::Distinctive);
+            }
+            if (auto e = devdb::WriteDeviceDatabase(targets, stem); !e.empty()) {
+                std::cerr << "lumora-make-device-database: " << e << "\n";
+                return 1;
+            }
+            std::cout << "kept each page's most distinctive features: with all of them "
+                      << stem.filename().string() << ".dat would pass the app's 64 MiB limit\n";
         }
         fs::path check = stem;
         check += ".xml";

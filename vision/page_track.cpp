@@ -9,7 +9,8 @@ namespace vision {
 namespace {
 
 constexpr int kMaxPoints = 120;
-constexpr int kAlignReach = 8;     // pixels the flow's fit may be off
+constexpr int kAlignReach = 3;     // pixels the flow's fit may be off while it holds well
+constexpr int kRoughReach = 8;     // the same after a rough frame (few points, no alignment)
 constexpr int kRecoverReach = 16;  // the same for a fit carried by the last motion
 constexpr int kMinFitPoints = 8;
 constexpr int kReseedBelow = 60;  // points; a fresh detection brings fewer
@@ -100,7 +101,11 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
         fit_.homography = motion_ * fit_.homography;
     }
     // Each frame the fit is pulled onto the picture itself; the flow only brings it near.
-    const bool aligned = AlignToPicture(current, camera, fit ? kAlignReach : kRecoverReach);
+    // A fit that held well on points the last alignment placed is within a few pixels.
+    const bool steady = fit && aligned_last_ && quality.inliers * 4 >= quality.points * 3;
+    const int reach = !fit ? kRecoverReach : steady ? kAlignReach : kRoughReach;
+    const bool aligned = AlignToPicture(current, camera, reach);
+    aligned_last_ = aligned;
     if (aligned)
         quality.inliers = std::max(quality.inliers, aligned_);
     if (fit || aligned) {

@@ -71,9 +71,10 @@ class PageTrack {
     int seeded_ = 0;
     PictureCheck check_;
     PictureAlign align_;
-    int aligned_ = 0;   // patches that agreed with the last alignment
-    int disowned_ = 0;  // consecutive frames the picture disagreed with the fit
-    cv::Mat view_;      // the picture as the fit says the frame shows it, with a border
+    bool aligned_last_ = false;  // the last frame's fit was aligned with the picture
+    int aligned_ = 0;            // patches that agreed with the last alignment
+    int disowned_ = 0;           // consecutive frames the picture disagreed with the fit
+    cv::Mat view_;               // the picture as the fit says the frame shows it, with a border
     std::vector<cv::Point2f> moved_;
     std::vector<unsigned char> status_;
     std::vector<float> error_;

@@ -1,6 +1,7 @@
 #include "vision/picture_align.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -143,7 +144,6 @@ std::optional<Alignment> PictureAlign::Run(const FramePyramid& frame, const cv::
     const cv::Mat& from = levels_[source];
     const cv::Matx33d to_source = Scaling(1.0 / static_cast<double>(1 << source));
 
-    const int side = 2 * kPatchRadius + 1;
     const int reach = kPatchRadius + pass.search;
     picture_points_.clear();
     frame_points_.clear();
@@ -156,29 +156,26 @@ std::optional<Alignment> PictureAlign::Run(const FramePyramid& frame, const cv::
             search.y + search.height > image.rows)
             continue;
         // The patch as the fit says the frame shows it around the anchor (each patch pixel
-        // mapped back into the source level).
+        // mapped back into the source level), then its best place in the search window.
         const cv::Matx33d patch_to_frame(1, 0, centre_pixel.x - kPatchRadius, 0, 1,
                                          centre_pixel.y - kPatchRadius, 0, 0, 1);
-        cv::warpPerspective(from, patch_, cv::Mat(to_source * to_picture * patch_to_frame),
-                            cv::Size(side, side), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                            cv::BORDER_REPLICATE);
-        cv::Scalar mean, spread;
-        cv::meanStdDev(patch_, mean, spread);
-        if (spread[0] < kMinPatchSpread)
+        if (!SamplePatch(from, to_source * to_picture * patch_to_frame))
             continue;
-        cv::matchTemplate(image(search), patch_, scores_, cv::TM_CCOEFF_NORMED);
-        double best = 0;
-        cv::Point peak;
-        cv::minMaxLoc(scores_, nullptr, &best, nullptr, &peak);
-        if (best < kMinMatchScore || peak.x == 0 || peak.y == 0 || peak.x == scores_.cols - 1 ||
-            peak.y == scores_.rows - 1)
+        const int window = 2 * pass.search + 1;
+        ScoreWindow(image, search.tl(), window);
+        const auto best = std::max_element(scores_.begin(), scores_.end());
+        const int at_index = static_cast<int>(best - scores_.begin());
+        const cv::Point peak(at_index % window, at_index / window);
+        if (static_cast<double>(*best) < kMinMatchScore || peak.x == 0 || peak.y == 0 ||
+            peak.x == window - 1 || peak.y == window - 1)
             continue;  // covered, washed out, or further off than this pass looks
-        const double dx = Vertex(static_cast<double>(scores_.at<float>(peak.y, peak.x - 1)),
-                                 static_cast<double>(scores_.at<float>(peak.y, peak.x)),
-                                 static_cast<double>(scores_.at<float>(peak.y, peak.x + 1)));
-        const double dy = Vertex(static_cast<double>(scores_.at<float>(peak.y - 1, peak.x)),
-                                 static_cast<double>(scores_.at<float>(peak.y, peak.x)),
-                                 static_cast<double>(scores_.at<float>(peak.y + 1, peak.x)));
+        const auto score = [&](int x, int y) {
+            return static_cast<double>(scores_[static_cast<std::size_t>(y * window + x)]);
+        };
+        const double dx =
+            Vertex(score(peak.x - 1, peak.y), score(peak.x, peak.y), score(peak.x + 1, peak.y));
+        const double dy =
+            Vertex(score(peak.x, peak.y - 1), score(peak.x, peak.y), score(peak.x, peak.y + 1));
         const cv::Point2d found(centre_pixel.x + peak.x - pass.search + dx,
                                 centre_pixel.y + peak.y - pass.search + dy);
         picture_points_.push_back(Apply(to_picture, cv::Point2f(centre_pixel)));
@@ -208,6 +205,80 @@ std::optional<Alignment> PictureAlign::Run(const FramePyramid& frame, const cv::
     if (least_squares.empty())
         return std::nullopt;
     return Alignment{cv::Matx33d(least_squares), matched, agreeing};
+}
+
+bool PictureAlign::SamplePatch(const cv::Mat& source, const cv::Matx33d& to_source) {
+    constexpr int kSide = 2 * kPatchRadius + 1;
+    patch_.resize(kSide * kSide);
+    const float max_x = static_cast<float>(source.cols - 1);
+    const float max_y = static_cast<float>(source.rows - 1);
+    double sum = 0;
+    for (int v = 0; v < kSide; ++v) {
+        for (int u = 0; u < kSide; ++u) {
+            const cv::Point2f p =
+                Apply(to_source, cv::Point2f(static_cast<float>(u), static_cast<float>(v)));
+            // Replicated past the edge, as the picture's border would be.
+            const float x = std::clamp(p.x, 0.0f, max_x);
+            const float y = std::clamp(p.y, 0.0f, max_y);
+            const int x0 = std::min(static_cast<int>(x), source.cols - 2);
+            const int y0 = std::min(static_cast<int>(y), source.rows - 2);
+            const float fx = x - static_cast<float>(x0);
+            const float fy = y - static_cast<float>(y0);
+            const unsigned char* top = source.ptr<unsigned char>(y0) + x0;
+            const unsigned char* bottom = source.ptr<unsigned char>(y0 + 1) + x0;
+            const float value = (1 - fy) * ((1 - fx) * top[0] + fx * top[1]) +
+                                fy * ((1 - fx) * bottom[0] + fx * bottom[1]);
+            patch_[static_cast<std::size_t>(v * kSide + u)] = value;
+            sum += static_cast<double>(value);
+        }
+    }
+    const float mean = static_cast<float>(sum / (kSide * kSide));
+    double squares = 0;
+    for (float& value : patch_) {
+        value -= mean;
+        squares += static_cast<double>(value * value);
+    }
+    patch_norm_ = std::sqrt(squares);
+    return std::sqrt(squares / (kSide * kSide)) >= kMinPatchSpread;
+}
+
+void PictureAlign::ScoreWindow(const cv::Mat& image, cv::Point origin, int window) {
+    constexpr int kSide = 2 * kPatchRadius + 1;
+    constexpr float kCount = kSide * kSide;
+    scores_.assign(static_cast<std::size_t>(window * window), -1.0f);
+    for (int dy = 0; dy < window; ++dy) {
+        for (int dx = 0; dx < window; ++dx) {
+            // The patch is zero-mean, so the products need no mean of the frame's window.
+            // Sums are kept per column so the inner loop runs on whole rows at once.
+            std::array<int, kSide> sums{};
+            std::array<int, kSide> square_sums{};
+            std::array<float, kSide> product_sums{};
+            for (int v = 0; v < kSide; ++v) {
+                const unsigned char* row =
+                    image.ptr<unsigned char>(origin.y + dy + v) + origin.x + dx;
+                const float* p = &patch_[static_cast<std::size_t>(v * kSide)];
+                for (int u = 0; u < kSide; ++u) {
+                    const int x = row[u];
+                    sums[static_cast<std::size_t>(u)] += x;
+                    square_sums[static_cast<std::size_t>(u)] += x * x;
+                    product_sums[static_cast<std::size_t>(u)] += static_cast<float>(x) * p[u];
+                }
+            }
+            float sum = 0;
+            float squares = 0;
+            float products = 0;
+            for (std::size_t u = 0; u < kSide; ++u) {
+                sum += static_cast<float>(sums[u]);
+                squares += static_cast<float>(square_sums[u]);
+                products += product_sums[u];
+            }
+            const float spread = squares - sum * sum / kCount;
+            if (spread > 1.0f)
+                scores_[static_cast<std::size_t>(dy * window + dx)] =
+                    static_cast<float>(static_cast<double>(products) /
+                                       (std::sqrt(static_cast<double>(spread)) * patch_norm_));
+        }
+    }
 }
 
 }  // namespace vision

@@ -52,8 +52,16 @@ class PictureAlign {
 
     std::vector<cv::Mat> levels_;                    // the picture halved level by level
     std::vector<std::vector<cv::Point2f>> anchors_;  // per level, in level-0 picture pixels
-    cv::Mat patch_;
-    cv::Mat scores_;
+    // The patch at `to_source` (patch pixels -> source level pixels), less its mean; false
+    // when it is too flat to be found.
+    bool SamplePatch(const cv::Mat& source, const cv::Matx33d& to_source);
+    // The patch's normalised cross-correlation at each of window x window places from
+    // `origin` (the top-left of the first) in `image`.
+    void ScoreWindow(const cv::Mat& image, cv::Point origin, int window);
+
+    std::vector<float> patch_;
+    double patch_norm_ = 0;
+    std::vector<float> scores_;
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     std::vector<unsigned char> inliers_;

@@ -6,6 +6,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/target_geometry.h"
+
 namespace vision {
 namespace {
 
@@ -88,14 +90,7 @@ std::optional<Alignment> PictureAlign::Align(const FramePyramid& frame,
                                              const cv::Matx33d& homography, int reach) {
     if (levels_.empty() || frame.Empty())
         return std::nullopt;
-    const cv::Size picture = levels_[0].size();
-    std::vector<cv::Point2f> outline = {
-        {0, 0},
-        {static_cast<float>(picture.width), 0},
-        {static_cast<float>(picture.width), static_cast<float>(picture.height)},
-        {0, static_cast<float>(picture.height)}};
-    std::vector<cv::Point2f> quad;
-    cv::perspectiveTransform(outline, quad, cv::Mat(homography));
+    const std::vector<cv::Point2f> quad = OutlineIn(levels_[0].size(), homography);
     const double page_side = std::sqrt(std::abs(cv::contourArea(quad)));
     // Coarse first when the fit may be several pixels off, from the coarsest level that
     // still shows the page's print, so a far-off fit or a blurred frame is in reach; then at

@@ -9,6 +9,7 @@
 #include "tests/vision/page_in_frame.h"
 #include "tests/vision/real_page_database.h"
 #include "vision/picture_align.h"
+#include "vision/target_geometry.h"
 
 namespace {
 
@@ -19,14 +20,8 @@ using vision_test::RealPageDatabase;
 
 // The largest distance between the picture's corners mapped by `a` and by `b`.
 double CornerGap(cv::Size picture, const cv::Matx33d& a, const cv::Matx33d& b) {
-    const std::vector<cv::Point2f> outline = {
-        {0, 0},
-        {static_cast<float>(picture.width), 0},
-        {static_cast<float>(picture.width), static_cast<float>(picture.height)},
-        {0, static_cast<float>(picture.height)}};
-    std::vector<cv::Point2f> by_a, by_b;
-    cv::perspectiveTransform(outline, by_a, cv::Mat(a));
-    cv::perspectiveTransform(outline, by_b, cv::Mat(b));
+    const std::vector<cv::Point2f> by_a = vision::OutlineIn(picture, a);
+    const std::vector<cv::Point2f> by_b = vision::OutlineIn(picture, b);
     double worst = 0;
     for (std::size_t i = 0; i < 4; ++i)
         worst = std::max(worst, static_cast<double>(cv::norm(by_a[i] - by_b[i])));

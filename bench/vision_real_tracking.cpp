@@ -254,9 +254,10 @@ void RealSlideIn(benchmark::State& state) {
                 const auto pose = rig.Offer(frame.image, k);
                 const bool found = pose && platform::IsFound(pose->status);
                 if (std::getenv("LUMORA_TRACE"))
-                    std::fprintf(stderr, "slide %d frame %d %s%s\n", p, k,
+                    std::fprintf(stderr, "slide %d frame %d %s%s error %.2f\n", p, k,
                                  pose ? platform::ToString(pose->status) : "none",
-                                 truth ? "" : " (page out of view)");
+                                 truth ? "" : " (page out of view)",
+                                 pose && truth ? WorstCorner(CornersOf(*pose), *truth) : -1.0);
                 if (detected < 0 && found && first_full >= 0)
                     detected = k;
                 if (found && truth && detected >= 0 && gone < 0)

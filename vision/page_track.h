@@ -1,15 +1,15 @@
 #pragma once
 // Follows one found target from frame to frame, within the frame loop's budget: pyramidal
-// optical flow moves its points between the two frames' shared pyramids, a robust refit
-// (homography for a page, PnP for a label) keeps those that agree, and for pages a refinement
-// against the stored picture (warped by the current fit, then optical flow from the frame to
-// that view) pulls the fit back onto the page, so the corners do not drift over a long hold.
-// The refinement runs on the first frames, every few frames after and whenever the flow lost
-// many points, not on every frame. Points lost to occlusion or the frame's edge are replaced
-// by the page's own keypoints where the fit puts them. Every frame the picture, warped by the
-// fit, is compared with the frame (picture_check.h): a fit the picture disowns on two frames
-// in a row no longer holds, so a track that slid onto a hand or the desk is given up rather
-// than reported. Buffers are kept from frame to frame.
+// optical flow moves its points between the two frames' shared pyramids and a robust refit
+// (homography for a page, PnP for a label) keeps those that agree; for pages the fit is then
+// aligned with the stored picture itself on every frame (picture_align.h), so the corners
+// neither wander on a still page nor drift over a long hold, and a page whose points the flow
+// lost (a hand over them, a shake) is looked for where its last motion carries it. Points lost
+// to occlusion or the frame's edge are replaced by the page's own keypoints where the aligned
+// fit puts them. Every frame the picture, warped by the fit, is compared with the frame
+// (picture_check.h): a fit the picture disowns on two frames in a row no longer holds, so a
+// track that slid onto a hand or the desk is given up rather than reported. Buffers are kept
+// from frame to frame.
 //
 // Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
 
@@ -20,6 +20,7 @@
 #include "vision/frame_pyramid.h"
 #include "vision/page_detector.h"
 #include "vision/page_features.h"
+#include "vision/picture_align.h"
 #include "vision/picture_check.h"
 #include "vision/target_geometry.h"
 
@@ -57,8 +58,8 @@ class PageTrack {
     const TargetFit& Fit() const { return fit_; }
 
   private:
-    // True when the picture confirmed (and sharpened) the fit.
-    bool Refine(const FramePyramid& current, const Camera& camera);
+    // True when the picture confirmed (and sharpened) the fit; `reach` as PictureAlign's.
+    bool AlignToPicture(const FramePyramid& current, const Camera& camera, int reach);
     void Reseed(cv::Size frame);
 
     const TargetModel& model_;
@@ -68,10 +69,12 @@ class PageTrack {
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     int seeded_ = 0;
-    int since_refined_ = 0;  // frames since the picture last confirmed the fit
     PictureCheck check_;
-    int disowned_ = 0;  // consecutive frames the picture disagreed with the fit
-    cv::Mat view_;      // the picture as the fit says the frame shows it, with a border
+    PictureAlign align_;
+    bool aligned_last_ = false;  // the last frame's fit was aligned with the picture
+    int aligned_ = 0;            // patches that agreed with the last alignment
+    int disowned_ = 0;           // consecutive frames the picture disagreed with the fit
+    cv::Mat view_;               // the picture as the fit says the frame shows it, with a border
     std::vector<cv::Point2f> moved_;
     std::vector<unsigned char> status_;
     std::vector<float> error_;

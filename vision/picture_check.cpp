@@ -4,6 +4,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/target_geometry.h"
+
 namespace vision {
 namespace {
 
@@ -45,13 +47,7 @@ std::optional<double> PictureCheck::Agreement(const FramePyramid& frame,
     if (levels_.empty() || frame.Empty())
         return std::nullopt;
     const cv::Size picture = levels_[0].size();
-    std::vector<cv::Point2f> outline = {
-        {0, 0},
-        {static_cast<float>(picture.width), 0},
-        {static_cast<float>(picture.width), static_cast<float>(picture.height)},
-        {0, static_cast<float>(picture.height)}};
-    std::vector<cv::Point2f> quad;
-    cv::perspectiveTransform(outline, quad, cv::Mat(homography));
+    const std::vector<cv::Point2f> quad = OutlineIn(levels_[0].size(), homography);
     const cv::Rect box = cv::boundingRect(quad);
     // The frame level where the page's box spans at most kCheckSide pixels.
     int level = 0;

@@ -243,4 +243,15 @@ double VisibleFraction(const Corners& corners, cv::Size frame) {
     return std::clamp(static_cast<double>(overlap) / area, 0.0, 1.0);
 }
 
+std::vector<cv::Point2f> OutlineIn(cv::Size picture, const cv::Matx33d& homography) {
+    const std::vector<cv::Point2f> outline = {
+        {0, 0},
+        {static_cast<float>(picture.width), 0},
+        {static_cast<float>(picture.width), static_cast<float>(picture.height)},
+        {0, static_cast<float>(picture.height)}};
+    std::vector<cv::Point2f> quad;
+    cv::perspectiveTransform(outline, quad, cv::Mat(homography));
+    return quad;
+}
+
 }  // namespace vision

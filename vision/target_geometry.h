@@ -78,6 +78,9 @@ bool IsPlausibleQuad(const Corners& corners, cv::Size frame);
 // The area two convex quads share, over the smaller one's area (0 when either is empty).
 double QuadOverlap(const Corners& a, const Corners& b);
 
+// A picture's outline (top-left, top-right, bottom-right, bottom-left) mapped by `homography`.
+std::vector<cv::Point2f> OutlineIn(cv::Size picture, const cv::Matx33d& homography);
+
 // The fraction of the quad's area that lies inside the frame (0 when it is all outside).
 double VisibleFraction(const Corners& corners, cv::Size frame);
 

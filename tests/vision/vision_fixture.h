@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -84,13 +85,20 @@ class VisionTrackerTest : public ::testing::Test {
     }
 
     // Shows every frame of the feed to the tracker; returns the tracker's report per frame.
-    std::vector<platform::FrameReport> Play(const lumora::feed::FeedRenderer& renderer) {
+    // `camera`, when given, changes each rendered frame (k, the picture, its truth) before the
+    // tracker sees it: the light, a hand.
+    using CameraStep = std::function<void(int, cv::Mat&, const std::vector<platform::TargetPose>&)>;
+    std::vector<platform::FrameReport> Play(const lumora::feed::FeedRenderer& renderer,
+                                            const CameraStep& camera = {}) {
         std::vector<platform::FrameReport> reports;
         engine::Subscription watch = tracker_.FrameProcessed().Add(
             [&reports](const platform::FrameReport& report) { reports.push_back(report); });
         for (int k = 0; k < renderer.FrameCount(); ++k) {
             now_ = k / renderer.Script().fps;
-            tracker_.ProcessFrame(lumora::feed::ToCameraFrame(renderer.Render(k).image, k, now_));
+            auto frame = renderer.Render(k);
+            if (camera)
+                camera(k, frame.image, frame.truth);
+            tracker_.ProcessFrame(lumora::feed::ToCameraFrame(frame.image, k, now_));
         }
         watch = {};
         return reports;

@@ -10,6 +10,7 @@
 
 #include "engine/log.h"
 #include "tests/vision/vision_fixture.h"
+#include "tools/feed/camera_effects.h"
 
 namespace {
 
@@ -97,6 +98,42 @@ TEST_F(VisionTrackerTest, APageSwappedForAnotherInItsPlaceIsLostAtOnceNotHeld) {
     // Not a limited spell on the empty place: the page has no pose there any more.
     EXPECT_THAT(StatusesOf("page_alpha"),
                 ElementsAre(TargetStatus::Detected, TargetStatus::Tracked, TargetStatus::NoPose));
+}
+
+TEST_F(VisionTrackerTest, AStillPageUnderFallingLightAndAMovingHandStaysWhereItIs) {
+    LoadPages({"page_alpha"});
+    FeedScript script = SmallFeed(2.0);
+    script.pages.push_back(
+        FeedPageOf("page_alpha", {{0.0, 0, 0, 55, 12, -8, 15}, {2.0, 0, 0, 55, 12, -8, 15}}));
+    const FeedRenderer renderer(script);
+    const auto reports =
+        Play(renderer, [](int k, cv::Mat& image, const std::vector<platform::TargetPose>& truth) {
+            ASSERT_EQ(truth.size(), 1u) << "frame " << k << " does not show the page";
+            lumora::feed::CameraEffects fx;
+            fx.falloff = 0.45;
+            fx.falloff_angle = 30;
+            fx.jpeg_quality = 85;
+            if (k >= 20) {
+                fx.hand = 0.25;
+                fx.hand_angle = 200 + 3.0 * (k - 20);
+            }
+            vision::Corners quad{};
+            for (std::size_t i = 0; i < 4; ++i)
+                quad[i] = cv::Point2f(static_cast<float>(truth[0].corners[i][0]),
+                                      static_cast<float>(truth[0].corners[i][1]));
+            lumora::feed::ApplyCameraEffects(image, fx, quad, 7);
+        });
+    std::vector<double> errors;
+    for (int k = 3; k < renderer.FrameCount(); ++k) {
+        const double error =
+            CornerError(reports[static_cast<std::size_t>(k)], renderer.Render(k).truth.at(0));
+        if (error >= 0)
+            errors.push_back(error);
+    }
+    ASSERT_GE(errors.size(), 24u) << "the page was reported on too few frames";
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 1.0);
+    EXPECT_LT(errors.back(), 3.0);
 }
 
 TEST_F(VisionTrackerTest, CornersFollowTheTruthWhileHeldTiltedAndTurned) {

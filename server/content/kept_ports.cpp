@@ -1,5 +1,6 @@
 #include "server/content/kept_ports.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -30,10 +31,14 @@ std::optional<KeptPorts> ReadKeptPorts(const fs::path& data_dir) {
         if (value == document.end()) {
             continue;
         }
-        if (!value->is_number_integer() || *value < 0 || *value > 65535) {
+        if (!value->is_number_integer()) {
             return std::nullopt;
         }
-        *port = value->get<int>();
+        const auto number = value->get<std::int64_t>();
+        if (number < 0 || number > 65535) {
+            return std::nullopt;
+        }
+        *port = static_cast<int>(number);
     }
     return ports;
 }

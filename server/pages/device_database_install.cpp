@@ -187,7 +187,11 @@ std::string NextTimestamp(const std::string& previous) {
 }
 
 std::string ReplaceFileAtomically(const fs::path& path, const std::string& bytes) {
-    std::string partial = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
+    // Built by appending: GCC 12 warns falsely about "." + std::string at -O3.
+    std::string hidden(1, '.');
+    hidden += path.filename().string();
+    hidden += ".XXXXXX";
+    std::string partial = path.parent_path() / hidden;
     const int fd = ::mkstemp(partial.data());
     if (fd < 0) {
         return SystemError("cannot write beside " + path.string());

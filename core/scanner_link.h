@@ -1,9 +1,10 @@
 #pragma once
 // ScannerLink: how the subsystems below the scanner reach it without naming it. They report
 // what happened as events (a page found or lost, their content showing, the scan line or the
-// scanning look wanted back, the drawer's notification, reset and logout entries); the
-// scanner's AppManager loaded last listens and acts. They read and fill the scanner's record
-// of the page found last (FoundTarget) through Target().
+// scanning look wanted back, the drawer's notification, reset and logout entries, the intro
+// asked for from a menu, the asset cache to be emptied, scanning to resume after the in-app
+// browser closed); the scanner's AppManager loaded last listens and acts. They read and fill the
+// scanner's record of the page found last (FoundTarget) through Target().
 //
 // With no scanner loaded, Target() and Report() throw engine::MissingReference, as touching a
 // dead scene reference does: the step that reported ends there.
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/game_object.h"
 #include "engine/ref.h"
 #include "formats/records.h"
 #include "platform/signal.h"
@@ -47,6 +49,11 @@ class ScannerLink {
         platform::Signal<> notificationsWanted{"AppManager.GoToNotifications"};
         platform::Signal<> resetWanted{"AppManager.OnRestartButtonClick"};
         platform::Signal<> logoutWanted{"AppManager.OnLoggingOutClick"};
+        // The intro overlay on this object shown (the menus' "###intro" and help entries).
+        platform::Signal<engine::GameObject&> introWanted{"AppManager.ShowIntro"};
+        platform::Signal<> cacheClearWanted{"AppManager.RemoveAllAssets"};
+        // The in-app browser a screen opened has closed: the camera and the scan sound back.
+        platform::Signal<> browserClosed{"AppManager.ResumeScanning"};
     };
     static Signals& Events();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/scanner_link.h"
 #include "core/server_verdict.h"
 #include "core/timed_message.h"
 #include "core/web_conventions.h"
@@ -15,7 +16,6 @@
 #include "platform/device.h"
 #include "platform/url_opener.h"
 #include "platform/web.h"
-#include "video/resume_scanning.h"
 
 engine::Ref<CallInOptInController> CallInOptInController::Instance;
 
@@ -171,7 +171,7 @@ void CallInOptInController::Update() {
     if (!IsBrowserOpen || Service<platform::Browser>().IsOpen())
         return;
     IsBrowserOpen = false;
-    ResumeScanningAfterBrowser(*this);
+    ScannerLink::Report(ScannerLink::Events().browserClosed);
 }
 
 // --- Opt-in ----------------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 // timer; losing the content of an on_exit-false marker stops every pending one. A timer reads
 // the marker armed when it ends, so a newer marker's texts win.
 //
-// Touches: the web client, the AR camera, the in-app browser and URL opener, the AudioManager
-// of the loaded scenes, the scene manager (BtnOk_Alert_NoGroundPlan) and its own pop-ups.
+// Touches: the web client, the AR camera, the in-app browser and URL opener, the scene manager
+// (BtnOk_Alert_NoGroundPlan) and its own pop-ups. When its browser closes it tells the scanner
+// (ScannerLink browserClosed), which turns the camera on and plays the scan sound.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "leads/email_validator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,15 @@ namespace {
 // most a mail server takes), so longer texts are refused before matching.
 constexpr std::size_t kMaxEmailBytes = 1024;
 constexpr std::uint32_t kMatchLimit = 200000;
+
+std::atomic<std::size_t> longest_matched{0};
+
+void NoteMatched(std::size_t bytes) {
+    std::size_t longest = longest_matched.load(std::memory_order_relaxed);
+    while (bytes > longest &&
+           !longest_matched.compare_exchange_weak(longest, bytes, std::memory_order_relaxed)) {
+    }
+}
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -68,11 +78,16 @@ bool ValidateEmail(std::string_view email) {
     if (!data) {
         throw std::bad_alloc();
     }
+    NoteMatched(email.size());
     // Anchored at both ends: the whole text must be the match. Invalid UTF-8 and an exhausted
     // match limit come back as negative codes and count as "does not match".
     const int rc = pcre2_match(&code, reinterpret_cast<PCRE2_SPTR>(email.data()), email.size(), 0,
                                PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.get(), BoundedMatching());
     return rc > 0;
+}
+
+std::size_t LongestEmailMatched() {
+    return longest_matched.load(std::memory_order_relaxed);
 }
 
 }  // namespace leads

@@ -13,6 +13,7 @@
 #include "engine/ui/rect_transform.h"
 #include "markerless/cell_markerless.h"
 #include "markerless/markerless_menu_column_manager.h"
+#include "markerless/plane_manager.h"
 #include "platform/device.h"
 #include "platform/settings.h"
 #include "platform/web.h"
@@ -26,6 +27,11 @@ const engine::StaticReset kResetMarkerlessCount([] { MarkerlessHandler::MARKERLE
 
 void MarkerlessHandler::Awake() {
     Instance = *this;
+    // The placement controller's first placement after a reset; the handler loaded last acts.
+    placed_ = PlaneManager::Placed().Add([this] {
+        if (Instance.TryGet() == this)
+            OnMarkerPlaced();
+    });
 }
 
 void MarkerlessHandler::Start() {

@@ -5,10 +5,11 @@
 // runs the scene's buttons: lock and unlock, close the model, back to the scanner.
 //
 // Touches: its scene references, AssetDownloader::Instance, PlaneManager::Instance (and its
-// static isLocked), ProductPlacement::Instance's indicators, AppManager::Instance->markerInfo,
-// CallInOptInController::Instance, the web client, the image loader (through the cells), the
-// scene manager. Files: markerless_handler.cpp (start, catalogue, grid),
-// markerless_handler_placement.cpp (pick, download, marker info, lock, close, reset, back).
+// static isLocked; its Placed() event calls OnMarkerPlaced), ProductPlacement::Instance's
+// indicators, AppManager::Instance->markerInfo, CallInOptInController::Instance, the web client,
+// the image loader (through the cells), the scene manager. Files: markerless_handler.cpp (start,
+// catalogue, grid), markerless_handler_placement.cpp (pick, download, marker info, lock, close,
+// reset, back).
 
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
+#include "engine/subscription.h"
 #include "formats/records.h"
 
 class MarkerlessHandler : public engine::Component {
@@ -70,4 +72,6 @@ class MarkerlessHandler : public engine::Component {
     void ScaleDragThresholdToScreen();
     void SetGalleryShown(bool shown);
     engine::Routine DisableTextLater();
+
+    engine::Subscription placed_;
 };

@@ -34,10 +34,6 @@ void PlaneManager::Awake() {
     Instance = *this;
 }
 
-platform::ArGroundPlane& PlaneManager::GroundPlane() const {
-    return Service<platform::ArGroundPlane>();
-}
-
 void PlaneManager::Start() {
     RegisterCallbacks();
     GroundPlane().SetHitTestMode(platform::HitTestMode::Automatic);
@@ -146,18 +142,6 @@ void PlaneManager::Update() {
     ShowSurfaceIndicator(
         GroundPlaneHitReceived &&
         (planeMode == PlaneMode::GROUND || (planeMode == PlaneMode::PLACEMENT && no_finger)));
-}
-
-void PlaneManager::ShowSurfaceIndicator(bool shown) {
-    auto* indicator = m_PlaneFinder->transform().Find("SurfaceIndicator");
-    if (!indicator)
-        return;
-    for (auto* component : indicator->gameObject().GetComponentsInChildren<engine::Component>(
-             engine::IncludeInactive::Yes)) {
-        if (dynamic_cast<engine::Renderer*>(component) ||
-            dynamic_cast<engine::ui::Canvas*>(component))
-            component->enabled = shown;
-    }
 }
 
 void PlaneManager::SwitchMode(PlaneMode mode, bool plane_finder, bool rotation) {

@@ -5,13 +5,13 @@
 // three placement modes, resets the placement, and tells the reader when the device cannot
 // place on a floor ("Sorry" / "Your device does not support markerless AR.").
 //
-// The first placement after each reset notifies MarkerlessHandler::OnMarkerPlaced once.
+// The first placement after each reset raises Placed() once (MarkerlessHandler listens).
 // While isLocked is true taps place nothing and no gesture moves the content.
 //
 // Touches: the ground-plane tracker (platform::ArGroundPlane), its contents and their anchor
-// objects, ProductPlacement, TouchHandler, GroundPlaneUI, the alert panel and its cover, and
-// MarkerlessHandler::Instance. Files: plane_manager.cpp (session, trackers, modes, reset),
-// plane_manager_hits.cpp (automatic and interactive hits, mid-air poses).
+// objects, ProductPlacement, TouchHandler, GroundPlaneUI, the alert panel and its cover. Files:
+// plane_manager.cpp (session, trackers, modes, reset), plane_manager_hits.cpp (automatic and
+// interactive hits, mid-air poses, the surface indicator); the first calls into the second.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +24,7 @@
 #include "engine/ui/text.h"
 #include "markerless/ground_plane_ui.h"
 #include "platform/ar_ground_plane.h"
+#include "platform/signal.h"
 
 enum class PlaneMode { GROUND = 0, MIDAIR = 1, PLACEMENT = 2 };
 
@@ -37,6 +38,8 @@ class PlaneManager : public engine::Component {
     static bool AnchorExists;
     // Back to the values a fresh scene starts with (tests, between cases).
     static void ResetStatics();
+    // Raised at the first placement after each reset.
+    static platform::Signal<>& Placed();
 
     engine::Ref<engine::ui::Text> txtTitle;
     engine::Ref<engine::ui::Text> txtDiscription;

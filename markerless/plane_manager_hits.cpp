@@ -1,12 +1,18 @@
 // PlaneManager: automatic and interactive floor hits, mid-air poses.
 #include "engine/log.h"
+#include "engine/renderer.h"
 #include "engine/runtime.h"
+#include "engine/ui/canvas.h"
 #include "markerless/ground_plane_ui.h"
-#include "markerless/markerless_handler.h"
 #include "markerless/plane_manager.h"
 #include "markerless/product_placement.h"
 #include "markerless/touch_handler.h"
 #include "markerless/utility_helper.h"
+
+platform::Signal<>& PlaneManager::Placed() {
+    static platform::Signal<> placed{"MarkerlessHandler.OnMarkerPlaced"};
+    return placed;
+}
 
 void PlaneManager::HandleAutomaticHitTest(const platform::HitResult& result) {
     AutomaticHitTestFrameCount = runtime().time().FrameCount();
@@ -57,7 +63,7 @@ void PlaneManager::HandleTap(const platform::HitResult* result) {
                 m_TouchHandler->enableRotation = true;
             }
             if (!IsPlaced) {
-                MarkerlessHandler::Instance->OnMarkerPlaced();
+                Placed().Raise();
                 IsPlaced = true;
             }
             break;
@@ -86,5 +92,21 @@ void PlaneManager::MoveAnchorObject(engine::GameObject& anchor) {
     if (const auto pose = GroundPlane().AnchorPose(anchor.name())) {
         anchor.transform().SetPosition(pose->position);
         anchor.transform().SetRotation(pose->rotation);
+    }
+}
+
+platform::ArGroundPlane& PlaneManager::GroundPlane() const {
+    return Service<platform::ArGroundPlane>();
+}
+
+void PlaneManager::ShowSurfaceIndicator(bool shown) {
+    auto* indicator = m_PlaneFinder->transform().Find("SurfaceIndicator");
+    if (!indicator)
+        return;
+    for (auto* component : indicator->gameObject().GetComponentsInChildren<engine::Component>(
+             engine::IncludeInactive::Yes)) {
+        if (dynamic_cast<engine::Renderer*>(component) ||
+            dynamic_cast<engine::ui::Canvas*>(component))
+            component->enabled = shown;
     }
 }

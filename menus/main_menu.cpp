@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "core/constant.h"
+#include "core/scanner_link.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/rect_transform.h"
@@ -10,7 +11,6 @@
 #include "menus/tracker_switch.h"
 #include "platform/device.h"
 #include "platform/web.h"
-#include "video/intro.h"
 
 namespace {
 
@@ -125,6 +125,5 @@ engine::Routine MainMenu::OpenMarkerless() {
 void MainMenu::ShowIntro() {
     hideMenu();
     menus::TrackerOff(Service<platform::ArTracker>());
-    Intro->SetActive(true);
-    Intro->RequireComponent<::Intro>().showIntroscreen();
+    ScannerLink::Report(ScannerLink::Events().introWanted, *Intro);
 }

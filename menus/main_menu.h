@@ -7,8 +7,8 @@
 // Fetches the menu once per controller (a reloaded scene fetches again), fills
 // Constant::mainMenuName/Link/Color and builds one entry per element, 190 units apart from
 // y = -10. May touch: its own scene references, the AR tracker (camera on/off, focus), the
-// device's screen orientation, the intro (Intro::showIntroscreen) and the scene manager
-// ("GroundPlane").
+// device's screen orientation, the scene manager ("GroundPlane") and, through the scanner's
+// events, the intro (ScannerLink introWanted).
 //
 // Hierarchy it expects: the entries are children of ParentContainer, whose parent carries this
 // component (the entries find their menu that way).

@@ -10,8 +10,8 @@
 // animation starts first; several actions may be pending at once.
 //
 // May touch: its scene references, the AR tracker, the screen orientation, the stored
-// "SESSIONID" (read only), the scene manager ("GroundPlane"), and through their Instances
-// AppManager (notifications, reset, logout), AssetDownloader (cache) and the intro.
+// "SESSIONID" (read only), the scene manager ("GroundPlane"), and through the scanner's events
+// (ScannerLink) the notifications, reset, logout, the asset cache and the intro.
 // The login panel and the session check call showLogout/hideLogout.
 //
 // Hierarchy it expects: entry -> ParentContainer -> its parent -> the object carrying this.

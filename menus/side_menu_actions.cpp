@@ -1,11 +1,9 @@
 // The drawer's "###" actions: each closes the drawer and acts after its wait from the tap.
-#include "content3d/asset_downloader.h"
 #include "core/scanner_link.h"
 #include "engine/runtime.h"
 #include "engine/ui/scroll_snap.h"
 #include "menus/side_menu.h"
 #include "menus/tracker_switch.h"
-#include "video/intro.h"
 
 namespace {
 
@@ -63,14 +61,13 @@ void SideMenu::Run(DelayedStep step) {
             runtime().scenes().LoadScene("GroundPlane");
             return;
         case DelayedStep::ShowIntro:
-            introGroup->SetActive(true);
-            introGroup->RequireComponent<Intro>().showIntroscreen();
+            ScannerLink::Report(ScannerLink::Events().introWanted, *introGroup);
             return;
         case DelayedStep::Notifications:
             ScannerLink::Report(ScannerLink::Events().notificationsWanted);
             return;
         case DelayedStep::DeleteCache:
-            AssetDownloader::Instance->RemoveAllAssets();
+            ScannerLink::Report(ScannerLink::Events().cacheClearWanted);
             return;
         case DelayedStep::Reset:
             ScannerLink::Report(ScannerLink::Events().resetWanted);

@@ -2,15 +2,20 @@
 // attached last.
 #include "scanner/app_manager.h"
 
+#include <utility>
+
+#include "content3d/asset_downloader.h"
 #include "core/scanner_link.h"
+#include "video/intro.h"
+#include "video/resume_scanning.h"
 
 void AppManager::ListenToSubsystems() {
     auto& events = ScannerLink::Events();
     // Each listener acts only while this manager is the one attached (the one loaded last).
     auto when_attached = [this](auto act) {
-        return [this, act](auto... args) {
+        return [this, act](auto&&... args) {
             if (ScannerLink::IsAttached(*this))
-                act(args...);
+                act(std::forward<decltype(args)>(args)...);
         };
     };
     subsystem_events_.push_back(events.trackingFound.Add(
@@ -37,4 +42,12 @@ void AppManager::ListenToSubsystems() {
         events.resetWanted.Add(when_attached([this] { OnRestartButtonClick(); })));
     subsystem_events_.push_back(
         events.logoutWanted.Add(when_attached([this] { OnLoggingOutClick(); })));
+    subsystem_events_.push_back(events.introWanted.Add(when_attached([](engine::GameObject& intro) {
+        intro.SetActive(true);
+        intro.RequireComponent<Intro>().showIntroscreen();
+    })));
+    subsystem_events_.push_back(events.cacheClearWanted.Add(
+        when_attached([] { AssetDownloader::Instance->RemoveAllAssets(); })));
+    subsystem_events_.push_back(
+        events.browserClosed.Add(when_attached([this] { ResumeScanningAfterBrowser(*this); })));
 }

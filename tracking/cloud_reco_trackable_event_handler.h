@@ -6,18 +6,21 @@
 // its results and searches again. The content address was already set from the metadata.
 //
 // StopTracking / StartTracking switch the handler off and on (the flat video controller does
-// while a video is shown on screen). Touches AppManager through its Instance and the tracker.
+// while a video is shown on screen, through TrackingSwitch). Touches AppManager through its
+// Instance and the tracker.
 
+#include "core/tracking_switch.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "tracking/ar_target_behaviour.h"
 #include "tracking/trackable_event_handler.h"
 
-class CloudRecoTrackableEventHandler : public engine::Component, public ITrackableEventHandler {
+class CloudRecoTrackableEventHandler : public engine::Component,
+                                       public ITrackableEventHandler,
+                                       public TrackingSwitch {
   public:
-    // No found or lost call reaches the pipeline until StartTracking.
-    void StopTracking();
-    void StartTracking();
+    void StopTracking() override;
+    void StartTracking() override;
 
     void OnTrackableStateChanged(platform::TargetStatus previousStatus,
                                  platform::TargetStatus newStatus) override;

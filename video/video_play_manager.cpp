@@ -2,13 +2,21 @@
 
 #include <cmath>
 
+#include "core/constant.h"
 #include "core/scanner_link.h"
+#include "core/tracking_switch.h"
 #include "core/web_conventions.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "video/video_controller_awake.h"
 #include "video/video_usage_report.h"
+
+namespace {
+
+constexpr float kCloudMuteDelaySeconds = 1;
+
+}  // namespace
 
 engine::Ref<VideoPlayManager> VideoPlayManager::Instance;
 
@@ -178,20 +186,52 @@ void VideoPlayManager::OnTrakingFound(std::string url) {
     player().ResizeTexture();
 }
 
-// Back to the cloud target's origin, where the next presentation starts from.
-void VideoPlayManager::ReturnContentToCloudTarget() {
-    engine::Transform& content = _Content->transform();
-    runtime().tweens().Cancel(content);
-    auto* rest = _CloudRecoTarget.TryGet();
-    content.SetParent(rest ? &rest->transform() : nullptr, engine::KeepWorldPose::No);
-    content.SetLocalPosition({0, 0, 0});
-    content.SetLocalEulerAngles({0, 0, 0});
-    content.SetLocalScale({1, 1, 1});
+void VideoPlayManager::SetCloudTargetTracking(bool on) {
+    auto& handler = cloudRecoTarget->RequireComponent<TrackingSwitch>();
+    if (on)
+        handler.StartTracking();
+    else
+        handler.StopTracking();
 }
 
-void VideoPlayManager::HideAllSocialButtons() {
-    for (auto& button : btnSocial)
-        button->SetActive(false);
-    for (auto& button : mainBtnSocial)
-        button->SetActive(false);
+// A video that starts on screen mutes the cloud target, so the page under the camera does
+// not report itself again while the reader watches.
+engine::Routine VideoPlayManager::DelayStopTracking() {
+    engine::Log("DelayStopTracking");
+    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
+    TrackingStopped = true;
+    OnTrackingLost();
+    SetCloudTargetTracking(false);
+    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
+    TrackingStopped = true;
+    OnTrackingLost();
+}
+
+engine::Routine VideoPlayManager::reStartTracking() {
+    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
+    if (!TrackingStopped)
+        co_return;
+    TrackingStopped = false;
+    SetCloudTargetTracking(true);
+}
+
+void VideoPlayManager::BtnUnload() {
+    engine::Log("Unload");
+    if (Constant::SHOW_MARKERLESS)
+        btnMarkerless->SetActive(true);
+    objFooter->SetActive(false);
+    btnClose->SetActive(false);
+    panelVideo->SetActive(false);
+    HideAllSocialButtons();
+    lastVideoUrl.clear();
+    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::Replay);
+    ScannerLink::Report(ScannerLink::Events().contentShowing);
+    if (!isVideoPlaying)
+        return;
+    CallInOptInController::Instance->OnTrackerLost();
+    player().Stop();
+    player().Unload();
+    ReturnContentToCloudTarget();
+    isVideoPlaying = false;
+    StartCoroutine(reStartTracking());
 }

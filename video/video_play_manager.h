@@ -13,8 +13,9 @@
 // Constant's social lists. Not for cylinder targets (CylinderVideoPlayManager).
 //
 // Files: video_play_manager.cpp (presenting on the page, loading, the player's events,
-// hiding, loss), video_play_manager_screen.cpp (screen mode, orientation, cloud mute,
-// footer, social buttons, unloading).
+// hiding, loss, cloud mute, the close button's unload), video_play_manager_screen.cpp (screen
+// mode, orientation, footer, social buttons, the content's return, the quiet unload); the
+// first calls into the second, never the other way round.
 
 #include <array>
 #include <optional>
@@ -118,7 +119,7 @@ class VideoPlayManager : public engine::Component {
     engine::Ref<engine::GameObject> btnPause;
     engine::Ref<engine::GameObject> objFooter;
     engine::Ref<engine::Animator> videoFooter;         // "Open"
-    engine::Ref<engine::GameObject> cloudRecoTarget;   // carries CloudRecoTrackableEventHandler
+    engine::Ref<engine::GameObject> cloudRecoTarget;   // carries a TrackingSwitch
     engine::Ref<engine::GameObject> _CloudRecoTarget;  // the content's resting place
     // Where a marker video is attached: the device-database image target found last.
     engine::Ref<engine::GameObject> _ImageRecoTarget;

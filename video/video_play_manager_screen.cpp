@@ -1,14 +1,13 @@
-// VideoPlayManager's screen mode, orientation step, cloud mute, footer, social buttons and
-// unloading (the header lists the whole class).
+// VideoPlayManager's screen mode, orientation step, footer, social buttons, the content's way
+// back to the cloud target and a quiet unload (the header lists the whole class). Nothing here
+// calls into video_play_manager.cpp: that file calls these.
 #include <algorithm>
 
 #include "core/constant.h"
-#include "core/scanner_link.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "leads/call_in_opt_in_controller.h"
 #include "platform/url_opener.h"
-#include "tracking/cloud_reco_trackable_event_handler.h"
 #include "video/video_play_manager.h"
 
 namespace {
@@ -16,7 +15,6 @@ namespace {
 constexpr float kLandscapeScale = 21;
 constexpr float kLandscapeLift = 2;
 constexpr float kFooterWindowSeconds = 4;
-constexpr float kCloudMuteDelaySeconds = 1;
 
 const char* OrientationName(platform::DeviceOrientation orientation) {
     switch (orientation) {
@@ -119,56 +117,6 @@ void VideoPlayManager::TurnScreenSocialButtons(float z_angle) {
         runtime().tweens().RotateTo(button->transform(), {0, 0, z_angle}, TIME);
 }
 
-void VideoPlayManager::SetCloudTargetTracking(bool on) {
-    auto& handler = cloudRecoTarget->RequireComponent<CloudRecoTrackableEventHandler>();
-    if (on)
-        handler.StartTracking();
-    else
-        handler.StopTracking();
-}
-
-// A video that starts on screen mutes the cloud target, so the page under the camera does
-// not report itself again while the reader watches.
-engine::Routine VideoPlayManager::DelayStopTracking() {
-    engine::Log("DelayStopTracking");
-    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
-    TrackingStopped = true;
-    OnTrackingLost();
-    SetCloudTargetTracking(false);
-    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
-    TrackingStopped = true;
-    OnTrackingLost();
-}
-
-engine::Routine VideoPlayManager::reStartTracking() {
-    co_await engine::WaitForSeconds(kCloudMuteDelaySeconds);
-    if (!TrackingStopped)
-        co_return;
-    TrackingStopped = false;
-    SetCloudTargetTracking(true);
-}
-
-void VideoPlayManager::BtnUnload() {
-    engine::Log("Unload");
-    if (Constant::SHOW_MARKERLESS)
-        btnMarkerless->SetActive(true);
-    objFooter->SetActive(false);
-    btnClose->SetActive(false);
-    panelVideo->SetActive(false);
-    HideAllSocialButtons();
-    lastVideoUrl.clear();
-    ScannerLink::Report(ScannerLink::Events().scanLineWanted, ScanLineEntrance::Replay);
-    ScannerLink::Report(ScannerLink::Events().contentShowing);
-    if (!isVideoPlaying)
-        return;
-    CallInOptInController::Instance->OnTrackerLost();
-    player().Stop();
-    player().Unload();
-    ReturnContentToCloudTarget();
-    isVideoPlaying = false;
-    StartCoroutine(reStartTracking());
-}
-
 void VideoPlayManager::Unload() {
     lastVideoUrl.clear();
     if (!isVideoPlaying)
@@ -256,4 +204,22 @@ void VideoPlayManager::ClickSocial(int k) {
         url = "tel://" + url;
     Service<platform::UrlOpener>().Open(url);
     OnPointerDown();
+}
+
+// Back to the cloud target's origin, where the next presentation starts from.
+void VideoPlayManager::ReturnContentToCloudTarget() {
+    engine::Transform& content = _Content->transform();
+    runtime().tweens().Cancel(content);
+    auto* rest = _CloudRecoTarget.TryGet();
+    content.SetParent(rest ? &rest->transform() : nullptr, engine::KeepWorldPose::No);
+    content.SetLocalPosition({0, 0, 0});
+    content.SetLocalEulerAngles({0, 0, 0});
+    content.SetLocalScale({1, 1, 1});
+}
+
+void VideoPlayManager::HideAllSocialButtons() {
+    for (auto& button : btnSocial)
+        button->SetActive(false);
+    for (auto& button : mainBtnSocial)
+        button->SetActive(false);
 }

@@ -337,8 +337,7 @@ std::vector<ExpectationKind> LookExpectations() {
             "its RectTransform's anchored position"),
         {"color",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"color", "equals", "part", "within"}, "expect");
-             c.String(e, "color", "a string (an object name)");
+             CheckObjectForm(c, e, {"color", "equals", "part", "within"});
              c.Color(e, "equals");
              if (e.contains("part"))
                  c.OneOf(
@@ -354,8 +353,7 @@ std::vector<ExpectationKind> LookExpectations() {
            "the Text's, else the Button's normal colour"}}},
         {"interactable",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"interactable", "equals"}, "expect");
-             c.String(e, "interactable", "a string (an object name)");
+             CheckObjectForm(c, e, {"interactable", "equals"});
              c.Bool(e, "equals");
          },
          ExpectInteractable,
@@ -364,8 +362,7 @@ std::vector<ExpectationKind> LookExpectations() {
            "them), or not"}}},
         {"material",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"material", "shader", "property", "equals", "within"}, "expect");
-             c.String(e, "material", "a string (an object name)");
+             CheckObjectForm(c, e, {"material", "shader", "property", "equals", "within"});
              c.String(e, "shader", "a string", Presence::Optional);
              c.String(e, "property", "a string", Presence::Optional);
              if (e.contains("property")) {
@@ -383,8 +380,7 @@ std::vector<ExpectationKind> LookExpectations() {
            "(`\"_CKCol\"`: a colour); each key but `material` optional"}}},
         {"fill",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"fill", "equals", "within"}, "expect");
-             c.String(e, "fill", "a string (an object name)");
+             CheckObjectForm(c, e, {"fill", "equals", "within"});
              c.Number(e, "equals");
              CheckWithin(c, e);
          },
@@ -393,11 +389,8 @@ std::vector<ExpectationKind> LookExpectations() {
            "its Image's fill amount (0 to 1), within 0.001"}}},
         {"vertices",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"vertices", "equals"}, "expect");
-             c.String(e, "vertices", "a string (an object name)");
-             const Json& equals = c.Required(e, "equals");
-             if (!equals.is_number_unsigned())
-                 c.WrongType("equals", "a count (0 or more)", equals);
+             CheckObjectForm(c, e, {"vertices", "equals"});
+             CheckCountEquals(c, e);
          },
          ExpectVertices,
          {{R"(`{"expect": {"vertices": OBJECT, "equals": N}}`)",

@@ -18,6 +18,18 @@ std::string Recent(const std::vector<std::string>& items, const std::string& non
     return (from > 0 ? "... " : "") + out;
 }
 
+void CheckObjectForm(const StepCheck& check, const nlohmann::json& expect,
+                     std::initializer_list<const char*> keys) {
+    check.OnlyKeys(expect, keys, "expect");
+    check.String(expect, *keys.begin(), "a string (an object name)");
+}
+
+void CheckCountEquals(const StepCheck& check, const nlohmann::json& expect) {
+    const nlohmann::json& equals = check.Required(expect, "equals");
+    if (!equals.is_number_unsigned())
+        check.WrongType("equals", "a count (0 or more)", equals);
+}
+
 namespace {
 
 using Json = nlohmann::json;
@@ -70,28 +82,22 @@ void ExpectCount(StepContext& context) {
         context.Failed(what, std::to_string(found));
 }
 
-void CheckObjectForm(const StepCheck& c, const Json& expect, const char* form) {
-    c.OnlyKeys(expect, {form}, "expect");
-    c.String(expect, form, "a string (an object name)");
-}
-
 }  // namespace
 
 std::vector<ExpectationKind> ObjectExpectations() {
     return {
         {"active",
-         [](const StepCheck& c, const Json& e) { CheckObjectForm(c, e, "active"); },
+         [](const StepCheck& c, const Json& e) { CheckObjectForm(c, e, {"active"}); },
          [](StepContext& context) { ExpectShown(context, Wanted::Shown); },
          {{R"(`{"expect": {"active": OBJECT}}`)",
            "the object is shown (active in the hierarchy)"}}},
         {"inactive",
-         [](const StepCheck& c, const Json& e) { CheckObjectForm(c, e, "inactive"); },
+         [](const StepCheck& c, const Json& e) { CheckObjectForm(c, e, {"inactive"}); },
          [](StepContext& context) { ExpectShown(context, Wanted::Hidden); },
          {{R"(`{"expect": {"inactive": OBJECT}}`)", "the object is hidden"}}},
         {"text",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"text", "equals"}, "expect");
-             c.String(e, "text", "a string (an object name)");
+             CheckObjectForm(c, e, {"text", "equals"});
              c.String(e, "equals");
          },
          ExpectText,
@@ -100,11 +106,8 @@ std::vector<ExpectationKind> ObjectExpectations() {
            "TEXT"}}},
         {"count",
          [](const StepCheck& c, const Json& e) {
-             c.OnlyKeys(e, {"count", "equals"}, "expect");
-             c.String(e, "count", "a string (an object name)");
-             const Json& equals = c.Required(e, "equals");
-             if (!equals.is_number_unsigned())
-                 c.WrongType("equals", "a count (0 or more)", equals);
+             CheckObjectForm(c, e, {"count", "equals"});
+             CheckCountEquals(c, e);
          },
          ExpectCount,
          {{R"(`{"expect": {"count": NAME, "equals": N}}`)",

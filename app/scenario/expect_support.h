@@ -1,11 +1,13 @@
 #pragma once
-// What the expectation entries share: reading the object an expectation names and writing
-// what was found instead.
+// What the expectation entries share: checking an object expectation's form, reading the
+// object it names and writing what was found instead.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/scenario/object_lookup.h"
+#include "app/scenario/step_check.h"
 #include "app/scenario/step_context.h"
 
 namespace app {
@@ -22,6 +24,13 @@ inline bool StartsWith(const std::string& text, const std::string& prefix) {
 inline const std::string& Form(const StepContext& context, const char* key) {
     return context.value().at(key).get_ref<const std::string&>();
 }
+
+// An object expectation's form: no keys but `keys`, the first of which (the form's own) names
+// the object.
+void CheckObjectForm(const StepCheck& check, const nlohmann::json& expect,
+                     std::initializer_list<const char*> keys);
+// Its "equals" is a count (0 or more).
+void CheckCountEquals(const StepCheck& check, const nlohmann::json& expect);
 
 // The object under the expectation's key `key`; when there is none the expectation fails
 // with the lookup's problem and this returns nullptr.

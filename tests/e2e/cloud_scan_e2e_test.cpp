@@ -6,7 +6,7 @@
 
 #include "app/scenario/scenario_session.h"
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/page_feed.h"
 #include "tests/support/tls_test_server.h"
 
@@ -14,11 +14,9 @@ namespace app {
 namespace {
 
 TEST(CloudScanEndToEnd, APageOnlyTheServerKnowsIsRecognisedTrackedAndItsContentLoads) {
-    test_support::TempDir server_data;
+    DemoServer demo;
+    server::ContentServer& content = demo.content;
     test_support::TempDir scratch;
-    server::ContentServer content(
-        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
-    content.Start();
     // Three seconds at 10 frames a second: the page slides in and is held.
     const std::string video = test_support::RenderSlidingPageFeed(
         {.name = "page_video_continue",

@@ -18,7 +18,7 @@
 #include "platform/host/host_web.h"
 #include "scanner/app_manager.h"
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/files.h"
 #include "tests/support/tls_test_server.h"
 #include "video/cylinder_video_play_manager.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/missing_dependency.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"

@@ -12,7 +12,7 @@
 #include "platform/host/host_push.h"
 #include "server/content_server.h"
 #include "server/push/push_command.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/world.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/host/host_web.h"
 #include "scenes/bind.h"
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/tls_test_server.h"
 
 namespace app {
@@ -108,10 +108,8 @@ double TimeOf(const Transcript& transcript, const std::string& kind) {
 // folder sends the same id run after run, a fresh one a new id. The server sees it in the push
 // registration, and the scenario's {{device_id}} reads it.
 TEST(RunnerEndToEnd, ThePhonesIdIsMadeOnceAndKeptInTheDataFolder) {
-    test_support::TempDir server_data;
-    server::ContentServer content(
-        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
-    content.Start();
+    DemoServer demo;
+    server::ContentServer& content = demo.content;
     const Scenario scenario = ParseScenario(R"({"name": "id", "steps": [
         {"push_token": "tok-1"}, {"wait": 1.0},
         {"expect": {"request": "{{content_server}}AppAPIV6.17/set-device-token.php?device_uid={{device_id}}&device_token=tok-1"}}]})");
@@ -145,10 +143,8 @@ TEST(RunnerEndToEnd, ThePhonesIdIsMadeOnceAndKeptInTheDataFolder) {
 }
 
 TEST(RunnerEndToEnd, DemoScenariosPassOverTlsAndPrintTheSameTranscriptTwice) {
-    test_support::TempDir server_data;
-    server::ContentServer content(
-        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
-    content.Start();
+    DemoServer demo;
+    server::ContentServer& content = demo.content;
     // A phone of its own each run: the server's cloud rate limit runs on the wall clock per
     // device, so a second run as the same phone could find its bucket still drained by the
     // first. The transcripts are compared with the phone's id put back to one name.
@@ -271,10 +267,8 @@ TEST(RunnerEndToEnd, RefusesAServerTheCaFileDoesNotVouchFor) {
 // frame after the load however long decoding takes, and the simulated player's video steps
 // are refused, saying why.
 TEST(RunnerEndToEnd, RealVideoPlayerIsReadyInTheFrameAfterTheLoadAndRefusesVideoSteps) {
-    test_support::TempDir server_data;
-    server::ContentServer content(
-        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
-    content.Start();
+    DemoServer demo;
+    server::ContentServer& content = demo.content;
     const std::string video = content.ContentServerUrl() + "Video/page_video_loop.mp4";
     for (int run = 0; run < 2; ++run) {
         RealWorld real(video, content.CaFile().string(), "ffmpeg");

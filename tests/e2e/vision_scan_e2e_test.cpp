@@ -10,7 +10,7 @@
 
 #include "app/scenario/scenario_session.h"
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/page_feed.h"
 #include "tests/support/tls_test_server.h"
 
@@ -18,11 +18,9 @@ namespace app {
 namespace {
 
 TEST(VisionScanEndToEnd, APageInAVideoIsFoundAndItsMarkerVideoLoads) {
-    test_support::TempDir server_data;
+    DemoServer demo;
+    server::ContentServer& content = demo.content;
     test_support::TempDir scratch;
-    server::ContentServer content(
-        {.content_dir = DemoFolder() / "tenant", .data_dir = server_data.Path()});
-    content.Start();
     // Two seconds at 15 frames a second: the page slides in and is held.
     const std::string video = test_support::RenderSlidingPageFeed(
         {.name = "page_video_loop",

@@ -52,6 +52,12 @@ TEST(ValidateEmail, BrokenOrHostileTextIsRejectedWithoutStalling) {
     EXPECT_FALSE(leads::ValidateEmail(std::string("ab\0cd@example.com", 17)));
     EXPECT_FALSE(leads::ValidateEmail("ab@" + std::string(100000, 'a')));
     EXPECT_FALSE(leads::ValidateEmail(std::string(100000, 'a') + "@"));
+    // The pattern's worst case: a long domain label it splits every way before failing
+    // (tens of seconds at this length were it matched).
+    EXPECT_FALSE(leads::ValidateEmail("x@" + std::string(100000, 'a') + ".c"));
+    // Its steps grow with the square of the text it is handed; none of these reached it, so
+    // no check costs more than the pattern on a text of the length bound.
+    EXPECT_LE(leads::LongestEmailMatched(), 1024u);
 }
 
 TEST(ValidateEmail, TextsBeyondTheLengthBoundAreRefused) {

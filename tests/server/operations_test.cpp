@@ -122,25 +122,44 @@ TEST_F(OperationsTest, AFiveHundredIsLoggedWithItsCause) {
 }
 
 // A cause that keeps failing writes one line a second, the next one with the count of those
-// left out meanwhile.
+// left out meanwhile. However slowly the burst runs, every request is a line or counted in
+// one, and the lines are no more than the windows the burst spanned and the late request's.
 TEST_F(OperationsTest, ARepeatedFaultIsOneErrorLineASecondWithACount) {
     auto client = Client("127.0.0.1", content_->ContentPort());
     const char* broken =
         "/AppAPIV6.17/get-marker-info.php?marker_name=broken&ud_id=d&rebrand_id=Lumora&t=0";
-    for (int i = 0; i < 20; ++i) {
+    constexpr std::size_t kBurst = 20;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kBurst; ++i) {
         const auto result = client->Get(broken);
         ASSERT_TRUE(result);
         ASSERT_EQ(result->status, 500);
     }
+    const auto burst = std::chrono::steady_clock::now() - started;
     std::this_thread::sleep_for(server::RequestLog::kErrorWindow + std::chrono::milliseconds(100));
     ASSERT_TRUE(client->Get(broken));
     content_->Stop();
     const auto errors = Lines(tenant_.Data() / "error.log");
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_GE(errors.size(), 2u);
     EXPECT_EQ(errors[0].find("more like it"), std::string::npos) << errors[0];
-    // All 20 may not fit one window on a slow machine; whatever was left out is counted.
-    EXPECT_NE(errors[1].find(" more like it since "), std::string::npos) << errors[1];
-    EXPECT_NE(errors[1].find("is not JSON [and "), std::string::npos) << errors[1];
+    std::size_t represented = 0;
+    bool counted = false;
+    for (const std::string& line : errors) {
+        EXPECT_NE(line.find("is not JSON"), std::string::npos) << line;
+        represented += 1;
+        const auto count = line.find("is not JSON [and ");
+        if (count != std::string::npos) {
+            EXPECT_NE(line.find(" more like it since "), std::string::npos) << line;
+            represented += std::stoul(line.substr(count + std::string("is not JSON [and ").size()));
+            counted = true;
+        }
+    }
+    EXPECT_EQ(represented, kBurst + 1);
+    const auto windows = static_cast<std::size_t>(burst / server::RequestLog::kErrorWindow) + 1;
+    EXPECT_LE(errors.size(), windows + 1);
+    if (windows < kBurst) {
+        EXPECT_TRUE(counted);  // some of the burst shared a window
+    }
 }
 
 // A marker file edited while the server runs is served as edited; one swapped for a link out

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,13 +44,7 @@ TEST(SecretTexts, HexReadsEitherCaseAndRefusesWhatIsNotHex) {
 }
 
 using test_support::ModeOf;
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadFile;
 
 TEST(SecretFiles, AreReplacedWholeAndOwnerOnlyWhateverWasThereBefore) {
     const auto dir = std::filesystem::temp_directory_path() /
@@ -66,7 +59,7 @@ TEST(SecretFiles, AreReplacedWholeAndOwnerOnlyWhateverWasThereBefore) {
     std::filesystem::permissions(dir / "push-admin.key.tmp", std::filesystem::perms(0644));
 
     server::WriteOwnerOnly(file, "new key\n");
-    EXPECT_EQ(Contents(file), "new key\n");
+    EXPECT_EQ(ReadFile(file), "new key\n");
     EXPECT_EQ(ModeOf(file), 0600u);
     EXPECT_FALSE(std::filesystem::exists(dir / "push-admin.key.tmp"));
 

@@ -23,12 +23,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devdb/device_database.h"
+#include "tests/support/files.h"
 #include "tests/support/missing_dependency.h"
 #include "tests/support/tls_test_server.h"
 
@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using test_support::ReadFile;
 
 const fs::path kBinaries = LUMORA_BINARY_DIR;
 const fs::path kSource = LUMORA_SOURCE_DIR;
@@ -105,13 +106,6 @@ int RunToEnd(const std::vector<std::string>& argv, const fs::path& output,
              const std::vector<std::string>& env = {}) {
     Child child(argv, env, output);
     return child.Started() ? child.Wait(60s) : -1;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A virtual X display; empty name when none can be started.
@@ -260,7 +254,7 @@ class WindowApp : public ::testing::Test {
                       (dir_.Path() / "truth.jsonl").string()},
                      dir_.Path() / "feed.log"),
             0)
-            << ReadAll(dir_.Path() / "feed.log");
+            << ReadFile(dir_.Path() / "feed.log");
     }
 
     // Asks the app for a screenshot and reads what it lists; null after 20 s without one.
@@ -274,7 +268,7 @@ class WindowApp : public ::testing::Test {
                 return nullptr;
             std::this_thread::sleep_for(20ms);
         }
-        return json::parse(ReadAll(list));
+        return json::parse(ReadFile(list));
     }
     fs::path LastPicture() const {
         return dir_.Path() / "shots" / ("shot-" + std::to_string(shots_) + ".png");
@@ -319,13 +313,13 @@ class WindowApp : public ::testing::Test {
                             "--window", "%1", std::to_string(x), std::to_string(y), "click", "1"},
                            dir_.Path() / "xdotool.log", {"DISPLAY=" + display_->name}),
                   0)
-            << ReadAll(dir_.Path() / "xdotool.log");
+            << ReadFile(dir_.Path() / "xdotool.log");
     }
 
     // Waits for the app's log to hold `line` (20 s at most).
     bool LogShows(const std::string& line) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (ReadAll(dir_.Path() / "app.log").find(line) == std::string::npos) {
+        while (ReadFile(dir_.Path() / "app.log").find(line) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(50ms);
@@ -333,7 +327,7 @@ class WindowApp : public ::testing::Test {
         return true;
     }
 
-    std::string AppLog() { return ReadAll(dir_.Path() / "app.log"); }
+    std::string AppLog() { return ReadFile(dir_.Path() / "app.log"); }
 
     // The pitch of what the app played in its newest second (48 kHz stereo, 16-bit), from
     // the middle one of the periods between its rising crossings (a loaded machine's slow
@@ -342,7 +336,7 @@ class WindowApp : public ::testing::Test {
         constexpr std::size_t kFrames = 48000;
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string raw = ReadAll(dir_.Path() / "sound.raw");
+            const std::string raw = ReadFile(dir_.Path() / "sound.raw");
             const std::size_t frames = raw.size() / 4;
             std::vector<std::size_t> periods;
             std::int16_t before = 0;
@@ -397,7 +391,7 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
     // The page in the feed is recognised and its video plays on it.
     ASSERT_TRUE(LogShows("OnFirstFrame")) << AppLog();
     // The marker is asked for with this desk's own id, kept in its data folder.
-    std::string device_id = ReadAll(dir_.Path() / "home/lumora-ar/device_id");
+    std::string device_id = ReadFile(dir_.Path() / "home/lumora-ar/device_id");
     while (!device_id.empty() && std::isspace(static_cast<unsigned char>(device_id.back())))
         device_id.pop_back();
     EXPECT_EQ(device_id.size(), 32u) << device_id;
@@ -444,7 +438,7 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
     ASSERT_NE(at, std::string::npos) << log;
     const std::string server_data = log.substr(at + 7, log.find('\n', at) - at - 7);
     ASSERT_TRUE(LogShows("Received Registration Token")) << AppLog();
-    std::string token = ReadAll(dir_.Path() / "home/lumora-ar/push-token");
+    std::string token = ReadFile(dir_.Path() / "home/lumora-ar/push-token");
     while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back())))
         token.pop_back();
     ASSERT_FALSE(token.empty());
@@ -454,7 +448,7 @@ TEST_F(WindowApp, MainMenuThenAVideoOnThePageThenTheSideMenuThenAPush) {
                   "--data-json", R"({"datetime": "2026-12-24 10:00"})"},
                  dir_.Path() / "push.log"),
         0)
-        << ReadAll(dir_.Path() / "push.log");
+        << ReadFile(dir_.Path() / "push.log");
     shown = ShotWhen([](const json& s) { return ShowsText(s, "A message for the desk"); });
     ASSERT_FALSE(shown.is_null()) << AppLog();
     std::cerr << "push pop-up: " << LastPicture() << "\n";

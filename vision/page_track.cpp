@@ -57,7 +57,6 @@ double Bend(const TargetModel& model, const Camera& camera, const TargetFit& fit
 PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const PageFeatures& features,
                      const Detection& seed)
     : model_(model),
-      picture_(picture),
       features_(features),
       fit_(seed.fit),
       picture_points_(seed.picture_points),

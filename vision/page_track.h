@@ -63,7 +63,6 @@ class PageTrack {
     void Reseed(cv::Size frame);
 
     const TargetModel& model_;
-    const cv::Mat& picture_;
     const PageFeatures& features_;
     TargetFit fit_;
     std::vector<cv::Point2f> picture_points_;

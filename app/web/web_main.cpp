@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/live_screen.h"
 #include "app/desktop/ui_pointer.h"
 #include "app/desktop/window_input.h"
+#include "app/live_screen.h"
 #include "app/web/web_world.h"
 #include "engine/log.h"
 #include "platform/web/web_storage.h"

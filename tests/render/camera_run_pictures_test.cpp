@@ -13,7 +13,7 @@
 #include "platform/host/picture_decoder.h"
 #include "render/pictures.h"
 #include "server/content_server.h"
-#include "tests/e2e/demo_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/files.h"
 #include "tests/support/page_feed.h"
 #include "tests/support/tls_test_server.h"

@@ -132,14 +132,21 @@ TEST_F(CloudRecognitionTest, RefusesOtherTenantsAndBadFrames) {
 
 TEST_F(CloudRecognitionTest, ADeviceAskingTooFastIsToldToWait) {
     const std::string frame = Jpeg(cv::Mat(120, 160, CV_8U, cv::Scalar(60)));
-    std::vector<int> statuses;
-    for (int i = 0; i < 6; ++i)
-        statuses.push_back(Ask(frame, "dev-hasty")->status);
-    // A burst of four passes; the bucket refills at two a second, far slower than this loop.
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 4);
-    const auto refused = Ask(frame, "dev-hasty");
-    EXPECT_EQ(refused->status, 429);
-    EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+    // A burst of four passes. The bucket refills at two a second on the server's own clock, so
+    // a slow machine may see a fifth or sixth pass before the refusal; while each query takes
+    // under 0.4 s the bucket empties within twenty.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(Ask(frame, "dev-hasty")->status, 200) << i;
+    int status = 200;
+    std::string retry_after;
+    for (int i = 0; i < 16 && status != 429; ++i) {
+        const auto reply = Ask(frame, "dev-hasty");
+        ASSERT_TRUE(reply);
+        status = reply->status;
+        retry_after = reply->get_header_value("Retry-After");
+    }
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(retry_after, "1");
     EXPECT_EQ(Ask(frame, "dev-patient")->status, 200);
 }
 

@@ -159,33 +159,26 @@ struct Box {
     double CentreY() const { return (top + bottom) / 2.0; }
 };
 Box RegionOf(const cv::Mat& picture, cv::Vec3b bgr, int tolerance, double share) {
-    auto near = [&](int y, int x) {
-        const cv::Vec3b pixel = picture.at<cv::Vec3b>(y, x);
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(static_cast<int>(pixel[c]) - static_cast<int>(bgr[c])) > tolerance)
-                return false;
+    const cv::Scalar colour(bgr[0], bgr[1], bgr[2]);
+    const cv::Scalar reach(tolerance, tolerance, tolerance);
+    cv::Mat near;
+    cv::inRange(picture, colour - reach, colour + reach, near);
+    near /= 255;
+    // The first and last line (row or column) in which more than `share` of the pixels match.
+    const auto span = [&](int dimension, int& first, int& last) {
+        cv::Mat counts;
+        cv::reduce(near, counts, dimension, cv::REDUCE_SUM, CV_32S);
+        const double needed = share * (dimension == 1 ? picture.cols : picture.rows);
+        for (int i = 0; i < static_cast<int>(counts.total()); ++i) {
+            if (counts.at<int>(i) > needed) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
         }
-        return true;
     };
     Box box;
-    for (int y = 0; y < picture.rows; ++y) {
-        int count = 0;
-        for (int x = 0; x < picture.cols; ++x)
-            count += near(y, x);
-        if (count > share * picture.cols) {
-            box.top = box.top < 0 ? y : box.top;
-            box.bottom = y;
-        }
-    }
-    for (int x = 0; x < picture.cols; ++x) {
-        int count = 0;
-        for (int y = 0; y < picture.rows; ++y)
-            count += near(y, x);
-        if (count > share * picture.rows) {
-            box.left = box.left < 0 ? x : box.left;
-            box.right = x;
-        }
-    }
+    span(1, box.top, box.bottom);
+    span(0, box.left, box.right);
     return box;
 }
 

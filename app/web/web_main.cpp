@@ -84,7 +84,8 @@ class WebSession {
         const nlohmann::json stats = {{"delivered", camera ? camera->DeliveredCount() : 0},
                                       {"read", camera ? camera->ReadCount() : 0},
                                       {"dropped", camera ? camera->DroppedCount() : 0},
-                                      {"tracker_ms", world_.camera_timing.tracker_ms}};
+                                      {"tracker_ms", world_.camera_timing.tracker_ms},
+                                      {"read_ms", world_.camera_timing.read_ms}};
         return stats.dump();
     }
 
@@ -205,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE int lumora_frames_drawn() {
 }
 
 // The camera's counts and the tracker's time per picture, as JSON:
-// {"delivered":N,"read":N,"dropped":N,"tracker_ms":[...]}.
+// {"delivered":N,"read":N,"dropped":N,"tracker_ms":[...],"read_ms":[...]}.
 EMSCRIPTEN_KEEPALIVE const char* lumora_camera_stats() {
     static std::string described;
     described = g_session ? g_session->CameraStats() : "{}";

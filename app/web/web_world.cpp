@@ -20,6 +20,12 @@ constexpr double kLongestFrame = 0.1;
 // Faster than any phone's camera: each new picture is read in the frame after it lands.
 constexpr double kCameraPollRate = 60.0;
 
+void Keep(std::vector<double>& kept, double ms) {
+    if (kept.size() >= CameraTiming::kKept)
+        kept.erase(kept.begin());
+    kept.push_back(ms);
+}
+
 // Notes when a picture is read, so the tracker's work on it can be timed once it is processed.
 class TimedFeed final : public platform::CameraFeed {
   public:
@@ -32,6 +38,8 @@ class TimedFeed final : public platform::CameraFeed {
         const double started = emscripten_get_now();
         std::optional<platform::CameraFrame> frame = inner_->Read();
         timing_.read_at = frame && frame->width > 0 ? started : -1;
+        if (timing_.read_at >= 0)
+            Keep(timing_.read_ms, emscripten_get_now() - started);
         return frame;
     }
     double DeclaredFps() const override { return inner_->DeclaredFps(); }
@@ -83,10 +91,7 @@ WebWorld::WebWorld(platform::Settings chosen)
     timed_ = tracker.FrameProcessed().Add([this](const platform::FrameReport&) {
         if (camera_timing.read_at < 0)
             return;
-        auto& kept = camera_timing.tracker_ms;
-        if (kept.size() >= CameraTiming::kKept)
-            kept.erase(kept.begin());
-        kept.push_back(emscripten_get_now() - camera_timing.read_at);
+        Keep(camera_timing.tracker_ms, emscripten_get_now() - camera_timing.read_at);
         camera_timing.read_at = -1;
     });
     device.FillRest(choice);

@@ -29,10 +29,12 @@ namespace app {
 
 // What the tracker spends on each camera picture on the page's thread (reading it out of the
 // browser's buffer as grey and RGB, the pyramid, following pages, handing it to detection), in
-// milliseconds, the newest kKept; for the bench and the page's own figures.
+// milliseconds, the newest kKept, and of that the reading alone; for the bench and the page's
+// own figures.
 struct CameraTiming {
     static constexpr std::size_t kKept = 1000;
     std::vector<double> tracker_ms;
+    std::vector<double> read_ms;
     double read_at = -1;  // when the picture being processed was read (ms of the page's clock)
 };
 

@@ -1,5 +1,5 @@
-// The tracker's per-frame feature cost natively and in the browser, in one run on the same
-// frame, measured the same way (one thread, warm, median): bench_web_frame_features (the
+// The tracker's per-frame costs (the detector's features, and the frame loop's following of a
+// held page) natively and in the browser, in one run on the same frames, measured the same way (one thread, warm, median): bench_web_frame_features (the
 // release build) on one core, then its wasm build (the web preset's lumora-web-bench, SIMD)
 // in Debian's chromium, headless, served with the isolation headers its threads need.
 //
@@ -89,7 +89,9 @@ try {
   const webResult = JSON.parse(await tab.evaluate(() => window.result));
   const version = browser.version();
   const report = { native: nativeResult, wasm_simd_in_chromium: { ...webResult, chromium: version },
-                   ratio: Number((webResult.median_ms / nativeResult.median_ms).toFixed(2)) };
+                   ratio: Number((webResult.median_ms / nativeResult.median_ms).toFixed(2)),
+                   follow_ratio: Number((webResult.follow_median_ms / nativeResult.follow_median_ms).toFixed(2)),
+                   load_average: os.loadavg().map((value) => Number(value.toFixed(1))) };
   if (serverProgram) report.web_app = await measureWebApp(browser);
   console.log(JSON.stringify(report, null, 1));
 } finally {

@@ -3,7 +3,9 @@
 // and after a warm-up the app's own counts are read over `--seconds`: the camera's pictures
 // delivered a second, those dropped (replaced before the tracker read them) and the tracker's
 // time per picture on the page's thread (read out as grey and RGB, pyramid, following the
-// page, handing the frame to detection; detection itself runs on a worker thread).
+// page, handing the frame to detection; detection itself runs on a worker thread), and the
+// frames the app drew a second. Both ways of copying the camera's pictures are measured in the
+// same run, one visit each: VideoFrames in the camera's own planes, and the canvas's RGBA.
 //
 //   node bench/web/web_camera_bench.mjs --server build/dev/lumora-content-server \
 //        --feed-maker build/dev/lumora-make-camera-feed --web build/web [--seconds 10]
@@ -21,35 +23,50 @@ const seconds = Number(option('--seconds', '10'));
 const stats = (page) => page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_camera_stats())));
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
+// One visit: the scanner open on the fake camera, counted over `seconds` after a warm-up.
+// `byCanvas` makes the page copy the camera's pictures through a canvas as RGBA (the path for
+// browsers without VideoFrames) rather than as the camera's own 4:2:0 planes.
+async function measure(feed, server, byCanvas) {
+  const { browser, page } = await phoneWithCamera(feed, server);
+  try {
+    if (byCanvas) await page.addInitScript(() => { globalThis.lumoraCameraByCanvas = true; });
+    await page.goto(`${server.content}app/`);
+    await openScanner(page);
+    await page.waitForFunction(() => window.lumora._lumora_camera_frames() > 30);
+    await page.waitForTimeout(2000);  // warm: the page found, its video playing
+    const before = await stats(page);
+    const drawnBefore = await page.evaluate(() => window.lumora._lumora_frames_drawn());
+    const started = Date.now();
+    await page.waitForTimeout(seconds * 1000);
+    const after = await stats(page);
+    const drawnAfter = await page.evaluate(() => window.lumora._lumora_frames_drawn());
+    const elapsed = (Date.now() - started) / 1000;
+    const times = after.tracker_ms.slice(-(after.read - before.read)).sort((a, b) => a - b);
+    const reads = after.read_ms.slice(-(after.read - before.read)).sort((a, b) => a - b);
+    return {
+      camera_fps: Number(((after.delivered - before.delivered) / elapsed).toFixed(1)),
+      read_fps: Number(((after.read - before.read) / elapsed).toFixed(1)),
+      drawn_fps: Number(((drawnAfter - drawnBefore) / elapsed).toFixed(1)),
+      dropped: after.dropped - before.dropped,
+      tracker_ms_median: Number(quantile(times, 0.5).toFixed(2)),
+      tracker_ms_p95: Number(quantile(times, 0.95).toFixed(2)),
+      read_ms_median: Number(quantile(reads, 0.5).toFixed(2)),
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-camera-bench-'));
-let browser;
 let server;
 try {
   const feed = makeCameraFeed(feedMaker, dataDir);
   server = await startServer(serverProgram, web, dataDir);
-  let page;
-  ({ browser, page } = await phoneWithCamera(feed, server));
-  await page.goto(`${server.content}app/`);
-  await openScanner(page);
-  await page.waitForFunction(() => window.lumora._lumora_camera_frames() > 30);
-  await page.waitForTimeout(2000);  // warm: the page found, its video playing
-  const before = await stats(page);
-  const started = Date.now();
-  await page.waitForTimeout(seconds * 1000);
-  const after = await stats(page);
-  const elapsed = (Date.now() - started) / 1000;
-  const times = after.tracker_ms.slice(-(after.read - before.read)).sort((a, b) => a - b);
-  console.log(JSON.stringify({
-    seconds: Number(elapsed.toFixed(1)),
-    camera_fps: Number(((after.delivered - before.delivered) / elapsed).toFixed(1)),
-    read_fps: Number(((after.read - before.read) / elapsed).toFixed(1)),
-    dropped: after.dropped - before.dropped,
-    tracker_ms_median: Number(quantile(times, 0.5).toFixed(2)),
-    tracker_ms_p95: Number(quantile(times, 0.95).toFixed(2)),
-    load_average: os.loadavg().map((value) => Number(value.toFixed(1))),
-  }));
+  const frames = await measure(feed, server, false);
+  const canvas = await measure(feed, server, true);
+  console.log(JSON.stringify({ seconds, video_frames: frames, canvas_rgba: canvas,
+                               load_average: os.loadavg().map((value) => Number(value.toFixed(1))) }));
 } finally {
-  if (browser) await browser.close();
   if (server) {
     server.child.removeAllListeners('exit');
     server.child.kill('SIGTERM');

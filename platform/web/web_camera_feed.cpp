@@ -2,7 +2,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <utility>
 
 #include "engine/log.h"
 
@@ -11,10 +14,24 @@ namespace {
 
 WebCameraFeed* g_feed = nullptr;  // the page's camera answers this feed
 
+// Video-range luma (16 black, 235 white) to full range.
+const cv::Mat& VideoRangeToFull() {
+    static const cv::Mat table = [] {
+        cv::Mat lut(1, 256, CV_8U);
+        for (int y = 0; y < 256; ++y)
+            lut.at<std::uint8_t>(y) = cv::saturate_cast<std::uint8_t>((y - 16) * 255.0 / 219.0);
+        return lut;
+    }();
+    return table;
+}
+
 enum CameraFailure { kOther = 0, kRefused = 1, kNoCamera = 2, kNoCameraApi = 3 };
 
-// Asks for the stream; each new picture is drawn once and copied into the feed's buffer. The
-// stream is kept on the module (lumoraCamera) so a close can stop its tracks.
+// Asks for the stream and copies each new picture into the feed's buffer: the VideoFrames of
+// a MediaStreamTrackProcessor in their own 4:2:0 planes where the browser has one (a picture of
+// another layout is drawn into the canvas instead), else the <video> element's pictures drawn
+// into a canvas. The stream is kept on the module (lumoraCamera) so a close can stop its
+// tracks. Layout codes are WebCameraFeed::Layout's.
 // clang-format off
 EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
     const camera = Module.lumoraCamera || (Module.lumoraCamera = {});
@@ -28,12 +45,57 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
     const constraints = { audio: false, video: {
         facingMode: { ideal: rear ? "environment" : "user" },
         width: { ideal: width }, height: { ideal: height } } };
-    navigator.mediaDevices.getUserMedia(constraints).then((stream) => {
-        camera.asking = false;
-        if (!camera.wanted) {
-            stream.getTracks().forEach((track) => track.stop());
-            return;
+    const canvas = camera.canvas || (camera.canvas = document.createElement("canvas"));
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    // A picture (a <video> or a VideoFrame) drawn, read back as RGBA and handed over.
+    const drawn = (source, w, h) => {
+        if (canvas.width !== w || canvas.height !== h) {
+            canvas.width = w;
+            canvas.height = h;
         }
+        context.drawImage(source, 0, 0, w, h);
+        const pixels = context.getImageData(0, 0, w, h).data;
+        const at = Module._lumora_camera_buffer(w, h, 0);
+        if (!at) return;
+        new Uint8Array(wasmMemory.buffer, at, w * h * 4).set(pixels);
+        Module._lumora_camera_delivered(w, h, 0, 1);
+    };
+    const layouts = { I420: 1, NV12: 2 };
+    // Copies one VideoFrame; resolves once it has landed (or was passed over).
+    const copied = async (frame) => {
+        const w = frame.visibleRect ? frame.visibleRect.width : frame.displayWidth;
+        const h = frame.visibleRect ? frame.visibleRect.height : frame.displayHeight;
+        const layout = layouts[frame.format] || 0;
+        if (!layout || (w % 2) || (h % 2)) return drawn(frame, w, h);
+        const at = Module._lumora_camera_buffer(w, h, layout);
+        if (!at) return;
+        const luma = w * h;
+        const chroma = (w / 2) * (h / 2);
+        const planes = layout === 1
+            ? [{ offset: 0, stride: w }, { offset: luma, stride: w / 2 }, { offset: luma + chroma, stride: w / 2 }]
+            : [{ offset: 0, stride: w }, { offset: luma, stride: w }];
+        await frame.copyTo(new Uint8Array(wasmMemory.buffer, at, luma + 2 * chroma), { layout: planes });
+        const full = frame.colorSpace && frame.colorSpace.fullRange ? 1 : 0;
+        Module._lumora_camera_delivered(w, h, layout, full);
+    };
+    const fromFrames = async (stream) => {
+        const processor = new MediaStreamTrackProcessor({ track: stream.getVideoTracks()[0] });
+        const reader = processor.readable.getReader();
+        camera.reader = reader;
+        while (camera.stream === stream) {
+            const { value: frame, done } = await reader.read();
+            if (done) break;
+            try {
+                if (camera.stream === stream) await copied(frame);
+            } catch (error) {
+                console.warn("camera: " + error.name + ": " + error.message);
+            } finally {
+                frame.close();
+            }
+        }
+        reader.cancel().catch(() => {});
+    };
+    const fromVideo = (stream) => {
         const video = camera.video || (camera.video = document.createElement("video"));
         video.muted = true;
         video.playsInline = true;
@@ -42,10 +104,7 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
         video.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;pointer-events:none";
         if (!video.parentNode) document.body.appendChild(video);
         video.srcObject = stream;
-        camera.stream = stream;
         video.play().catch(() => {});
-        const canvas = camera.canvas || (camera.canvas = document.createElement("canvas"));
-        const context = canvas.getContext("2d", { willReadFrequently: true });
         let lastTime = -1;
         const copy = () => {
             if (camera.stream !== stream) return;
@@ -53,17 +112,7 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
             const h = video.videoHeight;
             if (w > 0 && h > 0 && video.currentTime !== lastTime) {
                 lastTime = video.currentTime;
-                if (canvas.width !== w || canvas.height !== h) {
-                    canvas.width = w;
-                    canvas.height = h;
-                }
-                context.drawImage(video, 0, 0, w, h);
-                const pixels = context.getImageData(0, 0, w, h).data;
-                const at = Module._lumora_camera_buffer(w, h);
-                if (at) {
-                    new Uint8Array(wasmMemory.buffer, at, w * h * 4).set(pixels);
-                    Module._lumora_camera_delivered(w, h);
-                }
+                drawn(video, w, h);
             }
             next();
         };
@@ -72,6 +121,16 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
             else requestAnimationFrame(copy);
         };
         next();
+    };
+    navigator.mediaDevices.getUserMedia(constraints).then((stream) => {
+        camera.asking = false;
+        if (!camera.wanted) {
+            stream.getTracks().forEach((track) => track.stop());
+            return;
+        }
+        camera.stream = stream;
+        if (typeof MediaStreamTrackProcessor === "function" && !globalThis.lumoraCameraByCanvas) fromFrames(stream);
+        else fromVideo(stream);
     }, (error) => {
         camera.asking = false;
         console.warn("camera: " + error.name + ": " + error.message);
@@ -143,37 +202,81 @@ void WebCameraFeed::Close() {
     lumora_camera_stop();
 }
 
+std::size_t WebCameraFeed::LayoutBytes(Layout layout, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return 0;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    switch (layout) {
+        case Layout::Rgba:
+        case Layout::Bgra:
+            return pixels * 4;
+        case Layout::I420:
+        case Layout::Nv12:
+            return width % 2 == 0 && height % 2 == 0 ? pixels + pixels / 2 : 0;
+    }
+    return 0;
+}
+
 std::optional<CameraFrame> WebCameraFeed::Read() {
     CameraFrame frame;
-    if (!open_ || failed_ || failed_ || !fresh_)
+    if (!open_ || failed_ || !fresh_)
         return frame;  // nothing new: an empty frame, skipped
     fresh_ = false;
     ++read_;
-    const cv::Mat rgba(height_, width_, CV_8UC4, rgba_.data());
-    frame.width = width_;
-    frame.height = height_;
-    frame.grey.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    const int width = latest_.width;
+    const int height = latest_.height;
+    frame.width = width;
+    frame.height = height;
+    frame.grey.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     frame.rgb.resize(frame.grey.size() * 3);
-    cv::Mat grey(height_, width_, CV_8U, frame.grey.data());
-    cv::Mat rgb(height_, width_, CV_8UC3, frame.rgb.data());
-    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
-    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    cv::Mat grey(height, width, CV_8U, frame.grey.data());
+    cv::Mat rgb(height, width, CV_8UC3, frame.rgb.data());
+    std::uint8_t* bytes = latest_.bytes.data();
+    switch (latest_.layout) {
+        case Layout::Rgba:
+        case Layout::Bgra: {
+            const cv::Mat four(height, width, CV_8UC4, bytes);
+            const bool bgra = latest_.layout == Layout::Bgra;
+            cv::cvtColor(four, grey, bgra ? cv::COLOR_BGRA2GRAY : cv::COLOR_RGBA2GRAY);
+            cv::cvtColor(four, rgb, bgra ? cv::COLOR_BGRA2RGB : cv::COLOR_RGBA2RGB);
+            break;
+        }
+        case Layout::I420:
+        case Layout::Nv12: {
+            const cv::Mat planes(height + height / 2, width, CV_8U, bytes);
+            cv::cvtColor(
+                planes, rgb,
+                latest_.layout == Layout::I420 ? cv::COLOR_YUV2RGB_I420 : cv::COLOR_YUV2RGB_NV12);
+            // The luma plane is the grey picture; video range (16-235) is stretched to the
+            // 0-255 a grey conversion of RGB gives, so the tracker sees the same contrast.
+            const cv::Mat luma(height, width, CV_8U, bytes);
+            if (latest_.full_range)
+                luma.copyTo(grey);
+            else
+                cv::LUT(luma, VideoRangeToFull(), grey);
+            break;
+        }
+    }
     return frame;
 }
 
-std::uint8_t* WebCameraFeed::FrameBuffer(int width, int height) {
-    if (!open_ || failed_ || failed_ || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+std::uint8_t* WebCameraFeed::FrameBuffer(int width, int height, Layout layout) {
+    const std::size_t bytes = LayoutBytes(layout, width, height);
+    if (!open_ || failed_ || bytes == 0)
         return nullptr;
-    rgba_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    return rgba_.data();
+    landing_.bytes.resize(bytes);
+    return landing_.bytes.data();
 }
 
-void WebCameraFeed::Delivered(int width, int height) {
-    if (!open_ || failed_ ||
-        rgba_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+void WebCameraFeed::Delivered(int width, int height, Layout layout, bool full_range) {
+    const std::size_t bytes = LayoutBytes(layout, width, height);
+    if (!open_ || failed_ || bytes == 0 || landing_.bytes.size() != bytes)
         return;
-    width_ = width;
-    height_ = height;
+    landing_.width = width;
+    landing_.height = height;
+    landing_.layout = layout;
+    landing_.full_range = full_range;
+    std::swap(landing_, latest_);
     if (fresh_)
         ++dropped_;
     fresh_ = true;
@@ -193,15 +296,32 @@ void WebCameraFeed::Failed(const std::string& why, const std::string& notice) {
 
 }  // namespace platform
 
-extern "C" {
+namespace {
 
-EMSCRIPTEN_KEEPALIVE std::uint8_t* lumora_camera_buffer(int width, int height) {
-    return platform::g_feed ? platform::g_feed->FrameBuffer(width, height) : nullptr;
+std::optional<platform::WebCameraFeed::Layout> LayoutOf(int code) {
+    using Layout = platform::WebCameraFeed::Layout;
+    for (const Layout layout : {Layout::Rgba, Layout::I420, Layout::Nv12, Layout::Bgra}) {
+        if (static_cast<int>(layout) == code)
+            return layout;
+    }
+    return std::nullopt;
 }
 
-EMSCRIPTEN_KEEPALIVE void lumora_camera_delivered(int width, int height) {
-    if (platform::g_feed)
-        platform::g_feed->Delivered(width, height);
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE std::uint8_t* lumora_camera_buffer(int width, int height, int layout) {
+    const auto known = LayoutOf(layout);
+    return platform::g_feed && known ? platform::g_feed->FrameBuffer(width, height, *known)
+                                     : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void lumora_camera_delivered(int width, int height, int layout,
+                                                  int full_range) {
+    const auto known = LayoutOf(layout);
+    if (platform::g_feed && known)
+        platform::g_feed->Delivered(width, height, *known, full_range != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void lumora_camera_failed(int code) {

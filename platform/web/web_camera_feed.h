@@ -1,8 +1,12 @@
 #pragma once
-// The phone's camera in a browser: getUserMedia (the rear camera preferred, about 640 x 480),
-// played into a hidden <video> element; each new camera picture is drawn once into a canvas
-// and its RGBA pixels copied straight into a buffer in wasm memory (FrameBuffer), and the next
-// Read() hands it to the tracker as grey and RGB. Opening asks the browser for the camera and
+// The phone's camera in a browser: getUserMedia (the rear camera preferred, about 640 x 480).
+// Where the browser hands out the stream's pictures themselves (MediaStreamTrackProcessor's
+// VideoFrames), each is copied once, in the camera's own 4:2:0 layout (I420 or NV12), into a
+// buffer in wasm memory (FrameBuffer): its luma plane is the tracker's grey picture as it
+// stands. Elsewhere the stream plays into a hidden <video> element whose pictures are drawn into
+// a canvas and their RGBA pixels copied. The next Read() hands the picture to the tracker as
+// grey and RGB. The page writes into one buffer while Read() works on the other, so a copy
+// still landing never tears the picture being read. Opening asks the browser for the camera and
 // does not wait for the reader's answer: frames arrive once it is given; a refusal (or no
 // camera at all, or a page that is not secure) is logged and said in a notice on the screen
 // until the AR camera goes off, and the next time it comes on the browser is asked again.
@@ -14,6 +18,7 @@
 //
 // One feed at a time (the page's camera is one). Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,10 +49,22 @@ class WebCameraFeed final : public CameraFeed {
     bool Rewind() override { return false; }
     std::string Describe() const override { return "browser camera"; }
 
-    // The page's side: a buffer for one width x height RGBA picture, then the news that one
-    // landed in it, or that the browser gave no camera.
-    std::uint8_t* FrameBuffer(int width, int height);
-    void Delivered(int width, int height);
+    // How a delivered picture's bytes are laid out.
+    enum class Layout {
+        Rgba = 0,  // 4 bytes a pixel, R G B A
+        I420 = 1,  // luma plane, then the quarter-size U and V planes
+        Nv12 = 2,  // luma plane, then one quarter-size plane of U V pairs
+        Bgra = 3,  // 4 bytes a pixel, B G R A
+    };
+    // Bytes of one width x height picture in `layout` (0 when the size cannot be laid out so:
+    // 4:2:0 pictures have even sides).
+    static std::size_t LayoutBytes(Layout layout, int width, int height);
+
+    // The page's side: a buffer for one width x height picture in `layout`, then the news that
+    // one landed in it (`full_range`: luma spans 0-255 rather than video's 16-235), or that the
+    // browser gave no camera.
+    std::uint8_t* FrameBuffer(int width, int height, Layout layout);
+    void Delivered(int width, int height, Layout layout, bool full_range);
     // `why` for the log, `notice` for the reader.
     void Failed(const std::string& why, const std::string& notice);
     // Pictures the page has delivered since the feed was made, those Read() handed on, and
@@ -60,9 +77,16 @@ class WebCameraFeed final : public CameraFeed {
     Wanted wanted_;
     bool open_ = false;
     bool failed_ = false;  // the browser gave no camera: no pictures until closed
-    std::vector<std::uint8_t> rgba_;
-    int width_ = 0;
-    int height_ = 0;
+    // Picture being written by the page, and the latest delivered one that Read() converts.
+    struct Picture {
+        std::vector<std::uint8_t> bytes;
+        int width = 0;
+        int height = 0;
+        Layout layout = Layout::Rgba;
+        bool full_range = true;
+    };
+    Picture landing_;
+    Picture latest_;
     bool fresh_ = false;  // a picture came that Read() has not handed on
     std::int64_t delivered_ = 0;
     std::int64_t read_ = 0;

@@ -2,8 +2,9 @@
 // made by lumora-make-camera-feed from a demo page (the page held still in front of the
 // camera), the reader taps "Scan a page" and closes the offered forms, the tracker in the wasm
 // module finds the page in the browser's camera frames, and the server is asked for the
-// page's marker info; the page's video plays on the page, in front of the camera's picture. A
-// reader who refuses the camera is told so while the scanner is open.
+// page's marker info; the page's video plays on the page, in front of the camera's picture. The
+// same through the canvas copy other browsers use. A reader who refuses the camera is told so
+// while the scanner is open.
 //
 //   node tests/web/web_scan_test.mjs --server build/dev/lumora-content-server \
 //     --feed-maker build/dev/lumora-make-camera-feed --web-app build/web
@@ -104,6 +105,20 @@ try {
   assert.ok(video_box.right - video_box.left > (page_box.right - page_box.left) * 0.8, 'across the page');
   assert.ok(Math.abs(middle(video_box)[1] - middle(page_box)[1]) < 844 * 0.1, 'in the middle of the page');
   assert.deepEqual(problems, []);
+  await browser.close();
+
+  // A browser without VideoFrames gives the camera's pictures through a canvas: the page is
+  // found in those too.
+  ({ browser, page } = await phoneWithCamera(feed, server));
+  await page.addInitScript(() => { globalThis.lumoraCameraByCanvas = true; });
+  const askedBefore = markerInfo().length;
+  await page.goto(`${server.content}app/`);
+  await openScanner(page, log);
+  const canvasDeadline = Date.now() + 30000;
+  while (markerInfo().length === askedBefore) {
+    assert.ok(Date.now() < canvasDeadline, `no marker info asked for through the canvas:\n${log.join('\n')}`);
+    await page.waitForTimeout(200);
+  }
   await browser.close();
 
   // A reader who refuses the camera is told so on the scanner's screen, and no longer once the

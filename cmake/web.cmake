@@ -68,10 +68,12 @@ target_compile_options(lumora_web PRIVATE -Wno-double-promotion)
 
 # The app: app/web/ builds the web profile's world; its page and glue sit beside it.
 file(GLOB web_app_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web/*.cpp)
-# The desktop's pointer-to-finger mapping serves the canvas's pointer too, and its live screen
-# (camera background, pages where the tracker sees them) the page's drawing.
+# The desktop's pointer-to-finger mapping serves the canvas's mouse too, its touch steps and
+# floor the page's fingers, and its live screen (camera background, pages where the tracker
+# sees them) the page's drawing.
 add_executable(lumora-web ${web_app_sources} ${PROJECT_SOURCE_DIR}/app/app_statics.cpp
   ${PROJECT_SOURCE_DIR}/app/desktop/window_input.cpp ${PROJECT_SOURCE_DIR}/app/desktop/ui_pointer.cpp
+  ${PROJECT_SOURCE_DIR}/app/desktop/touch_steps.cpp ${PROJECT_SOURCE_DIR}/app/desktop/desktop_floor.cpp
   ${PROJECT_SOURCE_DIR}/app/live_screen.cpp ${PROJECT_SOURCE_DIR}/app/camera_tee.cpp)
 target_link_libraries(lumora-web PRIVATE lumora_web lumora_scenes lumora_render lumora_sim)
 lumora_warnings(lumora-web)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/desktop/touch_steps.h"
 #include "app/desktop/ui_pointer.h"
 #include "engine/log.h"
 
@@ -88,37 +89,7 @@ void WindowInput::Feed(const std::vector<WindowEvent>& events, glm::ivec2 screen
                 break;
         }
     }
-    // A finger's phases from one poll go to successive frames (a press and its release still
-    // make a Began frame and an Ended one); moves in a row are merged into the last.
-    std::vector<std::vector<engine::Touch>> steps;
-    for (const engine::Touch& touch : this_frame_) {
-        int last = -1;
-        for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-            for (const engine::Touch& held : steps[static_cast<std::size_t>(i)])
-                last = held.fingerId == touch.fingerId ? i : last;
-        }
-        if (last >= 0 && touch.phase == engine::TouchPhase::Moved) {
-            for (engine::Touch& held : steps[static_cast<std::size_t>(last)]) {
-                if (held.fingerId == touch.fingerId && held.phase == engine::TouchPhase::Moved) {
-                    held.position = touch.position;
-                    last = -2;
-                }
-            }
-            if (last == -2)
-                continue;
-        }
-        const auto at = static_cast<std::size_t>(last + 1);
-        if (steps.size() <= at)
-            steps.resize(at + 1);
-        steps[at].push_back(touch);
-    }
-    for (auto& step : steps)
-        pending_.push_back(std::move(step));
-    if (!pending_.empty()) {
-        for (const engine::Touch& touch : pending_.front())
-            input_->FeedTouch(touch);
-        pending_.pop_front();
-    }
+    FeedInFrames(this_frame_, pending_, *input_);
 }
 
 void WindowInput::OnPointerDown(const WindowEvent& event) {

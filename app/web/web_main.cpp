@@ -1,7 +1,8 @@
 // The reader's app in a browser: one wasm module started by index.html. The page passes the
 // tenant's settings (a JSON object, built in by the content server that serves /app/) as the
 // first argument; the app draws into the page's canvas with WebGL 2 every animation frame and
-// takes the canvas's pointer and touch events as the reader's fingers.
+// takes the canvas's touches as the reader's fingers (and a mouse as the desktop window takes
+// it); a tap off the interface meets the floor markerless placement looks for.
 //
 // The data folder (settings' data_dir) is kept in the page's IndexedDB
 // (platform/web/web_storage.h): the app starts once the last visit's data is back in it.
@@ -22,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/desktop_floor.h"
 #include "app/desktop/ui_pointer.h"
 #include "app/desktop/window_input.h"
 #include "app/live_screen.h"
+#include "app/web/touch_input.h"
 #include "app/web/web_world.h"
 #include "engine/log.h"
 #include "platform/web/web_storage.h"
@@ -41,6 +44,9 @@ class WebSession {
     explicit WebSession(platform::Settings settings)
         : world_(std::move(settings)),
           input_(world_.runtime.scenes(), world_.runtime.input()),
+          touch_(world_.runtime.scenes(), world_.runtime.input()),
+          floor_(world_.runtime.scenes(), world_.device.ground_plane,
+                 world_.settings.FloorHeight()),
           screen_(
               world_.camera_picture, &world_.tracker,
               [this] { return video_frames_.Current(world_.video, world_.video.RenderTarget()); },
@@ -48,6 +54,9 @@ class WebSession {
           inputs_(screen_.Inputs()) {}
 
     void Start() {
+        // A tap off the interface meets the floor markerless placement looks for.
+        input_.onOpenTap = [this](glm::vec2 point) { floor_.Tap(point, CanvasSize()); };
+        touch_.onOpenTap = input_.onOpenTap;
         world_.Start();
         last_ = emscripten_get_now() / 1000.0;
     }
@@ -57,8 +66,12 @@ class WebSession {
         world_.SetScreen(size.x, size.y);
         std::vector<app::WindowEvent> events;
         events.swap(events_);
-        input_.Feed(events, size);
+        std::vector<app::BrowserTouch> touches;
+        touches.swap(touches_);
         const double now = emscripten_get_now() / 1000.0;
+        input_.Feed(events, size);
+        touch_.Feed(touches, size, now);
+        floor_.Update(size);
         world_.Frame(now - last_);
         last_ = now;
         if (now - persisted_at_ >= kPersistEvery) {
@@ -74,6 +87,7 @@ class WebSession {
     }
 
     void Queue(app::WindowEvent event) { events_.push_back(event); }
+    void Queue(app::BrowserTouch touch) { touches_.push_back(touch); }
     int FramesDrawn() const { return frames_drawn_; }
     int CameraFrames() const {
         return world_.camera_picture ? static_cast<int>(world_.camera_picture->serial) : 0;
@@ -103,11 +117,14 @@ class WebSession {
 
     app::WebWorld world_;
     app::WindowInput input_;
+    app::TouchInput touch_;
+    app::DesktopFloor floor_;
     render::SceneRenderer renderer_;
     render::PlayerFrames video_frames_;
     app::LiveScreen screen_;
     render::SceneInputs inputs_;
     std::vector<app::WindowEvent> events_;
+    std::vector<app::BrowserTouch> touches_;
     double last_ = 0;
     double persisted_at_ = 0;
     int frames_drawn_ = 0;
@@ -146,16 +163,19 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* /*user*/) {
     return EM_TRUE;
 }
 
-// The first finger is the pointer; the page keeps the browser from scrolling under it.
+// Every finger reaches the app (app/web/touch_input.h); the page keeps the browser from
+// scrolling or zooming under them.
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* /*user*/) {
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& touch = event->touches[i];
-        if (!touch.isChanged || i > 0)
+        if (!touch.isChanged)
             continue;
-        app::WindowEvent out;
-        out.kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? app::WindowEvent::Kind::PointerDown
-                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? app::WindowEvent::Kind::PointerMove
-                                                        : app::WindowEvent::Kind::PointerUp;
+        app::BrowserTouch out;
+        out.kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? app::BrowserTouch::Kind::Start
+                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? app::BrowserTouch::Kind::Move
+                   : type == EMSCRIPTEN_EVENT_TOUCHEND  ? app::BrowserTouch::Kind::End
+                                                        : app::BrowserTouch::Kind::Cancel;
+        out.identifier = touch.identifier;
         out.position = CanvasPoint(touch.targetX, touch.targetY);
         g_session->Queue(out);
     }

@@ -9,8 +9,10 @@
 
 #include "app/app_statics.h"
 #include "core/constant.h"
+#include "engine/log.h"
 #include "platform/device_choice.h"
 #include "platform/device_identity.h"
+#include "platform/web/web_orientation.h"
 #include "scenes/app_scenes.h"
 
 namespace app {
@@ -116,8 +118,15 @@ void WebWorld::Frame(double elapsed) {
 
 void WebWorld::SetScreen(int width, int height) {
     device.device.screen = {width, height};
-    device.device.orientation = width > height ? platform::DeviceOrientation::LandscapeLeft
-                                               : platform::DeviceOrientation::Portrait;
+    const platform::DeviceOrientation turned = platform::WebOrientation(width, height);
+    const bool first = !screen_known_;
+    screen_known_ = true;
+    if (turned == device.device.orientation && !first)
+        return;
+    if (!first)
+        engine::Log(std::string("Device turned to ") + platform::OrientationName(turned));
+    device.device.orientation = turned;
+    runtime.input().SetDeviceOrientation(turned);
 }
 
 }  // namespace app

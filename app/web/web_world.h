@@ -48,7 +48,8 @@ class WebWorld {
     void Start();
     // Runs the frames of `elapsed` seconds of the page's time (a stall is not replayed).
     void Frame(double elapsed);
-    // The canvas's size in pixels: the phone's screen, and its orientation.
+    // The canvas's size in pixels: the phone's screen, and its orientation (the device's and
+    // the input's, with a log line when it turns).
     void SetScreen(int width, int height);
 
     // Declared before the runtime: its teardown may still touch them.
@@ -74,6 +75,7 @@ class WebWorld {
 
   private:
     engine::Subscription timed_;
+    bool screen_known_ = false;  // SetScreen has been called
 };
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // The reader's app in a phone's browser: lumora-content-server serves the web build at /app/,
 // Debian's chromium (driven by playwright-core) opens it on a phone-sized screen, and the test
 // looks at what a reader sees: the main menu drawn from the tenant's menu, in its colours, in
-// portrait and in landscape; the headers the module's threads and a phone's cache rely on; and
+// portrait and in landscape (every entry on the turned screen, the app told which way the
+// phone turned); the headers the module's threads and a phone's cache rely on; and
 // a reload keeping what the app stored (the device database is not fetched again).
 //
 //   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
@@ -46,7 +47,9 @@ try {
   const page = await context.newPage();
   page.setDefaultTimeout(20000);
   const problems = [];
+  const log = [];
   page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('console', (message) => log.push(message.text()));
 
   const reply = await page.goto(appUrl);
   const headers = reply.headers();
@@ -79,9 +82,29 @@ try {
   await page.waitForFunction(() => document.getElementById('canvas').width === 844);
   await page.waitForTimeout(300);
   shown = await screenOf(page);
-  const turned = entry('Scan a page');
-  assert.ok(turned && turned.x + turned.width <= 844 && turned.y + turned.height <= 390, 'on the turned screen');
+  for (const label of ['Scan a page', 'Place a model', 'How it works', 'Getting started']) {
+    const turned = entry(label);
+    assert.ok(turned && turned.x >= 0 && turned.y >= 0 && turned.x + turned.width <= 844 &&
+              turned.y + turned.height <= 390, `"${label}" on the turned screen: ${JSON.stringify(turned)}`);
+  }
   if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-main-menu-landscape.png') });
+  // The app hears which way the phone turned: landscape left (the browser's landscape-primary),
+  // then right (landscape-secondary), and back to portrait.
+  const turnedTo = async (words) => {
+    const deadline = Date.now() + 10000;
+    while (!log.includes(`Device turned to ${words}`)) {
+      assert.ok(Date.now() < deadline, `no "Device turned to ${words}":\n${log.join('\n')}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  await turnedTo('landscape left');
+  const cdp = await context.newCDPSession(page);
+  const metrics = { width: 844, height: 390, deviceScaleFactor: 1, mobile: true };
+  await cdp.send('Emulation.setDeviceMetricsOverride', { ...metrics, screenOrientation: { type: 'landscapeSecondary', angle: 270 } });
+  await turnedTo('landscape right');
+  await cdp.send('Emulation.setDeviceMetricsOverride', { ...metrics, width: 390, height: 844, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await turnedTo('portrait');
 
   // A reload (the phone's browser reopening the app) finds what the app stored: the device
   // database's timestamp, so the database is downloaded once over both visits.

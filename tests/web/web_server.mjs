@@ -51,6 +51,39 @@ export async function waitForTexts(page, texts) {
   }, texts, { timeout: 20000 });
 }
 
+// The colours of a screenshot's pixels, as [r, g, b] rows.
+export async function pixelsOf(page, picture) {
+  return page.evaluate(async (data) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height,
+             data: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
+  }, picture.toString('base64'));
+}
+
+// The box of the rows and columns in which more than `share` of the pixels are within
+// `tolerance` of `rgb` on every channel: where a plain region of that colour stands (null when
+// none).
+export function regionOf({ width, height, data }, rgb, tolerance, share) {
+  const near = (x, y) => rgb.every((value, c) => Math.abs(data[(y * width + x) * 4 + c] - value) <= tolerance);
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    let count = 0;
+    for (let x = 0; x < width; ++x) count += near(x, y) ? 1 : 0;
+    if (count > width * share) rows.push(y);
+  }
+  const columns = [];
+  for (let x = 0; x < width; ++x) {
+    let count = 0;
+    for (let y = 0; y < height; ++y) count += near(x, y) ? 1 : 0;
+    if (count > height * share) columns.push(x);
+  }
+  if (!rows.length || !columns.length) return null;
+  return { left: columns[0], right: columns.at(-1), top: rows[0], bottom: rows.at(-1) };
+}
+
 async function tap(page, control) {
   await page.touchscreen.tap(control.x + control.width / 2, control.y + control.height / 2);
 }

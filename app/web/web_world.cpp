@@ -61,6 +61,7 @@ WebWorld::FreshStatics::FreshStatics() {
 
 WebWorld::WebWorld(platform::Settings chosen)
     : settings(std::move(chosen)),
+      push(settings.content_server + "push/v1/", settings.DataDir()),
       device([this] { return runtime.time().Now(); }),
       tracker(device.tracker, [this] { return runtime.time().Now(); }),
       prefs(settings.DataDir()) {
@@ -74,6 +75,7 @@ WebWorld::WebWorld(platform::Settings chosen)
     platform::DeviceChoice choice;
     choice.Use<platform::Web>(web).Pumped(web);
     choice.Use<platform::VideoPlayer>(video).Pumped(video);
+    choice.Use<platform::PushMessaging>(push).Pumped(push);
     // The simulated tracker holds the vision tracker's state: its pump raises the start events.
     choice.Use<platform::ArTracker>(tracker);
     choice.PumpedFirst(device.tracker);

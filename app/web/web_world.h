@@ -2,8 +2,9 @@
 // The web profile's device set-up: the app as a phone's browser runs it. The browser's own
 // web client (fetch) talks to the content server that served the page; the vision tracker
 // (the desktop's, its detection on a worker thread) sees the browser's camera, and its cloud
-// finder asks the same server; videos play in the browser's own <video> elements; the
-// services a browser does not give yet stay simulated (the
+// finder asks the same server; videos play in the browser's own <video> elements; push
+// messages come over the same server's event stream; the services a browser does not give yet
+// stay simulated (the
 // scripted phone of platform/sim), so the app starts and its rules run exactly as on the
 // desktop. The runtime runs on the page's clock, one frame per animation frame.
 //
@@ -23,6 +24,7 @@
 #include "platform/sim/sim_device_set.h"
 #include "platform/web/web_camera_feed.h"
 #include "platform/web/web_fetch.h"
+#include "platform/web/web_push.h"
 #include "platform/web/web_video_player.h"
 
 namespace app {
@@ -64,6 +66,7 @@ class WebWorld {
     platform::Settings settings;
     platform::WebFetch web;
     platform::WebVideoPlayer video;
+    platform::WebPush push;  // the content server's message stream
     platform::SimDeviceSet device;
     platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker
     // The camera's latest picture, for the background (filled as the tracker reads frames).

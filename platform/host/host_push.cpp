@@ -1,18 +1,13 @@
 #include "platform/host/host_push.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <openssl/rand.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/log.h"
 #include "engine/text.h"
+#include "platform/push_wire.h"
 
 namespace platform {
 
@@ -23,55 +18,10 @@ constexpr double kLastRetrySeconds = 60.0;
 // The server writes a comment every 15 s: three missed ones mean the stream is gone.
 constexpr long kSilentSeconds = 45;
 
-bool IsToken(const std::string& text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-std::string MakeToken() {
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        throw std::runtime_error("no random bytes for the push token");
-    }
-    std::string token;
-    for (const unsigned char byte : bytes) {
-        token += engine::HexDigit(byte >> 4u, engine::HexCase::Lower);
-        token += engine::HexDigit(byte, engine::HexCase::Lower);
-    }
-    return token;
-}
-
-// The stored token, or a new one written with mode 0600 (through a rename, so a crash never
-// leaves half a token).
-std::string LoadOrMakeToken(const std::filesystem::path& data_dir) {
-    const auto file = data_dir / "push-token";
-    std::string token;
-    if (std::ifstream in(file); in && std::getline(in, token) && IsToken(token)) {
-        return token;
-    }
-    token = MakeToken();
-    std::filesystem::create_directories(data_dir);
-    const auto temporary = data_dir / "push-token.tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const std::string line = token + "\n";
-    const bool written =
-        fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-        ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!written) {
-        throw std::runtime_error("cannot keep the push token in " + data_dir.string());
-    }
-    std::filesystem::rename(temporary, file);
-    return token;
-}
-
 }  // namespace
 
 HostPush::HostPush(HostPushOptions options)
-    : options_(std::move(options)), token_(LoadOrMakeToken(options_.data_dir)) {
+    : options_(std::move(options)), token_(LoadOrMakePushToken(options_.data_dir)) {
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -110,26 +60,7 @@ void HostPush::Pump() {
 }
 
 std::optional<PushMessage> HostPush::ParseEvent(const std::string& data) {
-    const auto event = nlohmann::ordered_json::parse(data, nullptr, false);
-    if (!event.is_object()) {
-        return std::nullopt;
-    }
-    try {
-        PushMessage message;
-        message.sender = event.value("sender", std::string());
-        if (const auto part = event.find("notification");
-            part != event.end() && part->is_object()) {
-            message.notification = PushNotificationPart{part->value("title", std::string()),
-                                                        part->value("body", std::string())};
-        }
-        for (const auto& entry : event.value("data", nlohmann::ordered_json::array())) {
-            message.data.emplace_back(entry.at(0).get<std::string>(),
-                                      entry.at(1).get<std::string>());
-        }
-        return message;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return ParsePushEvent(data);
 }
 
 std::vector<HostPush::StreamEvent> HostPush::TakeEvents(std::string& buffer) {

@@ -3,9 +3,11 @@
 // looks at what a reader sees: the main menu drawn from the tenant's menu, in its colours, in
 // portrait and in landscape (every entry on the turned screen, the app told which way the
 // phone turned); the headers the module's threads and a phone's cache rely on; and
-// a reload keeping what the app stored (the device database is not fetched again).
+// a reload keeping what the app stored (the device database is not fetched again); and a push
+// sent with the server's command shown.
 //
 //   node tests/web/web_app_test.mjs --server build/dev/lumora-content-server --web-app build/web
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -113,12 +115,29 @@ try {
   await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 200);
   assert.equal(requests('KorvexDeviceData.dat'), 1);
   const idBefore = await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' }));
+  const pushTokenBefore = (await page.evaluate(() => window.lumora.FS.readFile('/data/push-token', { encoding: 'utf8' }))).trim();
   await page.reload();
   await waitForTexts(page, ['Scan a page']);
   await page.waitForFunction(() => window.lumora._lumora_frames_drawn() > 120);
   assert.equal(requests('getTimeStamp.php'), 2, 'the second visit asks for the timestamp');
   assert.equal(requests('KorvexDeviceData.dat'), 1, 'and keeps the stored database');
   assert.equal(await page.evaluate(() => window.lumora.FS.readFile('/data/device_id', { encoding: 'utf8' })), idBefore);
+
+  // A push sent with the server's command reaches the app over its stream: the popup shows
+  // the message's title.
+  const token = (await page.evaluate(() => window.lumora.FS.readFile('/data/push-token', { encoding: 'utf8' }))).trim();
+  assert.match(token, /^[0-9a-f]{64}$/);
+  assert.equal(token, pushTokenBefore, 'the push token is kept across visits');
+  assert.ok(!log.some((line) => line.includes(token)), 'the token is not logged');
+  const sent = { status: 1 };
+  for (let tries = 0; tries < 50 && sent.status !== 0; ++tries) {
+    // The command is refused until the page's stream is open.
+    Object.assign(sent, spawnSync(serverProgram, ['push', '--data', dataDir, '--token', token, '--title', 'New chapter',
+                                                  '--body', 'Chapter 4 has a video', '--data-json', '{"datetime": "2027-01-02 10:00"}']));
+    if (sent.status !== 0) await page.waitForTimeout(200);
+  }
+  assert.equal(sent.status, 0, `push sent: ${sent.stderr}`);
+  await waitForTexts(page, ['New chapter']);
   assert.deepEqual(problems, []);
   console.log('web app browser test: passed');
 } finally {

@@ -76,6 +76,9 @@ WebWorld::WebWorld(platform::Settings chosen)
     choice.Use<platform::Web>(web).Pumped(web);
     choice.Use<platform::VideoPlayer>(video).Pumped(video);
     choice.Use<platform::PushMessaging>(push).Pumped(push);
+    choice.Use<platform::UrlOpener>(url_opener);
+    choice.Use<platform::Browser>(browser);
+    choice.Use<platform::Location>(location);
     // The simulated tracker holds the vision tracker's state: its pump raises the start events.
     choice.Use<platform::ArTracker>(tracker);
     choice.PumpedFirst(device.tracker);

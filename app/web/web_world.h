@@ -3,8 +3,9 @@
 // web client (fetch) talks to the content server that served the page; the vision tracker
 // (the desktop's, its detection on a worker thread) sees the browser's camera, and its cloud
 // finder asks the same server; videos play in the browser's own <video> elements; push
-// messages come over the same server's event stream; the services a browser does not give yet
-// stay simulated (the
+// messages come over the same server's event stream; links open in a new tab or in a frame over
+// the app, the location is the browser's; the services a browser does not give yet stay
+// simulated (the
 // scripted phone of platform/sim), so the app starts and its rules run exactly as on the
 // desktop. The runtime runs on the page's clock, one frame per animation frame.
 //
@@ -22,9 +23,12 @@
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
 #include "platform/sim/sim_device_set.h"
+#include "platform/web/web_browser.h"
 #include "platform/web/web_camera_feed.h"
 #include "platform/web/web_fetch.h"
+#include "platform/web/web_location.h"
 #include "platform/web/web_push.h"
+#include "platform/web/web_url_opener.h"
 #include "platform/web/web_video_player.h"
 
 namespace app {
@@ -67,6 +71,9 @@ class WebWorld {
     platform::WebFetch web;
     platform::WebVideoPlayer video;
     platform::WebPush push;  // the content server's message stream
+    platform::WebUrlOpener url_opener;
+    platform::WebBrowser browser;
+    platform::WebLocation location;
     platform::SimDeviceSet device;
     platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker
     // The camera's latest picture, for the background (filled as the tracker reads frames).

@@ -5,11 +5,13 @@ import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launchChromium, root } from '../browser/chromium.mjs';
 
-// The demo page "page_video_loop" (its picture is the one the feed maker generates for the
-// name), square on to the camera at 38 units, filling the middle of a 640 x 480 frame.
-export function makeCameraFeed(feedMaker, dir) {
-  const script = { width: 640, height: 480, fps: 30, seconds: 2, fov: 60, seed: 1, noise: 1,
-                   pages: [{ name: 'page_video_loop', size: [20, 28.28],
+// A demo page (its picture is the one the feed maker generates for the name; "page_video_loop"
+// unless `name` says), square on to the camera at 38 units, filling the middle of a 640 x 480
+// frame for the feed's first 2 seconds; the feed lasts `seconds` (the camera shows an empty
+// desk after the page) and the fake camera plays it in a loop.
+export function makeCameraFeed(feedMaker, dir, { name = 'page_video_loop', seconds = 2 } = {}) {
+  const script = { width: 640, height: 480, fps: 30, seconds, fov: 60, seed: 1, noise: 1,
+                   pages: [{ name, size: [20, 28.28],
                              keys: [{ t: 0, x: 0, y: 0, z: 38 }, { t: 2, x: 0, y: 0, z: 38 }] }] };
   writeFileSync(path.join(dir, 'feed.json'), JSON.stringify(script));
   execFileSync(feedMaker, [path.join(dir, 'feed.json'), path.join(dir, 'feed.mp4'), path.join(dir, 'truth.jsonl')]);

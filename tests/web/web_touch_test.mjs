@@ -2,10 +2,11 @@
 // input (CDP Input.dispatchTouchEvent) reach the app as a phone's do. In markerless placement:
 // one finger taps "Place a model" and a model in the catalogue, taps the floor (the model stands
 // there), drags the model across the floor, and two fingers turn it (its front, with the red
-// badge, turns away). A tap that slides off a control does not press it.
+// badge, turns away). A tap that slides off a control does not press it. The model's usage
+// report carries the browser's location.
 //
 //   node tests/web/web_touch_test.mjs --server build/dev/lumora-content-server --web-app build/web
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -25,8 +26,11 @@ const server = await startServer(serverProgram, webApp, dataDir);
 let browser;
 try {
   browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
+  // The phone's location, which the model's usage report carries.
   const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+                                             geolocation: { latitude: 48.8584, longitude: 2.2945 } });
+  await context.grantPermissions(['geolocation'], { origin: new URL(server.content).origin });
   const page = await context.newPage();
   page.setDefaultTimeout(20000);
   const problems = [];
@@ -72,6 +76,11 @@ try {
   await page.waitForTimeout(500);
   assert.ok((await screenOf(page)).texts.includes('Place a model'), 'still on the main menu');
 
+  // The app asked the browser where the phone is (3 s after its start), and read the answer
+  // (at its next check, a second later).
+  await page.waitForFunction(() => window.lumora.lumoraLocation && window.lumora.lumoraLocation.watch !== undefined);
+  await page.waitForTimeout(1500);
+
   // One finger: the entry, then a model of the catalogue.
   await tapAt(...centreOf(await control('Place a model')));
   await waitForTexts(page, ['Robot']);
@@ -112,6 +121,11 @@ try {
   const turned = await shot('turned');
   assert.ok(turned.body, 'the turned model is still shown');
   assert.equal(turned.badge, null, `its front turned away: ${JSON.stringify(turned)}`);
+  // The placed model's usage report says where the phone is (the browser's geolocation).
+  const reports = readFileSync(path.join(dataDir, 'access.log'), 'utf8').split('\n')
+    .filter((line) => line.includes('registerUser.php') && line.includes('type=markerless'));
+  assert.ok(reports.length > 0, 'the model is reported');
+  assert.match(reports.at(-1), /lat=48\.858[0-9]*&long=2\.294[0-9]*/);
   assert.deepEqual(problems, []);
   console.log('web touch browser test: passed');
 } finally {

@@ -12,8 +12,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { launchChromium, option, root } from '../browser/chromium.mjs';
-import { screenOf, startServer, waitForTexts } from './web_server.mjs';
+import { option, root } from '../browser/chromium.mjs';
+import { phone, screenOf, startServer, waitForTexts } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const webApp = option('--web-app', path.join(root, 'build/web'));
@@ -43,16 +43,9 @@ let browser;
 try {
   const appUrl = `${server.content}app/`;
   // Headers first, as a phone's browser gets them.
-  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  const page = await context.newPage();
-  page.setDefaultTimeout(20000);
-  const problems = [];
-  const log = [];
-  page.on('pageerror', (error) => problems.push(String(error)));
-  page.on('console', (message) => log.push(message.text()));
-
+  const opened = await phone();
+  browser = opened.browser;
+  const { context, page, problems, log } = opened;
   const reply = await page.goto(appUrl);
   const headers = reply.headers();
   assert.equal(headers['cross-origin-opener-policy'], 'same-origin');

@@ -9,8 +9,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { launchChromium, option, root } from '../browser/chromium.mjs';
-import { makeCameraFeed, openScanner, phoneWithCamera, screenOf, startServer, waitForTexts } from './web_server.mjs';
+import { option, root } from '../browser/chromium.mjs';
+import { makeCameraFeed, openScanner, phone, phoneWithCamera, screenOf, startServer, waitForTexts } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const feedMaker = option('--feed-maker');
@@ -21,13 +21,9 @@ const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-links-'));
 const server = await startServer(serverProgram, webApp, dataDir);
 let browser;
 try {
-  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  const page = await context.newPage();
-  page.setDefaultTimeout(20000);
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(String(error)));
+  const opened = await phone();
+  browser = opened.browser;
+  const { page, problems } = opened;
   const centre = (control) => [control.x + control.width / 2, control.y + control.height / 2];
   const entry = async (label) => (await screenOf(page)).controls.find((control) => control.label === label);
 
@@ -72,10 +68,10 @@ try {
   assert.ok(open, `"Open" is shown: ${JSON.stringify(await screenOf(camera))}`);
   const tab = camera.context().waitForEvent('page');
   await camera.touchscreen.tap(...centre(open));
-  const opened = await tab;
-  await opened.waitForLoadState();
-  assert.equal(opened.url(), 'https://lumora.example/books');
-  assert.equal(await opened.evaluate(() => window.opener), null, 'the site cannot reach back into the app');
+  const newTab = await tab;
+  await newTab.waitForLoadState();
+  assert.equal(newTab.url(), 'https://lumora.example/books');
+  assert.equal(await newTab.evaluate(() => window.opener), null, 'the site cannot reach back into the app');
   console.log('web links browser test: passed');
 } finally {
   if (browser) await browser.close();

@@ -106,18 +106,30 @@ export async function openScanner(page, log = []) {
   }
 }
 
-// Chromium as a phone (390 x 844, touch) whose camera plays `feed` (a y4m file), allowed to use
-// it on the server's origin (or, with `allowed` false, refused it as a reader would refuse):
-// { browser, page }.
-export async function phoneWithCamera(feed, server, allowed = true) {
-  const browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader',
-                                        '--use-fake-device-for-media-stream',
-                                        ...(allowed ? ['--use-fake-ui-for-media-stream'] : []),
-                                        `--use-file-for-fake-video-capture=${feed}`]);
+// Chromium as a phone: a 390 x 844 touch screen, the demo's certificate trusted, software GL;
+// `chromiumArgs` and `contextOptions` add to that. `problems` collects the page's uncaught
+// errors and `log` its console lines: { browser, context, page, problems, log }.
+export async function phone(chromiumArgs = [], contextOptions = {}) {
+  const browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader', ...chromiumArgs]);
   const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  if (allowed) await context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
+                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+                                             ...contextOptions });
   const page = await context.newPage();
-  page.setDefaultTimeout(30000);
-  return { browser, page };
+  page.setDefaultTimeout(20000);
+  const problems = [];
+  const log = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('console', (message) => log.push(message.text()));
+  return { browser, context, page, problems, log };
+}
+
+// The phone whose camera plays `feed` (a y4m file), allowed to use it on the server's origin
+// (or, with `allowed` false, refused it as a reader would refuse): as phone() gives.
+export async function phoneWithCamera(feed, server, allowed = true) {
+  const opened = await phone(['--use-fake-device-for-media-stream',
+                              ...(allowed ? ['--use-fake-ui-for-media-stream'] : []),
+                              `--use-file-for-fake-video-capture=${feed}`]);
+  if (allowed) await opened.context.grantPermissions(['camera'], { origin: new URL(server.content).origin });
+  opened.page.setDefaultTimeout(30000);
+  return opened;
 }

@@ -10,8 +10,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { launchChromium, option, root } from '../browser/chromium.mjs';
-import { pixelsOf, regionOf, screenOf, startServer, waitForTexts } from './web_server.mjs';
+import { option, root } from '../browser/chromium.mjs';
+import { phone, pixelsOf, regionOf, screenOf, startServer, waitForTexts } from './web_server.mjs';
 
 const serverProgram = option('--server');
 const webApp = option('--web-app', path.join(root, 'build/web'));
@@ -25,18 +25,11 @@ const dataDir = mkdtempSync(path.join(os.tmpdir(), 'lumora-web-touch-'));
 const server = await startServer(serverProgram, webApp, dataDir);
 let browser;
 try {
-  browser = await launchChromium(['--ignore-certificate-errors', '--enable-unsafe-swiftshader']);
   // The phone's location, which the model's usage report carries.
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 1, isMobile: true, hasTouch: true,
-                                             geolocation: { latitude: 48.8584, longitude: 2.2945 } });
+  const opened = await phone([], { geolocation: { latitude: 48.8584, longitude: 2.2945 } });
+  browser = opened.browser;
+  const { context, page, problems, log } = opened;
   await context.grantPermissions(['geolocation'], { origin: new URL(server.content).origin });
-  const page = await context.newPage();
-  page.setDefaultTimeout(20000);
-  const problems = [];
-  const log = [];
-  page.on('pageerror', (error) => problems.push(String(error)));
-  page.on('console', (message) => log.push(message.text()));
   const cdp = await context.newCDPSession(page);
 
   // Fingers: [[x, y], ...] per step; the first step puts them down, the last lifts them.

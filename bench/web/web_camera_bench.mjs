@@ -5,7 +5,8 @@
 // time per picture on the page's thread (read out as grey and RGB, pyramid, following the
 // page, handing the frame to detection; detection itself runs on a worker thread), and the
 // frames the app drew a second. Both ways of copying the camera's pictures are measured in the
-// same run, one visit each: VideoFrames in the camera's own planes, and the canvas's RGBA.
+// same run, one visit each: the canvas's RGBA (the default), and VideoFrames in the camera's own
+// planes.
 //
 //   node bench/web/web_camera_bench.mjs --server build/dev/lumora-content-server \
 //        --feed-maker build/dev/lumora-make-camera-feed --web build/web [--seconds 10]
@@ -24,12 +25,12 @@ const stats = (page) => page.evaluate(() => JSON.parse(window.lumora.UTF8ToStrin
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 // One visit: the scanner open on the fake camera, counted over `seconds` after a warm-up.
-// `byCanvas` makes the page copy the camera's pictures through a canvas as RGBA (the path for
-// browsers without VideoFrames) rather than as the camera's own 4:2:0 planes.
-async function measure(feed, server, byCanvas) {
+// `byFrames` makes the page copy the camera's VideoFrames in their own 4:2:0 planes rather than
+// the <video>'s pictures through a canvas as RGBA (the default).
+async function measure(feed, server, byFrames) {
   const { browser, page } = await phoneWithCamera(feed, server);
   try {
-    if (byCanvas) await page.addInitScript(() => { globalThis.lumoraCameraByCanvas = true; });
+    if (byFrames) await page.addInitScript(() => { globalThis.lumoraCameraFrames = true; });
     await page.goto(`${server.content}app/`);
     await openScanner(page);
     await page.waitForFunction(() => window.lumora._lumora_camera_frames() > 30);
@@ -62,8 +63,8 @@ let server;
 try {
   const feed = makeCameraFeed(feedMaker, dataDir);
   server = await startServer(serverProgram, web, dataDir);
-  const frames = await measure(feed, server, false);
-  const canvas = await measure(feed, server, true);
+  const canvas = await measure(feed, server, false);
+  const frames = await measure(feed, server, true);
   console.log(JSON.stringify({ seconds, video_frames: frames, canvas_rgba: canvas,
                                load_average: os.loadavg().map((value) => Number(value.toFixed(1))) }));
 } finally {

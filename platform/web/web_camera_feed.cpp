@@ -27,11 +27,11 @@ const cv::Mat& VideoRangeToFull() {
 
 enum CameraFailure { kOther = 0, kRefused = 1, kNoCamera = 2, kNoCameraApi = 3 };
 
-// Asks for the stream and copies each new picture into the feed's buffer: the VideoFrames of
-// a MediaStreamTrackProcessor in their own 4:2:0 planes where the browser has one (a picture of
-// another layout is drawn into the canvas instead), else the <video> element's pictures drawn
-// into a canvas. The stream is kept on the module (lumoraCamera) so a close can stop its
-// tracks. Layout codes are WebCameraFeed::Layout's.
+// Asks for the stream and copies each new picture into the feed's buffer: the <video>
+// element's pictures drawn into a canvas as each is presented, or, when the page asks for them,
+// the VideoFrames of a MediaStreamTrackProcessor in their own 4:2:0 planes (a picture of
+// another layout is drawn into the canvas instead). The stream is kept on the module (lumoraCamera)
+// so a close can stop its tracks. Layout codes are WebCameraFeed::Layout's.
 // clang-format off
 EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
     const camera = Module.lumoraCamera || (Module.lumoraCamera = {});
@@ -129,7 +129,9 @@ EM_JS(void, lumora_camera_start, (int width, int height, int rear), {
             return;
         }
         camera.stream = stream;
-        if (typeof MediaStreamTrackProcessor === "function" && !globalThis.lumoraCameraByCanvas) fromFrames(stream);
+        // The VideoFrames only when asked for (lumoraCameraFrames): in Chromium the <video>'s
+        // pictures, drawn as each is presented, reach the tracker more often a second.
+        if (typeof MediaStreamTrackProcessor === "function" && globalThis.lumoraCameraFrames === true) fromFrames(stream);
         else fromVideo(stream);
     }, (error) => {
         camera.asking = false;

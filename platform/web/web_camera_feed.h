@@ -1,10 +1,12 @@
 #pragma once
-// The phone's camera in a browser: getUserMedia (the rear camera preferred, about 640 x 480).
-// Where the browser hands out the stream's pictures themselves (MediaStreamTrackProcessor's
-// VideoFrames), each is copied once, in the camera's own 4:2:0 layout (I420 or NV12), into a
-// buffer in wasm memory (FrameBuffer): its luma plane is the tracker's grey picture as it
-// stands. Elsewhere the stream plays into a hidden <video> element whose pictures are drawn into
-// a canvas and their RGBA pixels copied. The next Read() hands the picture to the tracker as
+// The phone's camera in a browser: getUserMedia (the rear camera preferred, about 640 x 480),
+// played into a hidden <video> element; each picture it presents is drawn once into a canvas
+// and its RGBA pixels copied into a buffer in wasm memory (FrameBuffer). A page may ask instead
+// (globalThis.lumoraCameraFrames = true) for the stream's pictures themselves where the browser
+// hands them out (MediaStreamTrackProcessor's VideoFrames): each is copied once in the camera's
+// own 4:2:0 layout (I420 or NV12), its luma plane the tracker's grey picture as it stands; in
+// desktop Chromium that path reads fewer pictures a second (bench/web/web_camera_bench.mjs), so
+// it is not the default. The next Read() hands the picture to the tracker as
 // grey and RGB. The page writes into one buffer while Read() works on the other, so a copy
 // still landing never tears the picture being read. Opening asks the browser for the camera and
 // does not wait for the reader's answer: frames arrive once it is given; a refusal (or no

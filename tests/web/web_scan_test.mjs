@@ -3,7 +3,7 @@
 // camera), the reader taps "Scan a page" and closes the offered forms, the tracker in the wasm
 // module finds the page in the browser's camera frames, and the server is asked for the
 // page's marker info; the page's video plays on the page, in front of the camera's picture. The
-// same through the canvas copy other browsers use. A reader who refuses the camera is told so
+// page is found in the camera's VideoFrames too. A reader who refuses the camera is told so
 // while the scanner is open.
 //
 //   node tests/web/web_scan_test.mjs --server build/dev/lumora-content-server \
@@ -74,16 +74,16 @@ try {
   assert.deepEqual(problems, []);
   await browser.close();
 
-  // A browser without VideoFrames gives the camera's pictures through a canvas: the page is
-  // found in those too.
+  // A page that asks for the camera's VideoFrames gets its pictures in the camera's own 4:2:0
+  // planes: the page is found in those too.
   ({ browser, page } = await phoneWithCamera(feed, server));
-  await page.addInitScript(() => { globalThis.lumoraCameraByCanvas = true; });
+  await page.addInitScript(() => { globalThis.lumoraCameraFrames = true; });
   const askedBefore = markerInfo().length;
   await page.goto(`${server.content}app/`);
   await openScanner(page, log);
-  const canvasDeadline = Date.now() + 30000;
+  const framesDeadline = Date.now() + 30000;
   while (markerInfo().length === askedBefore) {
-    assert.ok(Date.now() < canvasDeadline, `no marker info asked for through the canvas:\n${log.join('\n')}`);
+    assert.ok(Date.now() < framesDeadline, `no marker info asked for through the VideoFrames:\n${log.join('\n')}`);
     await page.waitForTimeout(200);
   }
   await browser.close();

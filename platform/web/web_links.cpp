@@ -80,7 +80,11 @@ EM_JS(void, lumora_browser_show, (const char* url, const char* title, const char
         overlay.remove();
         Module._lumora_browser_closed();
     };
-    backButton.onclick = close;
+    backButton.onclick = () => {
+        close();
+        // The history entry the frame added goes with it, so the next back is the app's own.
+        if (history.state && history.state.lumoraBrowser) history.back();
+    };
     // The phone's own back gesture closes the page too, as on the phone.
     history.pushState({ lumoraBrowser: true }, "");
     window.addEventListener("popstate", close);

@@ -45,8 +45,13 @@ try {
   assert.ok((await shown.locator('body').innerText()).trim().length > 0, 'the frame shows the page');
   if (screenshots) await page.screenshot({ path: path.join(screenshots, 'web-in-app-browser.png') });
 
-  // Back: the frame goes, and the app's menu takes touches again.
+  // Back: the frame goes, and the app's menu takes touches again. The phone's own back closes
+  // the frame too.
   await back.tap();
+  await overlay.waitFor({ state: 'detached' });
+  await page.touchscreen.tap(...centre(await entry('Getting started')));
+  await overlay.waitFor();
+  await page.goBack();
   await overlay.waitFor({ state: 'detached' });
   await page.touchscreen.tap(...centre(await entry('Place a model')));
   await waitForTexts(page, ['Product Placement']);

@@ -80,13 +80,16 @@ try {
   await tapAt(...centreOf(await control('Robot')));
   await page.waitForFunction(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
     .texts.some((text) => text.includes('Tap to place')));
-  await page.waitForTimeout(1500);  // the model downloaded and loaded, the floor found
 
-  // A tap on the open floor places the model there, its front to the reader.
-  await tapAt(195, 450);
-  await page.waitForFunction(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
-    .texts.some((text) => text.includes('Two fingers to rotate')))
-    .catch((error) => { throw new Error(`not placed: ${log.slice(-15).join('\n')}\n${error}`); });
+  // A tap on the open floor places the model there, its front to the reader (tapped again
+  // until the model has downloaded and the floor is found).
+  const placedNow = () => page.evaluate(() => JSON.parse(window.lumora.UTF8ToString(window.lumora._lumora_describe_screen()))
+    .texts.some((text) => text.includes('Two fingers to rotate')));
+  for (let tries = 0; !(await placedNow()); ++tries) {
+    assert.ok(tries < 40, `not placed: ${log.slice(-15).join('\n')}`);
+    await tapAt(195, 450);
+    await page.waitForTimeout(500);
+  }
   await page.waitForTimeout(300);
   const placed = await shot('placed');
   assert.ok(placed.body, 'the model stands on the floor');

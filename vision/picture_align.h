@@ -62,6 +62,10 @@ class PictureAlign {
     std::vector<float> patch_;
     double patch_norm_ = 0;
     std::vector<float> scores_;
+    std::vector<float> region_;  // ScoreWindow's search window, and its sums per row
+    std::vector<int> row_sums_;
+    std::vector<int> row_squares_;
+    std::vector<float> products_;
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     std::vector<unsigned char> inliers_;

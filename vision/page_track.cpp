@@ -52,6 +52,22 @@ double Bend(const TargetModel& model, const Camera& camera, const TargetFit& fit
     return diagonal > 0 ? worst / diagonal : 1.0;
 }
 
+Corners Moved(const cv::Matx33d& motion, const Corners& corners) {
+    Corners moved{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Vec3d v = motion * cv::Vec3d(corners[i].x, corners[i].y, 1.0);
+        moved[i] = cv::Point2f(static_cast<float>(v[0] / v[2]), static_cast<float>(v[1] / v[2]));
+    }
+    return moved;
+}
+
+double LargestMove(const Corners& a, const Corners& b) {
+    double largest = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        largest = std::max(largest, cv::norm(a[i] - b[i]));
+    return largest;
+}
+
 }  // namespace
 
 PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const PageFeatures& features,
@@ -88,8 +104,9 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
     quality.points = static_cast<int>(frame_points_.size());
     auto fit =
         FitTarget(model_, camera, picture_points_, frame_points_, kMinFitPoints, size, &fit_);
-    const Corners corners_before = fit_.corners;
-    const cv::Matx33d last_seen = fit_.homography;
+    const TargetFit last_fit = fit_;
+    const Corners& corners_before = last_fit.corners;
+    const cv::Matx33d& last_seen = last_fit.homography;
     if (fit) {
         KeepWhere(fit->inliers, picture_points_, frame_points_);
         quality.inliers = fit->inlier_count;
@@ -103,15 +120,28 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
     // A fit that held well on points the last alignment placed is within a few pixels.
     const bool steady = fit && aligned_last_ && quality.inliers * 4 >= quality.points * 3;
     const int reach = !fit ? kRecoverReach : steady ? kAlignReach : kRoughReach;
-    const bool aligned = AlignToPicture(current, camera, reach);
+    bool aligned = AlignToPicture(current, camera, reach);
+    if (fit && !aligned &&
+        LargestMove(fit_.corners, Moved(motion_, corners_before)) > kRecoverReach) {
+        // The flow's fit leapt where the last motion does not take the page, and the picture
+        // does not confirm it (points bunched at a hand's edge swing the far corners): it is
+        // not taken, and the page is looked for where the last motion carries it.
+        fit.reset();
+        quality.inliers = 0;
+        fit_ = last_fit;
+        fit_.homography = motion_ * last_seen;
+        aligned = AlignToPicture(current, camera, kRecoverReach);
+    }
     aligned_last_ = aligned;
     if (aligned)
         quality.inliers = std::max(quality.inliers, aligned_);
     if (fit || aligned) {
         quality.agreement = check_.Agreement(current, fit_.homography);
         quality.bend = Bend(model_, camera, fit_);
-        quality.doubtful =
-            quality.bend > kMaxBend || (quality.agreement && *quality.agreement < kMinAgreement);
+        // Patches of the picture found where the fit puts them outweigh a poor overall
+        // agreement: a hand over part of the page lowers the one, not the other.
+        quality.doubtful = quality.bend > kMaxBend ||
+                           (!aligned && quality.agreement && *quality.agreement < kMinAgreement);
         if (quality.doubtful)
             ++disowned_;
         else if (quality.agreement)

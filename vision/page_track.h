@@ -8,8 +8,10 @@
 // to occlusion or the frame's edge are replaced by the page's own keypoints where the aligned
 // fit puts them. Every frame the picture, warped by the fit, is compared with the frame
 // (picture_check.h): a fit the picture disowns on two frames in a row no longer holds, so a
-// track that slid onto a hand or the desk is given up rather than reported. Buffers are kept
-// from frame to frame.
+// track that slid onto a hand or the desk is given up rather than reported; a fit the
+// picture's own patches confirmed is not disowned for a poor overall agreement (a hand over
+// part of the page). A flow fit that leaps away from the last motion and that the picture
+// does not confirm is not taken. Buffers are kept from frame to frame.
 //
 // Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
 

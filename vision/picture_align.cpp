@@ -23,6 +23,12 @@ constexpr int kMinMatched = 12;
 constexpr int kMinAgreeing = 10;
 constexpr double kMinAgreeingShare = 0.5;
 constexpr double kAgreeDistance = 1.5;  // pixels of the pass's level
+// Frame pixels a fine pass may move the fit's corners and still count it as starting from an
+// almost right fit.
+constexpr double kSettledShift = 0.25;
+// How much further than a pass's search the fit's corners may move (the search is about the
+// patches, the corners may lie well beyond them).
+constexpr double kMaxShiftPerSearch = 2.5;
 
 cv::Matx33d Scaling(double factor) {
     return {factor, 0, 0, 0, factor, 0, 0, 0, 1};
@@ -31,6 +37,17 @@ cv::Matx33d Scaling(double factor) {
 cv::Point2f Apply(const cv::Matx33d& h, cv::Point2f p) {
     const cv::Vec3d v = h * cv::Vec3d(p.x, p.y, 1.0);
     return {static_cast<float>(v[0] / v[2]), static_cast<float>(v[1] / v[2])};
+}
+
+// The largest distance a corner of `quad` (frame pixels, placed by `before`) moves when
+// placed by `after` instead.
+double LargestShift(const std::vector<cv::Point2f>& quad, const cv::Matx33d& before,
+                    const cv::Matx33d& after) {
+    const cv::Matx33d change = after * before.inv();
+    double largest = 0;
+    for (const cv::Point2f& corner : quad)
+        largest = std::max(largest, cv::norm(Apply(change, corner) - corner));
+    return largest;
 }
 
 // The offset in (-0.5, 0.5) of a parabola's top through three samples around the best one.
@@ -95,7 +112,8 @@ std::optional<Alignment> PictureAlign::Align(const FramePyramid& frame,
     // Coarse first when the fit may be several pixels off, from the coarsest level that
     // still shows the page's print, so a far-off fit or a blurred frame is in reach; then at
     // the frame's own pixels, twice: the last pass starts from patches warped by an almost
-    // right fit, so their peaks are unbiased.
+    // right fit, so their peaks are unbiased. When the first of those barely moved the fit, it
+    // started from an almost right one already and is the last.
     int top = 0;
     while (top + 1 < frame.LevelCount() && (2 << top) < reach &&
            page_side / static_cast<double>(2 << top) >= kMinCoarseSide)
@@ -108,12 +126,22 @@ std::optional<Alignment> PictureAlign::Align(const FramePyramid& frame,
     passes.push_back({0, 2});
     std::optional<Alignment> aligned;
     cv::Matx33d current = homography;
-    for (const Pass& pass : passes) {
-        auto result = Run(frame, current, pass);
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        auto result = Run(frame, current, passes[i]);
+        // A pass finds each patch at most its search away: a fit whose corners moved much
+        // further was made of patches found in the wrong places.
+        const double shift = result ? LargestShift(quad, current, result->homography) : 0.0;
+        if (result && shift > kMaxShiftPerSearch * (passes[i].search + 1) *
+                                  static_cast<double>(1 << passes[i].frame_level))
+            result.reset();
         if (!result)
             return aligned;  // the finer pass saw too little: keep what the coarser one found
+        const bool settled =
+            passes[i].frame_level == 0 && i + 1 < passes.size() && shift < kSettledShift;
         current = result->homography;
         aligned = result;
+        if (settled)
+            break;
     }
     return aligned;
 }
@@ -239,39 +267,81 @@ bool PictureAlign::SamplePatch(const cv::Mat& source, const cv::Matx33d& to_sour
 
 void PictureAlign::ScoreWindow(const cv::Mat& image, cv::Point origin, int window) {
     constexpr int kSide = 2 * kPatchRadius + 1;
-    constexpr float kCount = kSide * kSide;
-    scores_.assign(static_cast<std::size_t>(window * window), -1.0f);
-    for (int dy = 0; dy < window; ++dy) {
-        for (int dx = 0; dx < window; ++dx) {
-            // The patch is zero-mean, so the products need no mean of the frame's window.
-            // Sums are kept per column so the inner loop runs on whole rows at once.
-            std::array<int, kSide> sums{};
-            std::array<int, kSide> square_sums{};
-            std::array<float, kSide> product_sums{};
-            for (int v = 0; v < kSide; ++v) {
-                const unsigned char* row =
-                    image.ptr<unsigned char>(origin.y + dy + v) + origin.x + dx;
-                const float* p = &patch_[static_cast<std::size_t>(v * kSide)];
-                for (int u = 0; u < kSide; ++u) {
-                    const int x = row[u];
-                    sums[static_cast<std::size_t>(u)] += x;
-                    square_sums[static_cast<std::size_t>(u)] += x * x;
-                    product_sums[static_cast<std::size_t>(u)] += static_cast<float>(x) * p[u];
+    constexpr double kCount = kSide * kSide;
+    const auto width = static_cast<std::size_t>(window);
+    const auto side = static_cast<std::size_t>(window + kSide - 1);
+    // Places are worked on four at a time, across and down; the window is padded to match.
+    constexpr std::size_t kLanes = 4;
+    const std::size_t lanes = (width + kLanes - 1) / kLanes * kLanes;
+    const std::size_t rows = lanes;
+    const std::size_t stride = lanes + kSide - 1;
+    // The search window as floats, and each row's sums (and sums of squares) over the
+    // patch's width at every place: the frame's own mean and spread at each place follow
+    // from them without summing the patch's area again.
+    region_.assign((rows + kSide - 1) * stride, 0.0f);
+    row_sums_.resize(side * width);
+    row_squares_.resize(side * width);
+    for (std::size_t y = 0; y < side; ++y) {
+        const unsigned char* row =
+            image.ptr<unsigned char>(origin.y + static_cast<int>(y)) + origin.x;
+        float* out = &region_[y * stride];
+        int sum = 0;
+        int squares = 0;
+        for (std::size_t x = 0; x < side; ++x) {
+            const int value = row[x];
+            out[x] = static_cast<float>(value);
+            sum += value;
+            squares += value * value;
+            if (x + 1 >= kSide) {
+                const std::size_t place = x + 1 - kSide;
+                row_sums_[y * width + place] = sum;
+                row_squares_[y * width + place] = squares;
+                const int leaving = row[place];
+                sum -= leaving;
+                squares -= leaving * leaving;
+            }
+        }
+    }
+    // The patch is zero-mean, so the products need no mean of the frame's window. Places
+    // are worked on in blocks of four rows by four columns, each block's sums kept apart so
+    // that the multiply-adds do not wait on each other.
+    products_.assign(rows * lanes, 0.0f);
+    for (std::size_t dy = 0; dy < rows; dy += kLanes) {
+        for (std::size_t dx = 0; dx < lanes; dx += kLanes) {
+            float block[kLanes][kLanes] = {};
+            for (std::size_t v = 0; v < kSide; ++v) {
+                const float* p = &patch_[v * kSide];
+                const float* first = &region_[(dy + v) * stride + dx];
+                for (std::size_t u = 0; u < kSide; ++u) {
+                    const float weight = p[u];
+                    for (std::size_t row = 0; row < kLanes; ++row) {
+                        const float* run = first + row * stride + u;
+                        for (std::size_t lane = 0; lane < kLanes; ++lane)
+                            block[row][lane] += run[lane] * weight;
+                    }
                 }
             }
-            float sum = 0;
-            float squares = 0;
-            float products = 0;
-            for (std::size_t u = 0; u < kSide; ++u) {
-                sum += static_cast<float>(sums[u]);
-                squares += static_cast<float>(square_sums[u]);
-                products += product_sums[u];
+            for (std::size_t row = 0; row < kLanes; ++row) {
+                for (std::size_t lane = 0; lane < kLanes; ++lane)
+                    products_[(dy + row) * lanes + dx + lane] = block[row][lane];
             }
-            const float spread = squares - sum * sum / kCount;
-            if (spread > 1.0f)
-                scores_[static_cast<std::size_t>(dy * window + dx)] =
-                    static_cast<float>(static_cast<double>(products) /
-                                       (std::sqrt(static_cast<double>(spread)) * patch_norm_));
+        }
+    }
+    scores_.assign(width * width, -1.0f);
+    for (std::size_t dy = 0; dy < width; ++dy) {
+        for (std::size_t dx = 0; dx < width; ++dx) {
+            int sum = 0;
+            int squares = 0;
+            for (std::size_t v = 0; v < kSide; ++v) {
+                sum += row_sums_[(dy + v) * width + dx];
+                squares += row_squares_[(dy + v) * width + dx];
+            }
+            const double spread =
+                static_cast<double>(squares) - static_cast<double>(sum) * sum / kCount;
+            if (spread > 1.0)
+                scores_[dy * width + dx] =
+                    static_cast<float>(static_cast<double>(products_[dy * lanes + dx]) /
+                                       (std::sqrt(spread) * patch_norm_));
         }
     }
 }

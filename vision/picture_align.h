@@ -10,7 +10,8 @@
 // not move a match. A patch that matches poorly (covered by a hand, washed out by glare) is
 // left out, and a homography is fitted robustly to the rest, first at a coarser frame level
 // when the fit may be several pixels off, then at the frame's own resolution to a fraction
-// of a pixel.
+// of a pixel. A pass whose fit moves the page's corners much further than it searched (its
+// patches bunched in one part of the page) counts as failed.
 //
 // Not for: finding a page (the fit must be within a few pixels) or telling whether a fit is
 // the page at all (picture_check.h). One thread: buffers are kept from call to call.
@@ -62,6 +63,10 @@ class PictureAlign {
     std::vector<float> patch_;
     double patch_norm_ = 0;
     std::vector<float> scores_;
+    std::vector<float> region_;  // ScoreWindow's search window, and its sums per row
+    std::vector<int> row_sums_;
+    std::vector<int> row_squares_;
+    std::vector<float> products_;
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;
     std::vector<unsigned char> inliers_;

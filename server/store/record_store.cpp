@@ -277,9 +277,11 @@ void RecordStore::RunMover() {
     std::vector<Handed> moving;
     std::unique_lock lock(journal_mutex_);
     for (;;) {
-        const auto wait = failure_.empty() ? kMoveEvery : kRetryEvery;
-        mover_wake_.wait_for(
-            lock, wait, [&] { return closing_ || flush_wanted_ || unmoved_.size() >= kBatchRows; });
+        // A refusing database is tried again every kRetryEvery however many scans wait.
+        const bool refusing = !failure_.empty();
+        mover_wake_.wait_for(lock, refusing ? kRetryEvery : kMoveEvery, [&] {
+            return closing_ || flush_wanted_ || (!refusing && unmoved_.size() >= kBatchRows);
+        });
         flush_wanted_ = false;
         if (unmoved_.empty()) {
             moved_.notify_all();

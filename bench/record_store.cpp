@@ -1,7 +1,8 @@
 // The scan records behind the scanner's marker-info request, alone: scans per second that
-// RecordStore::RecordInGroup keeps (each call returns once its row is committed) from 1, 16
-// and 64 request threads at once, on the served SQLite file (WAL, synchronous=NORMAL, the
-// server's own settings) and on a PostgreSQL server of the benchmark's own, with the mean
+// RecordStore::RecordInGroup keeps (each call returns once its row is safe) from 1, 16
+// and 64 request threads at once, on an SQLite file (WAL, synchronous=NORMAL, the server's own
+// settings) committed by group commit and through the scan journal (the server's way on its
+// own file), and on a PostgreSQL server of the benchmark's own, with the mean
 // latency of one call (the time per iteration). This is the ceiling the records put on
 // marker info, with no TLS or HTTP in front of it.
 //   build/release/bench/bench_record_store [--benchmark_min_time=2]
@@ -45,6 +46,18 @@ Store& Sqlite() {
     return store;
 }
 
+// The server's own way on its SQLite file: scans journaled, moved into the file in batches.
+Store& SqliteJournaled() {
+    static Store store = [] {
+        Store made;
+        made.database = server::OpenRecordsDatabase((SqliteFolder() / "journaled.sqlite").string());
+        made.records =
+            std::make_unique<server::RecordStore>(*made.database, SqliteFolder() / "scans.journal");
+        return made;
+    }();
+    return store;
+}
+
 test_support::PostgresServer* Postgres() {
     static std::unique_ptr<test_support::PostgresServer> server =
         test_support::PostgresServer::Start();
@@ -81,6 +94,10 @@ void BM_ScansSqlite(benchmark::State& state) {
     RecordScans(state, Sqlite());
 }
 
+void BM_ScansSqliteJournaled(benchmark::State& state) {
+    RecordScans(state, SqliteJournaled());
+}
+
 void BM_ScansPostgres(benchmark::State& state) {
     if (!Postgres()) {
         state.SkipWithError(test_support::PostgresServer::WhyMissing().c_str());
@@ -90,6 +107,7 @@ void BM_ScansPostgres(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScansSqlite)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
+BENCHMARK(BM_ScansSqliteJournaled)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_ScansPostgres)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 
 }  // namespace
@@ -99,6 +117,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const std::int64_t kept = Scans(*Sqlite().database);
     std::printf("SQLite kept %lld scans\n", static_cast<long long>(kept));
+    SqliteJournaled().records->Flush();
+    std::printf("SQLite with the journal kept %lld scans\n",
+                static_cast<long long>(Scans(*SqliteJournaled().database)));
     benchmark::Shutdown();
     std::filesystem::remove_all(SqliteFolder());
     return 0;

@@ -330,7 +330,7 @@ void Row(const char* what, const Load& ours, const Load* nginx) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A connection a server closes (ours holds at most 32 per client address) is a counted
+    // A connection a server closes (ours holds at most 512 per client address) is a counted
     // failure of that client, not the end of the benchmark.
     ::signal(SIGPIPE, SIG_IGN);
     const double seconds = argc > 1 ? std::stod(argv[1]) : 3.0;

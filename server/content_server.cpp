@@ -153,7 +153,22 @@ void ContentServer::Start() {
     database_ = OpenRecordsDatabase(options_.database.empty()
                                         ? (options_.data_dir / "records.sqlite").string()
                                         : options_.database);
-    records_ = std::make_unique<RecordStore>(*database_);
+    // The server's own SQLite file: scans are journaled beside it and moved in batches (a
+    // journal line is as safe as a commit to that file). PostgreSQL is shared by instances, so
+    // a scan there is kept only once it is in the database itself; so is a scan of a server
+    // whose data folder another server holds.
+    if (database_->Engine() == SqlEngine::Sqlite) {
+        try {
+            records_ =
+                std::make_unique<RecordStore>(*database_, options_.data_dir / "scans.journal");
+        } catch (const std::runtime_error& error) {
+            log_->Error(std::string("scans are committed one at a time: ") + error.what(),
+                        "scan journal");
+        }
+    }
+    if (!records_) {
+        records_ = std::make_unique<RecordStore>(*database_);
+    }
     sessions_ = std::make_unique<SessionBook>(*database_);
     accounts_ = AccountBook::Load(options_.content_dir / "accounts.json");
 
@@ -287,6 +302,9 @@ void ContentServer::Stop() {
     threads_.clear();
     if (log_) {
         log_->Flush();
+    }
+    if (records_) {
+        records_->Flush();  // acknowledged scans into the database before the program ends
     }
 }
 

@@ -149,7 +149,7 @@ void CountAllForDashboard(SqlRunner& runner, const std::vector<const CountedAt*>
     }
     for (const auto& [key, n] : per_bucket) {
         const auto& [event, bucket, marker, detail] = key;
-        runner.Query(
+        runner.Execute(
             "INSERT INTO rollup_events (event, bucket, marker, detail, n)"
             " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (event, bucket, marker, detail)"
             " DO UPDATE SET n = rollup_events.n + excluded.n",
@@ -157,28 +157,28 @@ void CountAllForDashboard(SqlRunner& runner, const std::vector<const CountedAt*>
     }
     for (const auto& [key, n] : per_day) {
         const auto& [event, day, marker, detail] = key;
-        runner.Query(
+        runner.Execute(
             "INSERT INTO rollup_daily (event, day, marker, detail, n)"
             " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (event, day, marker, detail)"
             " DO UPDATE SET n = rollup_daily.n + excluded.n",
             {event, day, marker, detail, n});
     }
     for (const auto& [key, n] : series) {
-        runner.Query(
+        runner.Execute(
             "INSERT INTO rollup_series (event, bucket, n) VALUES (?1, ?2, ?3)"
             " ON CONFLICT (event, bucket) DO UPDATE SET n = rollup_series.n + excluded.n",
             {key.first, key.second, n});
     }
     for (const auto& [key, n] : places) {
         const auto& [bucket, lat10, long10] = key;
-        runner.Query(
+        runner.Execute(
             "INSERT INTO rollup_places (bucket, lat10, long10, n) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (bucket, lat10, long10) DO UPDATE SET n = rollup_places.n + excluded.n",
             {bucket, lat10, long10, n});
     }
     for (const auto& [key, n] : places_daily) {
         const auto& [day, lat10, long10] = key;
-        runner.Query(
+        runner.Execute(
             "INSERT INTO rollup_places_daily (day, lat10, long10, n) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (day, lat10, long10)"
             " DO UPDATE SET n = rollup_places_daily.n + excluded.n",

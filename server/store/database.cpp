@@ -39,7 +39,7 @@ void InsertRows(SqlRunner& runner, std::string_view insert, std::size_t columns,
             sql += ")";
         }
         const auto end = next + static_cast<std::ptrdiff_t>(rows * columns);
-        runner.Query(sql, std::vector<SqlValue>(next, end));
+        runner.Execute(sql, std::vector<SqlValue>(next, end));
         next = end;
         left -= rows;
     }

@@ -47,6 +47,13 @@ class SqlRunner {
     // Throws std::runtime_error with the engine's message when the statement fails.
     virtual std::vector<SqlRow> Query(const std::string& sql,
                                       const std::vector<SqlValue>& values = {}) = 0;
+    // The same for a statement whose rows nobody reads (an INSERT, an UPDATE). Inside a
+    // transaction a runner may hold it back and send it with the ones after it (PostgreSQL
+    // sends a transaction's statements in one round trip); a failure then throws from the
+    // transaction's end at the latest.
+    virtual void Execute(const std::string& sql, const std::vector<SqlValue>& values = {}) {
+        Query(sql, values);
+    }
 };
 
 class Database : public SqlRunner {

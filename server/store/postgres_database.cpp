@@ -177,33 +177,141 @@ class PostgresDatabase final : public Database {
     }
 
   private:
-    // BEGIN, `first` (when given), `work`, COMMIT; ROLLBACK when anything throws.
+    // BEGIN, `first` (when given), `work`, COMMIT; ROLLBACK when anything throws. The
+    // statements whose rows nobody reads wait, and go with BEGIN and COMMIT in one round trip
+    // (libpq's pipeline mode), unless a query in between needs them sent first.
     void RunTransaction(const std::function<void(SqlRunner&)>& work, const std::string& first) {
-        class InTransaction final : public SqlRunner {
-          public:
-            explicit InTransaction(Link& link) : link_(link) {}
-            std::vector<SqlRow> Query(const std::string& sql,
-                                      const std::vector<SqlValue>& values) override {
-                return Run(link_, sql, values);
-            }
-
-          private:
-            Link& link_;
-        };
         Borrowed connection(*this);
-        Run(connection.link(), "BEGIN", {});
+        Pipelined runner(connection.link());
         try {
             if (!first.empty()) {
-                Run(connection.link(), first, {});
+                runner.Query(first, {});
             }
-            InTransaction runner(connection.link());
             work(runner);
-            Run(connection.link(), "COMMIT", {});
+            runner.Commit();
         } catch (...) {
-            Result(PQexec(connection.link().connection, "ROLLBACK"));
+            runner.Abandon();
             throw;
         }
     }
+
+    class Pipelined final : public SqlRunner {
+      public:
+        explicit Pipelined(Link& link) : link_(link) {}
+        std::vector<SqlRow> Query(const std::string& sql,
+                                  const std::vector<SqlValue>& values) override {
+            Send(false);
+            return Run(link_, sql, values);
+        }
+        void Execute(const std::string& sql, const std::vector<SqlValue>& values) override {
+            if (values.empty()) {
+                Query(sql, values);
+                return;
+            }
+            // Prepared now (once per connection), outside the pipeline.
+            const std::string& name = Prepared(link_, sql, static_cast<int>(values.size()));
+            held_.push_back({name, values});
+        }
+        void Commit() { Send(true); }
+        void Abandon() {
+            PGconn* connection = link_.connection;
+            if (PQpipelineStatus(connection) != PQ_PIPELINE_OFF &&
+                PQexitPipelineMode(connection) != 1) {
+                PQreset(connection);  // a session stuck in a pipeline is started anew
+                link_.prepared.clear();
+                return;
+            }
+            if (begun_) {
+                Result(PQexec(connection, "ROLLBACK"));
+            }
+        }
+
+      private:
+        struct Held {
+            std::string statement;
+            std::vector<SqlValue> values;
+        };
+
+        // BEGIN (the first time), the held statements and, with `commit`, COMMIT, in one
+        // round trip; throws the first statement's error.
+        void Send(bool commit) {
+            if (begun_ && held_.empty() && !commit) {
+                return;
+            }
+            PGconn* connection = link_.connection;
+            std::string error;
+            const auto failed = [&] {
+                if (error.empty())
+                    error = Trimmed(PQerrorMessage(connection));
+            };
+            if (PQenterPipelineMode(connection) != 1) {
+                failed();
+                throw std::runtime_error("PostgreSQL statement failed: " + error);
+            }
+            const auto send_plain = [&](const char* sql) {
+                if (PQsendQueryParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) !=
+                    1)
+                    failed();
+            };
+            if (!begun_) {
+                send_plain("BEGIN");
+                begun_ = true;
+            }
+            std::vector<std::string> texts;
+            std::vector<const char*> pointers;
+            for (const Held& held : held_) {
+                texts.assign(held.values.size(), {});
+                pointers.assign(held.values.size(), nullptr);
+                for (std::size_t i = 0; i < held.values.size(); ++i) {
+                    if (const auto* number = std::get_if<std::int64_t>(&held.values[i])) {
+                        texts[i] = std::to_string(*number);
+                        pointers[i] = texts[i].c_str();
+                    } else if (const auto* text = std::get_if<std::string>(&held.values[i])) {
+                        pointers[i] = text->c_str();
+                    }
+                }
+                if (PQsendQueryPrepared(connection, held.statement.c_str(),
+                                        static_cast<int>(pointers.size()), pointers.data(), nullptr,
+                                        nullptr, 0) != 1)
+                    failed();
+            }
+            held_.clear();
+            if (commit) {
+                send_plain("COMMIT");
+            }
+            if (PQpipelineSync(connection) != 1) {
+                failed();
+            }
+            // Each statement's results, then the sync point's; a broken connection ends it.
+            while (PQstatus(connection) == CONNECTION_OK) {
+                PGresult* result = PQgetResult(connection);
+                if (!result) {
+                    continue;  // the end of one statement's results
+                }
+                const ExecStatusType status = PQresultStatus(result);
+                if (status == PGRES_FATAL_ERROR && error.empty()) {
+                    error = Trimmed(PQresultErrorMessage(result));
+                }
+                PQclear(result);
+                if (status == PGRES_PIPELINE_SYNC) {
+                    break;
+                }
+            }
+            if (PQstatus(connection) != CONNECTION_OK) {
+                failed();
+            }
+            if (PQexitPipelineMode(connection) != 1) {
+                failed();
+            }
+            if (!error.empty()) {
+                throw std::runtime_error("PostgreSQL statement failed: " + error);
+            }
+        }
+
+        Link& link_;
+        std::vector<Held> held_;
+        bool begun_ = false;
+    };
 
   private:
     // One connection taken from the pool for one statement or transaction; a connection

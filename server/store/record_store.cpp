@@ -1,6 +1,10 @@
 #include "server/store/record_store.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -55,13 +59,18 @@ struct RecordStore::Handed {
     RecordKind kind;
     std::string row;
     CountedAt counted;
-    std::promise<void> committed;
+    std::int64_t seq = 0;  // its line in the scan journal
 
     Handed(RecordKind row_kind, const nlohmann::json& values,
            std::chrono::system_clock::time_point at)
         : kind(row_kind),
           row(RowText(values)),
           counted{CountedEventOf(row_kind, values), at, UtcText(at)} {}
+};
+
+struct RecordStore::Waiting {
+    Handed handed;
+    std::promise<void> committed;
 };
 
 void RecordStore::InsertAll(SqlRunner& runner, const std::vector<const Handed*>& rows) {
@@ -81,9 +90,26 @@ void RecordStore::InsertAll(SqlRunner& runner, const std::vector<const Handed*>&
     CountAllForDashboard(runner, counted);
 }
 
-RecordStore::RecordStore(Database& database) : database_(database) {}
+RecordStore::RecordStore(Database& database, std::filesystem::path scan_journal)
+    : database_(database) {
+    if (scan_journal.empty()) {
+        return;
+    }
+    journal_ = std::make_unique<ScanJournal>(std::move(scan_journal));
+    ReadJournal();
+    mover_ = std::thread([this] { RunMover(); });
+}
 
-RecordStore::~RecordStore() = default;
+RecordStore::~RecordStore() {
+    if (mover_.joinable()) {
+        {
+            std::lock_guard lock(journal_mutex_);
+            closing_ = true;
+        }
+        mover_wake_.notify_all();
+        mover_.join();
+    }
+}
 
 void RecordStore::Record(RecordKind kind, const nlohmann::json& values) {
     RecordAt(kind, values, std::chrono::system_clock::now());
@@ -101,7 +127,13 @@ void RecordStore::RecordAt(RecordKind kind, const nlohmann::json& values,
 }
 
 void RecordStore::RecordInGroup(RecordKind kind, const nlohmann::json& values) {
-    auto* node = new Node{.value = Handed(kind, values, std::chrono::system_clock::now())};
+    if (journal_) {
+        RecordJournaled(Handed(kind, values, std::chrono::system_clock::now()));
+        return;
+    }
+    auto* node =
+        new Node{.value = Waiting{.handed = Handed(kind, values, std::chrono::system_clock::now()),
+                                  .committed = {}}};
     std::future<void> committed = node->value.committed.get_future();
     handed_.Push(node);  // whoever commits next takes it, and answers it
     // The request that finds no commit under way commits everything handed so far, its own
@@ -130,7 +162,7 @@ RecordStore::Node* RecordStore::WriteBatch(Node* first) {
     std::vector<const Handed*> rows;
     Node* end = first;
     for (; end && rows.size() < kBatchRows; end = end->next) {
-        rows.push_back(&end->value);
+        rows.push_back(&end->value.handed);
     }
     std::exception_ptr failure;
     try {
@@ -152,6 +184,9 @@ RecordStore::Node* RecordStore::WriteBatch(Node* first) {
 }
 
 std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {
+    if (kind == RecordKind::Scan) {
+        Flush();
+    }
     std::vector<RecordedRow> rows;
     for (const SqlRow& row : database_.Query(std::string("SELECT at, request_values FROM ") +
                                              TableOf(kind) + " ORDER BY id")) {
@@ -159,6 +194,132 @@ std::vector<RecordedRow> RecordStore::Recorded(RecordKind kind) {
                         nlohmann::json::parse(std::get<std::string>(row.at(1)))});
     }
     return rows;
+}
+
+void RecordStore::ReadJournal() {
+    database_.Query(
+        "INSERT INTO scan_journal_progress (journal, moved) VALUES (?1, 0)"
+        " ON CONFLICT (journal) DO NOTHING",
+        {journal_->Id()});
+    const auto rows = database_.Query("SELECT moved FROM scan_journal_progress WHERE journal = ?1",
+                                      {journal_->Id()});
+    moved_seq_ = rows.empty() ? 0 : std::get<std::int64_t>(rows.at(0).at(0));
+    last_seq_ = std::max(moved_seq_, journal_->LastSeqFound());
+    // What a stop left in the journal that the database lacks: moved first.
+    for (ScanJournal::Line& line : journal_->Unmoved(moved_seq_)) {
+        const auto values = nlohmann::json::parse(line.row, nullptr, false);
+        if (values.is_discarded()) {
+            continue;
+        }
+        Handed row(RecordKind::Scan, values, line.at);
+        row.seq = line.seq;
+        unmoved_.push_back(std::move(row));
+    }
+    flush_wanted_ = !unmoved_.empty();
+}
+
+void RecordStore::RecordJournaled(Handed row) {
+    std::unique_lock lock(journal_mutex_);
+    if (!failure_.empty()) {
+        throw ServiceUnavailable("records cannot be written: " + failure_);
+    }
+    row.seq = last_seq_ + 1;
+    if (!journal_->Append(row.seq, row.counted.at, row.row)) {
+        throw ServiceUnavailable(std::string("scans cannot be journaled: ") + std::strerror(errno));
+    }
+    last_seq_ = row.seq;
+    unmoved_.push_back(std::move(row));
+    if (unmoved_.size() == kBatchRows) {
+        mover_wake_.notify_one();
+    }
+}
+
+void RecordStore::Flush() {
+    if (!journal_) {
+        return;
+    }
+    std::unique_lock lock(journal_mutex_);
+    const std::int64_t target = last_seq_;
+    const std::uint64_t failures = failures_;
+    flush_wanted_ = true;
+    mover_wake_.notify_one();
+    moved_.wait(lock, [&] { return moved_seq_ >= target || failures_ != failures || closing_; });
+}
+
+void RecordStore::Move(const std::vector<Handed>& rows) {
+    std::vector<const Handed*> pointers;
+    pointers.reserve(rows.size());
+    for (const Handed& row : rows) {
+        pointers.push_back(&row);
+    }
+    database_.InOneTransaction([&](SqlRunner& runner) {
+        for (std::size_t at = 0; at < pointers.size(); at += kBatchRows) {
+            const auto end = pointers.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(pointers.size(), at + kBatchRows));
+            InsertAll(runner, {pointers.begin() + static_cast<std::ptrdiff_t>(at), end});
+        }
+        runner.Execute("UPDATE scan_journal_progress SET moved = ?1 WHERE journal = ?2",
+                       {rows.back().seq, journal_->Id()});
+    });
+}
+
+void RecordStore::RewriteJournal() {
+    std::vector<ScanJournal::Line> keep;
+    keep.reserve(unmoved_.size());
+    for (const Handed& row : unmoved_) {
+        keep.push_back({row.seq, row.counted.at, row.row});
+    }
+    // When it cannot be rewritten it goes on growing; the next move tries again.
+    journal_->Rewrite(keep);
+}
+
+void RecordStore::RunMover() {
+    std::vector<Handed> moving;
+    std::unique_lock lock(journal_mutex_);
+    for (;;) {
+        // A refusing database is tried again every kRetryEvery however many scans wait.
+        const bool refusing = !failure_.empty();
+        mover_wake_.wait_for(lock, refusing ? kRetryEvery : kMoveEvery, [&] {
+            return closing_ || flush_wanted_ || (!refusing && unmoved_.size() >= kBatchRows);
+        });
+        flush_wanted_ = false;
+        if (unmoved_.empty()) {
+            moved_.notify_all();
+            if (closing_)
+                return;
+            continue;
+        }
+        moving.swap(unmoved_);
+        lock.unlock();
+        std::string refused;
+        try {
+            Move(moving);
+        } catch (const std::exception& error) {
+            refused = error.what();
+            if (refused.empty())
+                refused = "the database refused the transaction";
+        }
+        lock.lock();
+        if (refused.empty()) {
+            moved_seq_ = moving.back().seq;
+            failure_.clear();
+            moving.clear();
+            if (journal_->Bytes() > kJournalBytes) {
+                RewriteJournal();
+            }
+        } else {
+            // Kept in the journal and in memory, in order, for the next try.
+            ++failures_;
+            failure_ = std::move(refused);
+            std::move(unmoved_.begin(), unmoved_.end(), std::back_inserter(moving));
+            unmoved_.swap(moving);
+            moving.clear();
+        }
+        moved_.notify_all();
+        if (closing_ && (unmoved_.empty() || !failure_.empty())) {
+            return;  // what could not be moved stays in the journal for the next start
+        }
+    }
 }
 
 }  // namespace server

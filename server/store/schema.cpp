@@ -56,6 +56,11 @@ const std::vector<Migration>& Migrations() {
             "CREATE INDEX recent_events_by_marker ON recent_events (marker, at)",
             "CREATE INDEX actions_by_time ON actions (at)",
         },
+        {
+            // How far each scan journal has been moved into the scans (RecordStore).
+            "CREATE TABLE scan_journal_progress (journal TEXT PRIMARY KEY,"
+            " moved BIGINT NOT NULL)",
+        },
     };
     return kMigrations;
 }

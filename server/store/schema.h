@@ -8,8 +8,9 @@
 //   std::unique_ptr<Database> database = server::OpenRecordsDatabase(location);  // migrated
 //
 // Tables: usage_reports, actions, device_tokens, sign_ups, registrations, logins,
-// session_checks, scans (id, at, request_values: RecordStore), sessions (SessionBook), and
-// the dashboard's counters (server/dashboard/usage_rollup.h).
+// session_checks, scans (id, at, request_values: RecordStore) with scan_journal_progress (how
+// far each scan journal was moved into them), sessions (SessionBook), and the dashboard's
+// counters (server/dashboard/usage_rollup.h).
 
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 #include "server/accounts/session_book.h"
 #include "server/store/record_store.h"
 #include "server/store/schema.h"
+#include "tests/support/flaky_database.h"
 #include "tests/support/missing_dependency.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tls_test_server.h"
@@ -219,38 +220,10 @@ TEST_P(RecordStoreTest, InsertedRowsComeBackCompleteAndInOrderWhateverTheirNumbe
                  std::logic_error);
 }
 
-// A database that fails while `down` is set, as one does in an outage.
-class FlakyDatabase final : public Database {
-  public:
-    explicit FlakyDatabase(std::unique_ptr<Database> real) : real_(std::move(real)) {}
-    std::vector<server::SqlRow> Query(const std::string& sql,
-                                      const std::vector<server::SqlValue>& values) override {
-        Check();
-        return real_->Query(sql, values);
-    }
-    server::SqlEngine Engine() const override { return real_->Engine(); }
-    void Exclusively(const std::function<void(server::SqlRunner&)>& work) override {
-        Check();
-        real_->Exclusively(work);
-    }
-    void InOneTransaction(const std::function<void(server::SqlRunner&)>& work) override {
-        Check();
-        real_->InOneTransaction(work);
-    }
-    std::atomic<bool> down{false};
-
-  private:
-    void Check() const {
-        if (down)
-            throw std::runtime_error("could not connect to server");
-    }
-    std::unique_ptr<Database> real_;
-};
-
 // While the database is down no scan or lead is acknowledged: each call throws the
 // unavailable error the server answers 503 with; once it is back they are kept again.
 TEST_P(RecordStoreTest, NothingIsAcknowledgedWhileTheDatabaseIsDown) {
-    FlakyDatabase database(Open(Fresh()));
+    test_support::FlakyDatabase database(Open(Fresh()));
     server::RecordStore records(database);
     database.down = true;
     EXPECT_THROW(records.RecordInGroup(RecordKind::Scan, {{"ud_id", "lost"}}),

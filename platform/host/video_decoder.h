@@ -71,6 +71,8 @@ class VideoDecoder {
     TextureSize VideoSize() const { return video_size_; }
     TextureSize Texture() const { return texture_; }
     bool HasSound() const { return audio_context_ != nullptr; }
+    // Pictures a second the file states; 0 when it states none.
+    double DeclaredFps() const { return declared_fps_; }
 
     // Decodes on to the next picture (into `picture`, whose buffer is reused when it has the
     // texture's size) or the next chunk of sound, or reports the end or a failure.
@@ -111,6 +113,7 @@ class VideoDecoder {
     int audio_stream_ = -1;
     TextureSize video_size_{};
     TextureSize texture_{};
+    double declared_fps_ = 0.0;
     double frame_duration_ = 1.0 / 25.0;
     double start_seconds_ = 0.0;  // presentation time of the first picture
     bool start_known_ = false;

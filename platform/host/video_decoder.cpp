@@ -232,7 +232,12 @@ bool VideoDecoder::OpenDecoder(int stream, AVCodecContext*& context) {
         return Fail("cannot set up the decoder", result);
     context->pkt_timebase = av_stream.time_base;
     context->max_pixels = limits_.max_pixels;
-    context->thread_count = 0;  // as many as the machine has
+    // FFmpeg's own choice is one thread per core and one more, up to 16, and every frame
+    // thread keeps decoded pictures of its own: on a big machine they held twice the memory of
+    // the player's ring for no picture it needed sooner.
+    context->thread_count = static_cast<int>(
+        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
+                             static_cast<unsigned>(std::max(limits_.decode_threads, 1))));
     result = avcodec_open2(context, codec, nullptr);
     if (result < 0)
         return Fail("cannot open the decoder", result);

@@ -37,6 +37,8 @@ struct VideoLimits {
     // The texture the pictures are scaled to fits in this box (turned for a portrait video),
     // keeping the video's aspect.
     TextureSize max_texture{1920, 1080};
+    // Decoding threads at most (fewer on a machine with fewer cores); each holds pictures.
+    int decode_threads = 8;
 };
 
 // RGBA pixels, top row first.

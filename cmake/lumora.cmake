@@ -76,3 +76,39 @@ function(lumora_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   lumora_warnings(${name})
 endfunction()
+
+# lumora_lazy_library(NAME LIBRARIES avcodec SDL2-2.0 ... FROM PkgConfig::FFMPEG ...)
+# A link target standing in for shared libraries that are loaded on first use (cmake/
+# lazy_library.py): a program linked with it does not load them, nor the dozens of libraries
+# they need, until it calls one of their functions. FROM names the targets whose include
+# folders and compile options the users keep. The libraries' Debian packages are collected in
+# the global property LUMORA_LAZY_PACKAGES: the package must depend on them by name, since the
+# programs no longer do.
+function(lumora_lazy_library name)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;FROM" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(sources)
+  foreach(library ${ARG_LIBRARIES})
+    find_library(LUMORA_REAL_${library} NAMES ${library} REQUIRED)
+    file(REAL_PATH ${LUMORA_REAL_${library}} real)
+    set(source ${PROJECT_BINARY_DIR}/generated/lazy_${library}.cpp)
+    add_custom_command(OUTPUT ${source}
+      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/lazy_library.py ${real} ${source}
+      DEPENDS ${PROJECT_SOURCE_DIR}/cmake/lazy_library.py ${real}
+      COMMENT "Stand-ins for ${library}, loaded on first use" VERBATIM)
+    list(APPEND sources ${source})
+    execute_process(COMMAND dpkg-query --search ${real} OUTPUT_VARIABLE owner
+      RESULT_VARIABLE searched ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(searched EQUAL 0)
+      string(REGEX REPLACE "[:,].*" "" package "${owner}")
+      set_property(GLOBAL APPEND PROPERTY LUMORA_LAZY_PACKAGES ${package})
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${CMAKE_DL_LIBS})
+  foreach(from ${ARG_FROM})
+    target_include_directories(${name} SYSTEM PUBLIC
+      $<TARGET_PROPERTY:${from},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(${name} PUBLIC $<TARGET_PROPERTY:${from},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()

@@ -59,6 +59,10 @@ vec3 Hsv(vec3 c) {
 }
 
 void main() {
+#if PLAIN
+    fragColour = texture(uTexture, vUv);
+    return;
+#endif
     vec4 colour = uColour;
 #if TEXTURE_USE == 1
     colour *= texture(uTexture, vUv);
@@ -118,8 +122,12 @@ int GlPainter::Variant(const DrawStyle& style) {
                                 (style.texture_use == TextureUse::Picture && style.opaque_picture);
     const bool opaque = !style.chroma_key && style.corner_radius <= 0.0f &&
                         style.colour.a >= 1.0f && opaque_texture;
+    // An opaque picture shown as it is (the camera picture, a video): the texture alone, the
+    // shader the software rasteriser fills fastest.
+    const bool plain = opaque && style.texture_use == TextureUse::Picture && !style.lit &&
+                       style.colour == glm::vec4(1.0f);
     return static_cast<int>(style.texture_use) | (style.chroma_key ? 4 : 0) | (style.lit ? 8 : 0) |
-           (style.corner_radius > 0.0f ? 16 : 0) | (opaque ? 0 : 32);
+           (style.corner_radius > 0.0f ? 16 : 0) | (opaque ? 0 : 32) | (plain ? 64 : 0);
 }
 
 const GlPainter::Program& GlPainter::ProgramFor(int variant) {
@@ -131,7 +139,8 @@ const GlPainter::Program& GlPainter::ProgramFor(int variant) {
                                 std::to_string((variant >> 2) & 1) + "\n#define LIT " +
                                 std::to_string((variant >> 3) & 1) + "\n#define ROUNDED " +
                                 std::to_string((variant >> 4) & 1) + "\n#define BLENDED " +
-                                std::to_string((variant >> 5) & 1) + "\n";
+                                std::to_string((variant >> 5) & 1) + "\n#define PLAIN " +
+                                std::to_string((variant >> 6) & 1) + "\n";
     const unsigned vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
     const unsigned fragment = Compile(GL_FRAGMENT_SHADER, defines + kFragmentShader);
     Program program;

@@ -1,12 +1,15 @@
 #include "platform/host/cloud_query.h"
 
 #include <curl/curl.h>
+#include <turbojpeg.h>
 
+#include <cstddef>
 #include <memory>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <span>
 #include <stdexcept>
 
+#include "platform/host/picture_decoder.h"
 #include "platform/host/transport_policy.h"
 
 namespace platform {
@@ -14,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr int kJpegQuality = 80;
+constexpr int kMaxPictureSide = 8192;
 constexpr std::size_t kMaxReplyBytes = 16 * 1024;
 
 struct Body {
@@ -53,10 +57,25 @@ std::string Escape(CURL* easy, const std::string& text) {
 }  // namespace
 
 std::string EncodeCloudQuery(const cv::Mat& grey) {
-    const cv::Mat small = CloudQueryPicture(grey);
-    std::vector<unsigned char> bytes;
-    cv::imencode(".jpg", small, bytes, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-    return {bytes.begin(), bytes.end()};
+    cv::Mat small = CloudQueryPicture(grey);
+    if (small.empty() || small.depth() != CV_8U)
+        return {};
+    if (small.channels() == 3)
+        cv::cvtColor(small, small, cv::COLOR_BGR2GRAY);
+    if (small.channels() != 1)
+        return {};
+    const std::unique_ptr<void, decltype(&tjDestroy)> encoder(tjInitCompress(), &tjDestroy);
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (!encoder ||
+        tjCompress2(encoder.get(), small.ptr(), small.cols, static_cast<int>(small.step),
+                    small.rows, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, kJpegQuality, 0) != 0) {
+        tjFree(jpeg);
+        return {};
+    }
+    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    return bytes;
 }
 
 CloudAnswer CloudQueryClient::Ask(const std::string& jpeg) const {
@@ -116,12 +135,16 @@ CloudAnswer CloudQueryClient::Fetch(const std::string& url) const {
     }
     if (!answer.error.empty())
         return answer;
-    const std::vector<unsigned char> bytes(body.bytes.begin(), body.bytes.end());
-    answer.grey = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
-    if (answer.grey.empty()) {
-        answer.error = "the page's picture is not a picture";
+    const PictureLimits limits{
+        .max_width = kMaxPictureSide, .max_height = kMaxPictureSide, .max_bytes = kMaxPictureBytes};
+    DecodedPicture decoded = DecodePicture(std::as_bytes(std::span(body.bytes)), limits);
+    if (!decoded.Ok()) {
+        answer.error = "the page's picture is not a picture (" + decoded.error + ")";
         return answer;
     }
+    Picture& picture = decoded.picture;
+    cv::cvtColor(cv::Mat(picture.height, picture.width, CV_8UC4, picture.rgba.data()), answer.grey,
+                 cv::COLOR_RGBA2GRAY);
     answer.features = vision::ExtractPageFeatures(answer.grey);
     return answer;
 }

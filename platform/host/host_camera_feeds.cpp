@@ -1,27 +1,31 @@
 #include "platform/host/host_camera_feeds.h"
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 #include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "engine/log.h"
+#include "platform/host/v4l2_camera_feed.h"
+#include "platform/host/video_decoder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-CameraFrame FrameFromImage(const cv::Mat& image) {
+// Grey and RGB from a picture of 1, 3 or 4 channels in red, green, blue (and alpha) order.
+CameraFrame FrameFromPixels(const cv::Mat& image) {
     CameraFrame frame;
     frame.width = image.cols;
     frame.height = image.rows;
@@ -31,64 +35,85 @@ CameraFrame FrameFromImage(const cv::Mat& image) {
         grey = image;
         cv::cvtColor(image, rgb, cv::COLOR_GRAY2RGB);
     } else if (image.channels() == 4) {
-        cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
-        cv::cvtColor(image, rgb, cv::COLOR_BGRA2RGB);
+        cv::cvtColor(image, grey, cv::COLOR_RGBA2GRAY);
+        cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB);
     } else {
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-        cv::cvtColor(image, rgb, cv::COLOR_BGR2RGB);
+        cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+        rgb = image;
     }
     grey = grey.isContinuous() ? grey : grey.clone();
+    rgb = rgb.isContinuous() ? rgb : rgb.clone();
     frame.grey.assign(grey.data, grey.data + grey.total());
     frame.rgb.assign(rgb.data, rgb.data + rgb.total() * 3);
     return frame;
 }
 
-// A video file or a webcam: both are OpenCV captures, with different backends.
-class CaptureFeed final : public CameraFeed {
+// A camera recording seen as a camera would: every picture at the file's own size.
+VideoLimits CameraFileLimits() {
+    VideoLimits limits;
+    limits.max_texture = {limits.max_width, limits.max_height};
+    return limits;
+}
+
+// A video file, decoded by FFmpeg through the video player's own decoder (its sound skipped).
+class VideoFileFeed final : public CameraFeed {
   public:
-    CaptureFeed(std::string kind, std::string path, int backend)
-        : kind_(std::move(kind)), path_(std::move(path)), backend_(backend) {}
+    explicit VideoFileFeed(std::string path) : path_(std::move(path)) {}
 
     bool Open(std::string& error) override {
-        if (backend_ == cv::CAP_FFMPEG && !fs::is_regular_file(path_)) {
+        Close();
+        if (!fs::is_regular_file(path_)) {
             error = "no video file at " + path_;
             return false;
         }
-        if (!capture_.open(path_, backend_) || !capture_.isOpened()) {
-            error = "cannot open " + Describe();
+        auto decoder = std::make_unique<VideoDecoder>(
+            OpenVideoSource(path_, VideoSourceOptions{}, never_cancelled_), CameraFileLimits());
+        if (!decoder->Open()) {
+            error = "cannot open " + Describe() + ": " + decoder->Error();
             return false;
         }
+        decoder_ = std::move(decoder);
         next_ = 0;
         return true;
     }
-    void Close() override { capture_.release(); }
-    bool IsOpen() const override { return capture_.isOpened(); }
+    void Close() override { decoder_.reset(); }
+    bool IsOpen() const override { return decoder_ != nullptr; }
     std::optional<CameraFrame> Read() override {
-        cv::Mat image;
-        if (!capture_.isOpened() || !capture_.read(image) || image.empty())
+        if (!decoder_)
             return std::nullopt;
-        CameraFrame frame = FrameFromImage(image);
-        frame.number = next_++;
-        return frame;
+        for (;;) {
+            switch (decoder_->Next(picture_, sound_)) {
+                case VideoDecoder::Step::Picture: {
+                    const cv::Mat rgba(picture_.height, picture_.width, CV_8UC4,
+                                       picture_.pixels.data(),
+                                       static_cast<std::size_t>(picture_.stride));
+                    CameraFrame frame = FrameFromPixels(rgba);
+                    frame.number = next_++;
+                    return frame;
+                }
+                case VideoDecoder::Step::Sound:
+                    continue;
+                case VideoDecoder::Step::Failed:
+                    engine::LogWarning("camera: " + Describe() + ": " + decoder_->Error());
+                    return std::nullopt;
+                case VideoDecoder::Step::End:
+                    return std::nullopt;
+            }
+        }
     }
-    double DeclaredFps() const override {
-        const double fps = capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0;
-        return fps > 0.0 && fps < 1000.0 ? fps : 0.0;
-    }
+    double DeclaredFps() const override { return decoder_ ? decoder_->DeclaredFps() : 0.0; }
     bool Rewind() override {
-        if (backend_ != cv::CAP_FFMPEG)
-            return false;
         std::string ignored;
-        Close();
         return Open(ignored);
     }
-    std::string Describe() const override { return kind_ + ":" + path_; }
+    std::string Describe() const override { return "file:" + path_; }
 
   private:
-    std::string kind_;
     std::string path_;
-    int backend_;
-    cv::VideoCapture capture_;
+    std::atomic<bool> never_cancelled_{false};
+    std::unique_ptr<VideoDecoder> decoder_;
+    RgbaPicture picture_;
+    SoundChunk sound_;
     std::int64_t next_ = 0;
 };
 
@@ -148,16 +173,22 @@ class PictureFolderFeed final : public CameraFeed {
         if (!open_ || next_ >= files_.size())
             return std::nullopt;
         const fs::path& file = files_[next_];
-        const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
-        if (image.empty() || (!size_.empty() && image.size() != size_)) {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+            stbi_load(file.string().c_str(), &width, &height, &channels, 3), &stbi_image_free);
+        const cv::Size size(width, height);
+        if (!pixels || (!size_.empty() && size != size_)) {
             engine::LogWarning("camera: " + file.string() +
-                               (image.empty() ? " does not decode" : " has another size") +
+                               (!pixels ? " does not decode" : " has another size") +
                                "; the picture folder ends here");
             open_ = false;
             return std::nullopt;
         }
-        size_ = image.size();
-        CameraFrame frame = FrameFromImage(image);
+        size_ = size;
+        const cv::Mat image(height, width, CV_8UC3, pixels.get());
+        CameraFrame frame = FrameFromPixels(image);
         frame.number = static_cast<std::int64_t>(next_++);
         return frame;
     }
@@ -189,9 +220,9 @@ std::unique_ptr<CameraFeed> MakeHostCameraFeed(const std::string& source, std::s
         return nullptr;
     }
     if (kind == "file")
-        return std::make_unique<CaptureFeed>(kind, path, cv::CAP_FFMPEG);
+        return std::make_unique<VideoFileFeed>(path);
     if (kind == "v4l2")
-        return std::make_unique<CaptureFeed>(kind, path, cv::CAP_V4L2);
+        return MakeV4l2CameraFeed(path);
     if (kind == "folder")
         return std::make_unique<PictureFolderFeed>(path);
     error = "unknown camera source kind \"" + kind + "\" (file, folder or v4l2)";

@@ -1,9 +1,9 @@
 #pragma once
 // The desktop's camera sources, chosen by a source text:
-//   "file:PATH"        a video file in any container FFmpeg reads (through OpenCV's FFmpeg backend)
+//   "file:PATH"        a video file in any container FFmpeg reads (the video player's decoder)
 //   "folder:PATH"      a folder of numbered pictures (PNG, JPEG, PGM/PPM, BMP), shown in the
 //                      order of the number in their names ("frame_9.png" before "frame_10.png")
-//   "v4l2:/dev/videoN" a V4L2 webcam
+//   "v4l2:/dev/videoN" a V4L2 webcam (v4l2_camera_feed.h)
 // Frames come as grey and RGB. A picture that does not decode, or one of another size than the
 // first, ends the folder with a log line rather than feeding the tracker a torn sequence.
 //

@@ -52,15 +52,16 @@ TextureSize FitInto(TextureSize video, TextureSize box) {
             std::max(2, static_cast<int>(video.height * scale))};
 }
 
-double FrameDurationOf(const AVStream& stream) {
+// Pictures a second the stream states, 0 when it states no usable rate.
+double DeclaredFpsOf(const AVStream& stream) {
     for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
         if (rate.num > 0 && rate.den > 0) {
             const double fps = av_q2d(rate);
             if (fps >= 1.0 && fps <= 240.0)
-                return 1.0 / fps;
+                return fps;
         }
     }
-    return 1.0 / 25.0;
+    return 0.0;
 }
 
 // A few slices are enough to keep the conversion off the decoder's path; each thread keeps
@@ -200,7 +201,8 @@ bool VideoDecoder::OpenStreams() {
     }
     video_size_ = {video.width, video.height};
     texture_ = FitInto(video_size_, limits_.max_texture);
-    frame_duration_ = FrameDurationOf(*format_->streams[video_stream_]);
+    declared_fps_ = DeclaredFpsOf(*format_->streams[video_stream_]);
+    frame_duration_ = declared_fps_ > 0.0 ? 1.0 / declared_fps_ : 1.0 / 25.0;
     const std::int64_t start = format_->streams[video_stream_]->start_time;
     if (start != AV_NOPTS_VALUE) {
         start_seconds_ = SecondsOf(start, video_stream_);
@@ -230,7 +232,12 @@ bool VideoDecoder::OpenDecoder(int stream, AVCodecContext*& context) {
         return Fail("cannot set up the decoder", result);
     context->pkt_timebase = av_stream.time_base;
     context->max_pixels = limits_.max_pixels;
-    context->thread_count = 0;  // as many as the machine has
+    // FFmpeg's own choice is one thread per core and one more, up to 16, and every frame
+    // thread keeps decoded pictures of its own: on a big machine they held twice the memory of
+    // the player's ring for no picture it needed sooner.
+    context->thread_count = static_cast<int>(
+        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
+                             static_cast<unsigned>(std::max(limits_.decode_threads, 1))));
     result = avcodec_open2(context, codec, nullptr);
     if (result < 0)
         return Fail("cannot open the decoder", result);

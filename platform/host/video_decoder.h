@@ -37,6 +37,8 @@ struct VideoLimits {
     // The texture the pictures are scaled to fits in this box (turned for a portrait video),
     // keeping the video's aspect.
     TextureSize max_texture{1920, 1080};
+    // Decoding threads at most (fewer on a machine with fewer cores); each holds pictures.
+    int decode_threads = 8;
 };
 
 // RGBA pixels, top row first.
@@ -71,6 +73,8 @@ class VideoDecoder {
     TextureSize VideoSize() const { return video_size_; }
     TextureSize Texture() const { return texture_; }
     bool HasSound() const { return audio_context_ != nullptr; }
+    // Pictures a second the file states; 0 when it states none.
+    double DeclaredFps() const { return declared_fps_; }
 
     // Decodes on to the next picture (into `picture`, whose buffer is reused when it has the
     // texture's size) or the next chunk of sound, or reports the end or a failure.
@@ -111,6 +115,7 @@ class VideoDecoder {
     int audio_stream_ = -1;
     TextureSize video_size_{};
     TextureSize texture_{};
+    double declared_fps_ = 0.0;
     double frame_duration_ = 1.0 / 25.0;
     double start_seconds_ = 0.0;  // presentation time of the first picture
     bool start_known_ = false;

@@ -99,6 +99,13 @@ int ViewsPerBucket() {
     return set ? std::max(1, std::atoi(set)) : 40;
 }
 
+// LUMORA_VIEW_LOG names a file that gets a line per view of RealRecall: condition, area in
+// percent, view, page, worst corner error of the right page (-1 when not found), aligned.
+FILE* ViewLog() {
+    const char* set = std::getenv("LUMORA_VIEW_LOG");
+    return set ? std::fopen(set, "w") : nullptr;
+}
+
 // Database pages as the detector holds them (the 512 px pictures), and sharper pictures of
 // the same pages to render views from (paper is sharper than any stored picture).
 struct RealDatabase {
@@ -209,6 +216,7 @@ void RealRecall(benchmark::State& state) {
         std::fprintf(stderr, "  wrong  corner med/p95 px\n");
         std::mt19937 rng(11);
         int next_page = 0;
+        FILE* view_log = ViewLog();
         for (const Condition condition : kConditions) {
             std::fprintf(stderr, "%-10s", NameOf(condition));
             int wrong = 0;
@@ -231,17 +239,24 @@ void RealRecall(benchmark::State& state) {
                                         std::to_string(width) + ".png",
                                     view.grey);
                     ++shown;
+                    double error = -1;
+                    bool aligned = false;
                     for (const auto& d :
                          vision::DetectPages(view.grey, db.index, db.detector, camera, {})) {
                         if (d.page != page) {
                             ++wrong;
                             continue;
                         }
-                        const double error = WorstCorner(d.fit.corners, *view.truth);
+                        error = WorstCorner(d.fit.corners, *view.truth);
+                        aligned = d.aligned;
                         ours += error <= 10;
                         if (error <= 10)
                             errors.push_back(error);
                     }
+                    if (view_log)
+                        std::fprintf(view_log, "%s %d %d %s %.2f %d\n", NameOf(condition),
+                                     static_cast<int>(area * 100), v, real.id.c_str(), error,
+                                     aligned);
                     for (const auto& [p, quad] : baseline ? baseline->Detect(view.grey)
                                                           : std::map<int, vision::Corners>{}) {
                         base_wrong += p != page;
@@ -260,6 +275,8 @@ void RealRecall(benchmark::State& state) {
             std::fprintf(stderr, "  %d/%d  %.2f/%.2f\n", wrong, base_wrong, Percentile(errors, 0.5),
                          Percentile(errors, 0.95));
         }
+        if (view_log)
+            std::fclose(view_log);
     }
     cv::setNumThreads(-1);
 }

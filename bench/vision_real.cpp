@@ -8,6 +8,8 @@
 //                                The full table is printed to stderr.
 //   RealHeldOut/<pages>/<width>  counters: views of held-out pages (same books, not in the
 //                                database) reported as some page, ours and the baseline's.
+//   RealDetectTime/<pages>/<width>  counters: detection time per frame on one core (mean,
+//                                median, p95), the same 24 views over 10 and 1,000 pages.
 //   DevicePairBytes/<pages>      counters: kilobytes a page of a device database pair
 //                                (XML + DAT) of those pages, as the maker writes it (compact,
 //                                distinctive features) and as it wrote it before (plain, all).
@@ -22,9 +24,10 @@
 // (default 100) it is left out (-1 in its cells): brute force over 1,000 pages takes seconds
 // a view.
 //
-// LUMORA_DB_FEATURES chooses the database pages' features: "selected" (default, what a device
-// database holds: vision/feature_selection.h's 400 of 1,000), "all" (the 1,000) or "strongest"
-// (the 400 with the strongest response, the plain way to cut a page down to that size).
+// LUMORA_DB_FEATURES chooses the database pages' features: "all" (default: the 1,000, what a
+// device database keeps while its pair fits the download limit), "selected" (what a pair past
+// the limit keeps: vision/feature_selection.h's 400 of 1,000) or "strongest" (the 400 with the
+// strongest response, the plain way to cut a page down to that size).
 // LUMORA_ALIGN=0 leaves the pictures out of the detector's pages (fits not aligned to them).
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on
@@ -33,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +90,7 @@ int BaselinePages() {
 
 std::string DatabaseFeatures() {
     const char* set = std::getenv("LUMORA_DB_FEATURES");
-    return set ? set : "selected";
+    return set ? set : "all";
 }
 
 bool AlignToPictures() {
@@ -150,7 +154,7 @@ const RealDatabase& Database(int count) {
                 features = vision::ExtractPageFeatures(grey, vision::kSelectedPageFeatures);
             } else {
                 features = vision::ExtractPageFeatures(grey, kPageFeatures);
-                if (kept != "all")
+                if (kept == "selected")
                     features = vision::SelectDistinctiveFeatures(grey, features);
             }
         }
@@ -315,6 +319,45 @@ BENCHMARK(RealHeldOut)
     ->Args({1000, 640})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Detection time per frame on one core, the same views over 10 and 1,000 pages: each
+// condition at 5, 10, 25 and 50% of the frame, rendered before the clock starts.
+void RealDetectTime(benchmark::State& state) {
+    const Run run(state);
+    const auto& [count, width, height, db, baseline, camera] = run;
+    std::mt19937 rng(31);
+    std::vector<cv::Mat> views;
+    for (const Condition condition : kConditions) {
+        for (const double area : {0.05, 0.10, 0.25, 0.50}) {
+            const RealPage& real = db.pages[views.size() % db.pages.size()];
+            views.push_back(
+                MakeView(real, SharpOf(db, real), condition, area, rng, width, height).grey);
+        }
+    }
+    cv::setNumThreads(1);
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (const cv::Mat& view : views) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(vision::DetectPages(view, db.index, db.detector, camera, {}));
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    }
+    cv::setNumThreads(-1);
+    double total = 0;
+    for (const double t : times)
+        total += t;
+    state.counters["ms_per_frame"] = total / static_cast<double>(times.size());
+    state.counters["ms_median"] = Percentile(times, 0.5);
+    state.counters["ms_p95"] = Percentile(times, 0.95);
+}
+BENCHMARK(RealDetectTime)
+    ->ArgNames({"pages", "width"})
+    ->ArgsProduct({{10, 1000}, {640, 1280}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The pair of the database's pages written one way, in kilobytes a page.
 double PairKilobytesPerPage(const RealDatabase& db, platform::FeatureChoice choice,

@@ -9,7 +9,8 @@
 //   RealHeldOut/<pages>/<width>  counters: views of held-out pages (same books, not in the
 //                                database) reported as some page, ours and the baseline's.
 //   RealDetectTime/<pages>/<width>  counters: detection time per frame on one core (mean,
-//                                median, p95), the same 24 views over 10 and 1,000 pages.
+//                                median, p95; the thread's processor time), the same 24 views
+//                                over 10 and 1,000 pages.
 //   DevicePairBytes/<pages>      counters: kilobytes a page of a device database pair
 //                                (XML + DAT) of those pages, as the maker writes it (compact,
 //                                distinctive features) and as it wrote it before (plain, all).
@@ -36,10 +37,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <numbers>
 #include <opencv2/calib3d.hpp>
@@ -320,6 +321,13 @@ BENCHMARK(RealHeldOut)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// The calling thread's processor time: on a shared machine, waiting for a core is not counted.
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // Detection time per frame on one core, the same views over 10 and 1,000 pages: each
 // condition at 5, 10, 25 and 50% of the frame, rendered before the clock starts.
 void RealDetectTime(benchmark::State& state) {
@@ -338,11 +346,9 @@ void RealDetectTime(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         for (const cv::Mat& view : views) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadMilliseconds();
             benchmark::DoNotOptimize(vision::DetectPages(view, db.index, db.detector, camera, {}));
-            times.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
+            times.push_back(ThreadMilliseconds() - start);
         }
     }
     cv::setNumThreads(-1);

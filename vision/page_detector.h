@@ -5,7 +5,9 @@
 // refined: its keypoints are matched again where the fit puts them in the frame, all over the
 // page, and fitted again while that finds more of them (a fit to matches in one part of a
 // small page is pixels off at its far corners), and, where the picture is at hand, aligned to
-// it to a fraction of a pixel (picture_align.h). The agreeing matches must
+// it to a fraction of a pixel (picture_align.h, as the tracker aligns every frame) and its
+// corners pinned to the paper's edges where the frame shows them (page_outline.h: the print
+// pins the fit where it is, the edges where it is not). The agreeing matches must
 // spread over the picture: pages printed in one style share a running header or a title line,
 // and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
 // of the frame: of two detections that overlap, the one with more agreeing matches stays.

@@ -8,6 +8,9 @@
 //                                The full table is printed to stderr.
 //   RealHeldOut/<pages>/<width>  counters: views of held-out pages (same books, not in the
 //                                database) reported as some page, ours and the baseline's.
+//   RealDetectTime/<pages>/<width>  counters: detection time per frame on one core (mean,
+//                                median, p95; the thread's processor time), the same 24 views
+//                                over 10 and 1,000 pages.
 //   DevicePairBytes/<pages>      counters: kilobytes a page of a device database pair
 //                                (XML + DAT) of those pages, as the maker writes it (compact,
 //                                distinctive features) and as it wrote it before (plain, all).
@@ -22,9 +25,10 @@
 // (default 100) it is left out (-1 in its cells): brute force over 1,000 pages takes seconds
 // a view.
 //
-// LUMORA_DB_FEATURES chooses the database pages' features: "selected" (default, what a device
-// database holds: vision/feature_selection.h's 400 of 1,000), "all" (the 1,000) or "strongest"
-// (the 400 with the strongest response, the plain way to cut a page down to that size).
+// LUMORA_DB_FEATURES chooses the database pages' features: "all" (default: the 1,000, what a
+// device database keeps while its pair fits the download limit), "selected" (what a pair past
+// the limit keeps: vision/feature_selection.h's 400 of 1,000) or "strongest" (the 400 with the
+// strongest response, the plain way to cut a page down to that size).
 // LUMORA_ALIGN=0 leaves the pictures out of the detector's pages (fits not aligned to them).
 // LUMORA_VIEWS (default 40) sets the views per condition and bucket; LUMORA_DUMP_VIEWS, a
 // folder, keeps the first view of each cell there as a PNG. The pages are made on
@@ -36,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <numbers>
 #include <opencv2/calib3d.hpp>
@@ -86,7 +91,7 @@ int BaselinePages() {
 
 std::string DatabaseFeatures() {
     const char* set = std::getenv("LUMORA_DB_FEATURES");
-    return set ? set : "selected";
+    return set ? set : "all";
 }
 
 bool AlignToPictures() {
@@ -97,6 +102,13 @@ bool AlignToPictures() {
 int ViewsPerBucket() {
     const char* set = std::getenv("LUMORA_VIEWS");
     return set ? std::max(1, std::atoi(set)) : 40;
+}
+
+// LUMORA_VIEW_LOG names a file that gets a line per view of RealRecall: condition, area in
+// percent, view, page, worst corner error of the right page (-1 when not found), aligned.
+FILE* ViewLog() {
+    const char* set = std::getenv("LUMORA_VIEW_LOG");
+    return set ? std::fopen(set, "w") : nullptr;
 }
 
 // Database pages as the detector holds them (the 512 px pictures), and sharper pictures of
@@ -143,7 +155,7 @@ const RealDatabase& Database(int count) {
                 features = vision::ExtractPageFeatures(grey, vision::kSelectedPageFeatures);
             } else {
                 features = vision::ExtractPageFeatures(grey, kPageFeatures);
-                if (kept != "all")
+                if (kept == "selected")
                     features = vision::SelectDistinctiveFeatures(grey, features);
             }
         }
@@ -209,6 +221,7 @@ void RealRecall(benchmark::State& state) {
         std::fprintf(stderr, "  wrong  corner med/p95 px\n");
         std::mt19937 rng(11);
         int next_page = 0;
+        FILE* view_log = ViewLog();
         for (const Condition condition : kConditions) {
             std::fprintf(stderr, "%-10s", NameOf(condition));
             int wrong = 0;
@@ -231,17 +244,24 @@ void RealRecall(benchmark::State& state) {
                                         std::to_string(width) + ".png",
                                     view.grey);
                     ++shown;
+                    double error = -1;
+                    bool aligned = false;
                     for (const auto& d :
                          vision::DetectPages(view.grey, db.index, db.detector, camera, {})) {
                         if (d.page != page) {
                             ++wrong;
                             continue;
                         }
-                        const double error = WorstCorner(d.fit.corners, *view.truth);
+                        error = WorstCorner(d.fit.corners, *view.truth);
+                        aligned = d.aligned;
                         ours += error <= 10;
                         if (error <= 10)
                             errors.push_back(error);
                     }
+                    if (view_log)
+                        std::fprintf(view_log, "%s %d %d %s %.2f %d\n", NameOf(condition),
+                                     static_cast<int>(area * 100), v, real.id.c_str(), error,
+                                     aligned);
                     for (const auto& [p, quad] : baseline ? baseline->Detect(view.grey)
                                                           : std::map<int, vision::Corners>{}) {
                         base_wrong += p != page;
@@ -260,6 +280,8 @@ void RealRecall(benchmark::State& state) {
             std::fprintf(stderr, "  %d/%d  %.2f/%.2f\n", wrong, base_wrong, Percentile(errors, 0.5),
                          Percentile(errors, 0.95));
         }
+        if (view_log)
+            std::fclose(view_log);
     }
     cv::setNumThreads(-1);
 }
@@ -298,6 +320,50 @@ BENCHMARK(RealHeldOut)
     ->Args({1000, 640})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The calling thread's processor time: on a shared machine, waiting for a core is not counted.
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Detection time per frame on one core, the same views over 10 and 1,000 pages: each
+// condition at 5, 10, 25 and 50% of the frame, rendered before the clock starts.
+void RealDetectTime(benchmark::State& state) {
+    const Run run(state);
+    const auto& [count, width, height, db, baseline, camera] = run;
+    std::mt19937 rng(31);
+    std::vector<cv::Mat> views;
+    for (const Condition condition : kConditions) {
+        for (const double area : {0.05, 0.10, 0.25, 0.50}) {
+            const RealPage& real = db.pages[views.size() % db.pages.size()];
+            views.push_back(
+                MakeView(real, SharpOf(db, real), condition, area, rng, width, height).grey);
+        }
+    }
+    cv::setNumThreads(1);
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (const cv::Mat& view : views) {
+            const double start = ThreadMilliseconds();
+            benchmark::DoNotOptimize(vision::DetectPages(view, db.index, db.detector, camera, {}));
+            times.push_back(ThreadMilliseconds() - start);
+        }
+    }
+    cv::setNumThreads(-1);
+    double total = 0;
+    for (const double t : times)
+        total += t;
+    state.counters["ms_per_frame"] = total / static_cast<double>(times.size());
+    state.counters["ms_median"] = Percentile(times, 0.5);
+    state.counters["ms_p95"] = Percentile(times, 0.95);
+}
+BENCHMARK(RealDetectTime)
+    ->ArgNames({"pages", "width"})
+    ->ArgsProduct({{10, 1000}, {640, 1280}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The pair of the database's pages written one way, in kilobytes a page.
 double PairKilobytesPerPage(const RealDatabase& db, platform::FeatureChoice choice,

@@ -5,7 +5,8 @@
 #include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/picture_alignment.h"
+#include "vision/page_outline.h"
+#include "vision/picture_align.h"
 
 namespace vision {
 namespace {
@@ -80,8 +81,24 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
     }
 }
 
+// How far off, in frame pixels, a verified fit from keypoints may be at the page's corners:
+// keypoints found on the coarse levels of the frame and of the picture are a pixel or two off
+// each, and a fit to matches bunched in one part of a page tilts at its far corners.
+constexpr int kDetectionReach = 10;
+
+// Whether `aligned` keeps every corner of the page within reach of where `fit` put it: an
+// alignment that went further followed some other print.
+bool NearFit(const TargetModel& model, const cv::Matx33d& fit, const cv::Matx33d& aligned) {
+    const std::vector<cv::Point2f> before = OutlineIn(model.picture, fit);
+    const std::vector<cv::Point2f> after = OutlineIn(model.picture, aligned);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (cv::norm(before[i] - after[i]) > 1.5 * kDetectionReach)
+            return false;
+    return true;
+}
+
 // The plane's fit moved to `homography`, when its corners still make a page's shape.
-void MoveFit(const TargetModel& model, const Camera& camera, const cv::Matx33d& homography,
+bool MoveFit(const TargetModel& model, const Camera& camera, const cv::Matx33d& homography,
              cv::Size frame, TargetFit& fit) {
     const auto pixels = model.CornerPixels();
     std::vector<cv::Point2f> source(pixels.begin(), pixels.end());
@@ -90,10 +107,26 @@ void MoveFit(const TargetModel& model, const Camera& camera, const cv::Matx33d& 
     Corners corners{};
     std::copy(projected.begin(), projected.end(), corners.begin());
     if (!IsPlausibleQuad(corners, frame))
-        return;
+        return false;
     fit.homography = homography;
     fit.corners = corners;
     SolvePose(model, camera, fit);
+    return true;
+}
+
+// The fit's corners moved onto the paper's edges where the frame shows them: the print pins
+// the fit where it is, the edges where it is not.
+void PinToOutline(const TargetModel& model, const Camera& camera, const cv::Mat& frame,
+                  double reach, TargetFit& fit) {
+    OutlineOptions options;
+    options.reach = reach;
+    const auto outline = RefineOutline(frame, fit.corners, options);
+    if (!outline)
+        return;
+    const auto pixels = model.CornerPixels();
+    const cv::Mat homography = cv::getPerspectiveTransform(pixels.data(), outline->data());
+    if (!homography.empty())
+        MoveFit(model, camera, cv::Matx33d(homography), frame.size(), fit);
 }
 
 }  // namespace
@@ -150,9 +183,13 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
         if (Spread(detection.picture_points, page.model.picture) < options.min_spread)
             continue;
         if (page.model.shape == TargetModel::Shape::Plane && page.picture) {
-            if (const auto aligned = AlignToPicture(*page.picture, pyramid.Image(), fit->homography,
-                                                    detection.picture_points))
-                MoveFit(page.model, camera, *aligned, size, *fit);
+            PictureAlign align(*page.picture);
+            if (const auto aligned = align.Align(pyramid, fit->homography, kDetectionReach);
+                aligned && NearFit(page.model, fit->homography, aligned->homography))
+                detection.aligned = MoveFit(page.model, camera, aligned->homography, size, *fit);
+            // An alignment leaves the corners a pixel or so off at most; a fit from keypoints
+            // alone, several.
+            PinToOutline(page.model, camera, pyramid.Image(), detection.aligned ? 4 : 8, *fit);
         }
         detection.fit = std::move(*fit);
         found.push_back(std::move(detection));

@@ -5,7 +5,9 @@
 // refined: its keypoints are matched again where the fit puts them in the frame, all over the
 // page, and fitted again while that finds more of them (a fit to matches in one part of a
 // small page is pixels off at its far corners), and, where the picture is at hand, aligned to
-// it to a fraction of a pixel (picture_alignment.h). The agreeing matches must
+// it to a fraction of a pixel (picture_align.h, as the tracker aligns every frame) and its
+// corners pinned to the paper's edges where the frame shows them (page_outline.h: the print
+// pins the fit where it is, the edges where it is not). The agreeing matches must
 // spread over the picture: pages printed in one style share a running header or a title line,
 // and a fit on that line alone is no sight of the page. Two pages cannot lie in the same place
 // of the frame: of two detections that overlap, the one with more agreeing matches stays.
@@ -26,7 +28,7 @@ struct DetectorPage {
     const PageFeatures* features = nullptr;
     TargetModel model;
     // The page's picture (8-bit grey, model.picture's size): with it, a page's fit is aligned
-    // to the picture to a fraction of a pixel (picture_alignment.h).
+    // to the picture to a fraction of a pixel (picture_align.h).
     const cv::Mat* picture = nullptr;
 };
 
@@ -35,6 +37,7 @@ struct Detection {
     TargetFit fit;
     std::vector<cv::Point2f> picture_points;  // the inliers, in picture pixels
     std::vector<cv::Point2f> frame_points;    // and where the frame shows them
+    bool aligned = false;                     // the fit was aligned to the page's picture
 };
 
 // Two quads sharing more than this of the smaller one's area show one page, not two.

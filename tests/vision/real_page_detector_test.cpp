@@ -90,7 +90,7 @@ TEST(RealPageDetector, EachPageIsFoundAloneWhereItLies) {
     }
 }
 
-TEST(RealPageDetector, AligningToThePictureBringsTheCornersWithinAPixelOrTwo) {
+TEST(RealPageDetector, AligningToThePictureAndThePapersEdgesBringsTheCornersWithinAPixel) {
     const auto& db = Database();
     std::vector<vision::DetectorPage> unaligned = db.pages;
     for (auto& page : unaligned)
@@ -114,7 +114,7 @@ TEST(RealPageDetector, AligningToThePictureBringsTheCornersWithinAPixelOrTwo) {
         ASSERT_EQ(aligned.size(), 1u) << c.what;
         ASSERT_EQ(plain.size(), 1u) << c.what;
         const double error = WorstCorner(aligned[0].fit.corners, *view.truth);
-        EXPECT_LT(error, 2.0) << c.what;
+        EXPECT_LT(error, 1.0) << c.what;
         total_aligned += error;
         total_unaligned += WorstCorner(plain[0].fit.corners, *view.truth);
     }

@@ -19,6 +19,8 @@ double Spread(const std::vector<cv::Point2f>& picture_points, cv::Size picture) 
     return std::abs(cv::contourArea(hull)) / static_cast<double>(picture.area());
 }
 
+}  // namespace
+
 // Page points matched again where the fit says they lie: each page keypoint's projection
 // takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
 // kGuidedDistance bits), each frame keypoint for one page keypoint at most.
@@ -79,6 +81,8 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
         frame_points.push_back(frame.keypoints[f].pt);
     }
 }
+
+namespace {
 
 // The plane's fit moved to `homography`, when its corners still make a page's shape.
 void MoveFit(const TargetModel& model, const Camera& camera, const cv::Matx33d& homography,

@@ -345,9 +345,10 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
         auto fit = FitView(picture_points, frame_points, page.picture_size, grey_frame.size());
         // A view of the page explains most of the matches that agree on its turn and scale;
         // a chance fit among lookalike print explains a few of many.
-        if (!fit || fit->inliers < kMinFitInliers ||
-            fit->inliers < kExplainedShare * static_cast<double>(candidate.matches.size()))
+        const double agreeing_matches = static_cast<double>(candidate.matches.size());
+        if (!fit || fit->inliers < kMinFitInliers || fit->inliers < kLooseShare * agreeing_matches)
             continue;
+        const bool explains_most = fit->inliers >= kExplainedShare * agreeing_matches;
         // A few matches in one part of a distant page place all of it: its other keypoints
         // are looked for where the fit puts them, and the page fitted again while that
         // finds more of them.
@@ -361,7 +362,9 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
                 break;
             fit = refit;
         }
-        if (fit->inliers >= kMinInliers)
+        // A fit that explains fewer of them (a large page's print repeats letters and rules
+        // that match wrongly) must find many of the page's points where it puts them.
+        if (fit->inliers >= kMinInliers && (explains_most || fit->inliers >= kClearInliers))
             verified.push_back({&page, fit->inliers});
     }
     std::stable_sort(verified.begin(), verified.end(),

@@ -76,13 +76,16 @@ class CloudCollection {
     static constexpr int kMinFrameSide = 32;
     static constexpr int kVerifiedCandidates = 300;  // matched and re-ranked
     static constexpr int kFittedCandidates = 4;      // of those, given a homography
-    // A candidate is fitted with at least kMinAgreeing agreeing matches, its first fit must
-    // explain kMinFitInliers and kExplainedShare of them, and the page kMinInliers once its
-    // keypoints are matched again where the fit puts them.
-    static constexpr int kMinAgreeing = 10;
-    static constexpr int kMinFitInliers = 8;
+    // A candidate is fitted with at least kMinAgreeing agreeing matches; its first fit must
+    // explain kMinFitInliers of them and kExplainedShare (or, when the page then shows
+    // kClearInliers, kLooseShare), and the page kMinInliers once its keypoints are matched again
+    // where the fit puts them.
+    static constexpr int kMinAgreeing = 7;
+    static constexpr int kMinFitInliers = 6;
     static constexpr int kMinInliers = 20;
     static constexpr double kExplainedShare = 0.6;
+    static constexpr double kLooseShare = 0.45;
+    static constexpr int kClearInliers = 40;
     // The page named explains this many times the points of any other that passes.
     static constexpr double kRunnerUpMargin = 1.25;
     static constexpr int kRetrainGrowth = 4;

@@ -330,6 +330,7 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
     struct Verified {
         const CloudPage* page = nullptr;
         int inliers = 0;
+        bool nameable = false;  // its first fit explains its matches well enough
     };
     std::vector<Verified> verified;
     for (const Shortlisted& candidate : agreeing) {
@@ -363,13 +364,15 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
             fit = refit;
         }
         // A fit that explains fewer of them (a large page's print repeats letters and rules
-        // that match wrongly) must find many of the page's points where it puts them.
-        if (fit->inliers >= kMinInliers && (explains_most || fit->inliers >= kClearInliers))
-            verified.push_back({&page, fit->inliers});
+        // that match wrongly) must find many of the page's points where it puts them. Either
+        // way the page is a rival to the one named.
+        if (fit->inliers >= kMinInliers)
+            verified.push_back(
+                {&page, fit->inliers, explains_most || fit->inliers >= kClearInliers});
     }
     std::stable_sort(verified.begin(), verified.end(),
                      [](const Verified& a, const Verified& b) { return a.inliers > b.inliers; });
-    if (verified.empty())
+    if (verified.empty() || !verified[0].nameable)
         return std::nullopt;
     // Pages that share print (one book's template, a reprinted figure) can each explain a view
     // of their common part: the page named must explain clearly more than any other.

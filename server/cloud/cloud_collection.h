@@ -81,8 +81,8 @@ class CloudCollection {
     // kClearInliers, kLooseShare), and the page kMinInliers once its keypoints are matched again
     // where the fit puts them.
     static constexpr int kMinAgreeing = 7;
-    static constexpr int kMinFitInliers = 6;
-    static constexpr int kMinInliers = 20;
+    static constexpr int kMinFitInliers = 8;
+    static constexpr int kMinInliers = 25;
     static constexpr double kExplainedShare = 0.6;
     static constexpr double kLooseShare = 0.45;
     static constexpr int kClearInliers = 40;

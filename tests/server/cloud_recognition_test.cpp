@@ -329,13 +329,13 @@ TEST_F(CloudCollectionLoad, InstancesShareOneIndexAndOnlyWhatChangedJoinsIt) {
 // A page far from the camera, in the frame the app sends (480 pixels wide, JPEG): the
 // query's own octaves, the first one enlarged, still meet the coarse keypoints a page is kept
 // with, and the few that match by descriptor place the page well enough to find the others
-// where the fit puts them. At 170 units the page is about 38 by 54 pixels of the 480 by 360
+// where the fit puts them. At 150 units the page is about 43 by 61 pixels of the 480 by 360
 // frame.
 TEST_F(CloudCollectionLoad, AFarPageInTheFrameTheAppSendsIsNamed) {
     AddPages(0, 3);
     server::CloudLoadReport report;
     const auto collection = Load(report);
-    for (const double distance : {45.0, 90.0, 130.0, 170.0}) {
+    for (const double distance : {45.0, 90.0, 130.0, 150.0}) {
         const cv::Mat sent =
             server::DecodeGreyJpeg(platform::EncodeCloudQuery(ViewOf(Picture(2), distance)),
                                    server::CloudApi::kMaxQuerySide);

@@ -21,7 +21,7 @@
 // most of its matches places the whole page, so the page's other kept keypoints are matched
 // again where it puts them and the page fitted again (a distant page meets few of its keypoints
 // by descriptor alone). The page answered has at least kMinInliers agreeing points and
-// kRunnerUpMargin times those of any other page that passes; otherwise nothing is.
+// kRunnerUpMargin times those of any other page fitted to the frame; otherwise nothing is.
 //
 // The vocabulary is trained once on a sample of the collection's features and kept in the
 // index folder; a collection grown past kRetrainGrowth times the pages it was trained on gets

@@ -9,6 +9,7 @@
 // that keeps a few pyramids and takes turns allocates nothing per frame. Once built, a pyramid
 // is only read, so other threads may read it while nobody builds it again (PyramidPool).
 
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -45,6 +46,13 @@ class FramePyramid {
     std::vector<cv::Mat> levels_;
     int step_ = 2;  // 2 when derivatives sit between the images
 };
+
+// Octaves of a picture for finding features at every distance: `grey` scaled by `first_scale`
+// (area-averaged when reduced, interpolated when enlarged, itself at 1), then halved again and
+// again, each half anti-aliased (cv::pyrDown). visit(level, scale) sees each, `scale` being the
+// level's size as a multiple of `grey`'s, as long as it returns true.
+void ForEachOctave(const cv::Mat& grey, double first_scale,
+                   const std::function<bool(const cv::Mat& level, double scale)>& visit);
 
 // Pyramids handed out in turn: one that nobody else holds any more (not the previous frame,
 // not a detection job) is built again in place.

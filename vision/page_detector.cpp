@@ -20,6 +20,8 @@ double Spread(const std::vector<cv::Point2f>& picture_points, cv::Size picture) 
     return std::abs(cv::contourArea(hull)) / static_cast<double>(picture.area());
 }
 
+}  // namespace
+
 // Page points matched again where the fit says they lie: each page keypoint's projection
 // takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
 // kGuidedDistance bits), each frame keypoint for one page keypoint at most.
@@ -80,6 +82,8 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
         frame_points.push_back(frame.keypoints[f].pt);
     }
 }
+
+namespace {
 
 // How far off, in frame pixels, a verified fit from keypoints may be at the page's corners:
 // keypoints found on the coarse levels of the frame and of the picture are a pixel or two off

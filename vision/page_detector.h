@@ -59,6 +59,14 @@ struct DetectorOptions {
     int max_candidates = 4;
 };
 
+// Page points matched again where the fit says they lie: each page keypoint's projection
+// takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
+// 64 bits), each frame keypoint for one page keypoint at most. `size` is the frame's.
+void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
+                          const cv::Matx33d& homography, float radius,
+                          std::vector<cv::Point2f>& picture_points,
+                          std::vector<cv::Point2f>& frame_points);
+
 // Pages of `pages` (same order as the index) seen in the frame, except those in `skip`.
 std::vector<Detection> DetectPages(const FramePyramid& frame, const PageIndex& index,
                                    const std::vector<DetectorPage>& pages, const Camera& camera,

@@ -67,37 +67,27 @@ double FeatureScale(cv::Size picture) {
 }
 
 PageFeatures ExtractPageFeatures(const cv::Mat& grey_picture, int max_points) {
-    const double scale = FeatureScale(grey_picture.size());
-    cv::Mat scaled = grey_picture;
-    if (scale != 1.0) {
-        cv::resize(grey_picture, scaled, cv::Size(), scale, scale,
-                   scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    }
     // A page may be seen from far away, where its fine print is a blur: each octave of the
     // picture gets its own share of keypoints, so the coarse layout (titles, figures, photos)
     // is always represented, not only the letters.
     PageFeatures features;
     std::vector<cv::Mat> descriptors;
     constexpr double kShares[] = {0.5, 0.3, 0.2};
-    cv::Mat level = scaled;
-    double level_scale = scale;
-    for (const double share : kShares) {
-        PageFeatures found = Extract(level, static_cast<int>(share * max_points), 4);
-        const auto back = static_cast<float>(1.0 / level_scale);
-        for (auto& p : found.keypoints) {
-            p.pt *= back;
-            p.size *= back;
-            features.keypoints.push_back(p);
-        }
-        if (!found.descriptors.empty())
-            descriptors.push_back(found.descriptors);
-        if (std::min(level.cols, level.rows) < 120)
-            break;
-        cv::Mat smaller;
-        cv::pyrDown(level, smaller);
-        level = smaller;
-        level_scale *= 0.5;
-    }
+    std::size_t octave = 0;
+    ForEachOctave(
+        grey_picture, FeatureScale(grey_picture.size()),
+        [&](const cv::Mat& level, double level_scale) {
+            PageFeatures found = Extract(level, static_cast<int>(kShares[octave] * max_points), 4);
+            const auto back = static_cast<float>(1.0 / level_scale);
+            for (auto& p : found.keypoints) {
+                p.pt *= back;
+                p.size *= back;
+                features.keypoints.push_back(p);
+            }
+            if (!found.descriptors.empty())
+                descriptors.push_back(found.descriptors);
+            return ++octave < std::size(kShares) && std::min(level.cols, level.rows) >= 120;
+        });
     if (!descriptors.empty())
         cv::vconcat(descriptors, features.descriptors);
     return features;

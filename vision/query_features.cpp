@@ -16,13 +16,11 @@ PageFeatures ExtractQueryFeatures(const cv::Mat& grey_frame, int max_points,
     // The extractor's settings are those the pages are indexed with (page_features.cpp), four
     // levels a factor of 1.2 apart spanning most of an octave.
     const auto orb = cv::ORB::create(per_octave, 1.2f, 4, 19, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
-    cv::Mat level;
-    double level_scale = octaves.first_scale;
-    cv::resize(grey_frame, level, cv::Size(), level_scale, level_scale,
-               level_scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
     std::vector<cv::Mat> descriptors;
-    for (int o = 0; o < octaves.octaves && std::min(level.cols, level.rows) >= octaves.min_side;
-         ++o) {
+    int octave = 0;
+    ForEachOctave(grey_frame, octaves.first_scale, [&](const cv::Mat& level, double level_scale) {
+        if (octave++ >= octaves.octaves || std::min(level.cols, level.rows) < octaves.min_side)
+            return false;
         std::vector<cv::KeyPoint> points;
         cv::Mat found;
         orb->detectAndCompute(level, cv::noArray(), points, found);
@@ -34,11 +32,8 @@ PageFeatures ExtractQueryFeatures(const cv::Mat& grey_frame, int max_points,
         }
         if (!found.empty())
             descriptors.push_back(found);
-        cv::Mat half;
-        cv::pyrDown(level, half);
-        level = half;
-        level_scale *= 0.5;
-    }
+        return true;
+    });
     if (!descriptors.empty())
         cv::vconcat(descriptors, features.descriptors);
     return features;

@@ -36,26 +36,79 @@ std::vector<int> SegmentNumbers(const std::filesystem::path& folder) {
     return numbers;
 }
 
-// One query's votes, kept per thread and cleared page by page after use, so that a query over
-// a million pages touches only the pages its words name.
-struct VoteBoard {
-    std::vector<std::int32_t> slot;  // by page; -1: no votes yet
+// Of the pages sharing a frame's words, this many (or eight times the candidates asked for)
+// with the largest plain sum of shared idf get their turn and scale votes counted. A page's
+// votes never score above its plain sum, so no page left out could outscore the leaders' best.
+constexpr std::size_t kTalliedPages = 4096;
+// A query visits at most this many postings, its rarest words first: in a large collection the
+// commoner words' long lists cost the most and tell pages apart the least. A collection of a
+// few thousand pages never reaches it.
+constexpr std::size_t kPostingBudget = 1'000'000;
+
+// One query's tallies, kept per thread and cleared page by page after use, so that a query over
+// a million pages touches only the pages its words name. The first pass adds one float a
+// posting into an array of 4 bytes a page (it stays in the caches where a page's full votes,
+// 80 bytes, would not); only the leaders of that sum are tallied by turn and scale.
+struct Tally {
+    std::vector<float> sum;              // by page
+    std::vector<int> touched;            // pages with a sum, in order
+    std::vector<std::uint64_t> leading;  // by page, a bit each: among the leaders
+    std::vector<std::uint32_t> slot;     // by page: its votes' number, where `leading`
     std::vector<ShapeVotes> votes;
-    std::vector<int> pages;  // of votes, in order
-    ShapeVotes& For(int page) {
-        std::int32_t& at = slot[static_cast<std::size_t>(page)];
-        if (at < 0) {
-            at = static_cast<std::int32_t>(votes.size());
-            votes.emplace_back();
-            pages.push_back(page);
+    std::vector<int> leaders;
+
+    void Fit(std::size_t pages) {
+        if (sum.size() < pages) {
+            sum.resize(pages, 0.f);
+            slot.resize(pages, 0);
+            leading.resize((pages + 63) / 64, 0);
         }
-        return votes[static_cast<std::size_t>(at)];
+    }
+    void Add(int page, float weight) {
+        float& at = sum[static_cast<std::size_t>(page)];
+        if (at == 0.f)
+            touched.push_back(page);
+        at += weight;
+    }
+    // The `count` pages of largest sum lead; the sums are cleared.
+    void Lead(std::size_t count) {
+        std::vector<std::pair<float, int>> ranked;
+        ranked.reserve(touched.size());
+        for (const int page : touched) {
+            ranked.emplace_back(sum[static_cast<std::size_t>(page)], page);
+            sum[static_cast<std::size_t>(page)] = 0.f;
+        }
+        touched.clear();
+        if (ranked.size() > count) {
+            std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count),
+                             ranked.end(), [](const auto& a, const auto& b) {
+                                 return a.first != b.first ? a.first > b.first
+                                                           : a.second < b.second;
+                             });
+            ranked.resize(count);
+        }
+        leaders.clear();
+        votes.assign(ranked.size(), ShapeVotes{});
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            const auto page = static_cast<std::size_t>(ranked[i].second);
+            leaders.push_back(ranked[i].second);
+            leading[page / 64] |= std::uint64_t{1} << (page % 64);
+            slot[page] = static_cast<std::uint32_t>(i);
+        }
+    }
+    ShapeVotes* Leader(int page) {
+        const auto at = static_cast<std::size_t>(page);
+        if (!(leading[at / 64] >> (at % 64) & 1u))
+            return nullptr;
+        return &votes[slot[at]];
     }
     void Clear() {
-        for (const int page : pages)
-            slot[static_cast<std::size_t>(page)] = -1;
+        for (const int page : leaders) {
+            const auto at = static_cast<std::size_t>(page);
+            leading[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+        }
+        leaders.clear();
         votes.clear();
-        pages.clear();
     }
 };
 
@@ -122,10 +175,13 @@ void SegmentedIndex::ShowLatestOfEachName() {
 void SegmentedIndex::WeighWords() {
     const Word bound = vocabulary_->WordBound();
     std::vector<std::uint32_t> pages_with(bound, 0);
+    postings_with_.assign(bound, 0);
     for (const IndexSegment& segment : segments_) {
         const auto counts = segment.PagesWithWord();
-        for (Word w = 0; w < bound; ++w)
+        for (Word w = 0; w < bound; ++w) {
             pages_with[w] += counts[w];
+            postings_with_[w] += static_cast<std::uint32_t>(segment.PostingPages(w).size());
+        }
     }
     const auto total = static_cast<std::size_t>(page_count_);
     const std::size_t stop_above =
@@ -179,19 +235,52 @@ std::span<const PointShape> SegmentedIndex::ShapesOf(int page) const {
     return segment->ShapesOf(local);
 }
 
+PageFeatures SegmentedIndex::FeaturesOf(int page) const {
+    const auto [segment, local] = Locate(page);
+    const auto points = PointsOf(page);
+    const auto shapes = segment->ShapesOf(local);
+    const auto descriptors = segment->DescriptorsOf(local);
+    PageFeatures features;
+    features.descriptors.create(static_cast<int>(descriptors.size()), 32, CV_8U);
+    for (std::size_t i = 0; i < descriptors.size(); ++i) {
+        const PointShape shape = shapes[i];
+        features.keypoints.emplace_back(points[i],
+                                        std::exp2(static_cast<float>(shape.log_size) / 16.f),
+                                        static_cast<float>(shape.angle) * 360.f / 256.f);
+        std::copy(descriptors[i].begin(), descriptors[i].end(),
+                  features.descriptors.ptr<std::uint8_t>(static_cast<int>(i)));
+    }
+    return features;
+}
+
 FrameWords SegmentedIndex::Prepare(std::vector<Descriptor> descriptors,
                                    std::vector<PointShape> shapes) const {
     return PrepareFrame(*vocabulary_, std::move(descriptors), std::move(shapes));
 }
 
-std::vector<WordCandidate> SegmentedIndex::Candidates(const FrameWords& frame, int count) const {
-    thread_local VoteBoard board;
-    if (board.slot.size() < static_cast<std::size_t>(page_count_))
-        board.slot.resize(static_cast<std::size_t>(page_count_), -1);
+std::vector<std::uint32_t> SegmentedIndex::ScoredWords(const FrameWords& frame) const {
+    std::vector<std::uint32_t> scored;
     for (std::size_t f = 0; f < frame.words.size(); ++f) {
         const Word w = frame.words[f];
-        if (w >= idf_.size() || idf_[w] <= 0)
-            continue;
+        if (w < idf_.size() && idf_[w] > 0)
+            scored.push_back(static_cast<std::uint32_t>(f));
+    }
+    const auto postings = [&](std::uint32_t f) { return postings_with_[frame.words[f]]; };
+    std::stable_sort(scored.begin(), scored.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return postings(a) < postings(b); });
+    std::size_t spent = 0;
+    std::size_t kept = 0;
+    while (kept < scored.size() && spent + postings(scored[kept]) <= kPostingBudget)
+        spent += postings(scored[kept++]);
+    scored.resize(kept);
+    return scored;
+}
+
+template <typename Visit>
+void SegmentedIndex::ForEachPosting(const FrameWords& frame, std::span<const std::uint32_t> scored,
+                                    Visit visit) const {
+    for (const std::uint32_t f : scored) {
+        const Word w = frame.words[f];
         const float weight = idf_[w];
         const PointShape& here = frame.shapes[f];
         for (std::size_t s = 0; s < segments_.size(); ++s) {
@@ -202,18 +291,30 @@ std::vector<WordCandidate> SegmentedIndex::Candidates(const FrameWords& frame, i
             for (std::size_t i = 0; i < pages.size(); ++i) {
                 if (pages[i] >= in_segment)
                     continue;  // a damaged posting names no page
-                const int page = first + pages[i];
-                if (!shown_[static_cast<std::size_t>(page)])
-                    continue;
-                board.For(page).Add(here, shapes[i], weight);
+                visit(first + pages[i], here, shapes[i], weight);
             }
         }
     }
+}
+
+std::vector<WordCandidate> SegmentedIndex::Candidates(const FrameWords& frame, int count) const {
+    thread_local Tally tally;
+    tally.Fit(static_cast<std::size_t>(page_count_));
+    const std::vector<std::uint32_t> scored = ScoredWords(frame);
+    ForEachPosting(frame, scored, [&](int page, PointShape, PointShape, float weight) {
+        if (shown_[static_cast<std::size_t>(page)])
+            tally.Add(page, weight);
+    });
+    tally.Lead(std::max(kTalliedPages, 8 * static_cast<std::size_t>(std::max(0, count))));
+    ForEachPosting(frame, scored, [&](int page, PointShape here, PointShape there, float weight) {
+        if (ShapeVotes* votes = tally.Leader(page))
+            votes->Add(here, there, weight);
+    });
     std::vector<WordCandidate> candidates;
-    candidates.reserve(board.pages.size());
-    for (std::size_t i = 0; i < board.pages.size(); ++i)
-        candidates.push_back({board.pages[i], board.votes[i].Score()});
-    board.Clear();
+    candidates.reserve(tally.leaders.size());
+    for (std::size_t i = 0; i < tally.leaders.size(); ++i)
+        candidates.push_back({tally.leaders[i], tally.votes[i].Score()});
+    tally.Clear();
     return BestCandidates(std::move(candidates), count);
 }
 

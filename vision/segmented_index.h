@@ -44,12 +44,18 @@ class SegmentedIndex {
     cv::Size PictureOf(int page) const;
     std::vector<cv::Point2f> PointsOf(int page) const;  // in picture pixels
     std::span<const PointShape> ShapesOf(int page) const;
+    // The page's kept keypoints (position, turn and size) and descriptors, in picture pixels,
+    // as the frame's are: for matching them again where a fit says they lie.
+    PageFeatures FeaturesOf(int page) const;
     // False for a page replaced by a later one of its name, or hidden.
     bool Shown(int page) const { return shown_[static_cast<std::size_t>(page)]; }
     void Hide(int page) { shown_[static_cast<std::size_t>(page)] = false; }
 
     FrameWords Prepare(std::vector<Descriptor> descriptors, std::vector<PointShape> shapes) const;
-    // As WordIndex::Candidates, over the shown pages.
+    // As WordIndex::Candidates, over the shown pages. The pages sharing the frame's words are
+    // first ranked by the plain sum of their shared words' idf (4 bytes a page, where turn and
+    // scale votes take 80); only the leaders of that sum get their votes counted. A query in a
+    // large collection visits a bounded number of postings, its rarest words' first.
     std::vector<WordCandidate> Candidates(const FrameWords& frame, int count) const;
     // As WordIndex::Match.
     std::vector<WordMatch> Match(int page, const FrameWords& frame, int max_distance = 50,
@@ -59,6 +65,13 @@ class SegmentedIndex {
     explicit SegmentedIndex(std::shared_ptr<const Vocabulary> vocabulary);
     // The segment holding `page`, and the page's number in it.
     std::pair<const IndexSegment*, int> Locate(int page) const;
+    // The frame's keypoints whose words are weighed, rarest first, as many as the posting
+    // budget visits.
+    std::vector<std::uint32_t> ScoredWords(const FrameWords& frame) const;
+    // visit(page, frame shape, page shape, idf) for every posting of the `scored` keypoints.
+    template <typename Visit>
+    void ForEachPosting(const FrameWords& frame, std::span<const std::uint32_t> scored,
+                        Visit visit) const;
     void ShowLatestOfEachName();
     void WeighWords();
 
@@ -68,6 +81,7 @@ class SegmentedIndex {
     int page_count_ = 0;
     std::vector<bool> shown_;
     std::vector<float> idf_;  // by word; 0 for a word too common to tell pages apart
+    std::vector<std::uint32_t> postings_with_;  // by word, over all segments
 };
 
 }  // namespace vision

@@ -20,6 +20,7 @@
 #include "server/cloud/grey_picture.h"
 #include "server/content/content_folder.h"
 #include "server/net/secrets.h"
+#include "vision/page_detector.h"
 #include "vision/page_features.h"
 #include "vision/query_features.h"
 #include "vision/target_geometry.h"
@@ -120,24 +121,32 @@ void RemoveSegments(const std::filesystem::path& folder) {
     }
 }
 
-// How many of the matches a plausible view of the page explains: a RANSAC homography from
-// picture to frame whose corners make a quad a camera can see; 0 when there is none.
-int AgreeingMatches(const std::vector<cv::Point2f>& picture_points,
-                    const std::vector<cv::Point2f>& frame_points, cv::Size picture,
-                    cv::Size frame) {
+struct ViewFit {
+    int inliers = 0;
+    cv::Matx33d homography;
+};
+
+// The RANSAC homography from picture to frame that explains the most of the matches, when its
+// corners make a quad a camera can see.
+std::optional<ViewFit> FitView(const std::vector<cv::Point2f>& picture_points,
+                               const std::vector<cv::Point2f>& frame_points, cv::Size picture,
+                               cv::Size frame) {
+    if (picture_points.size() < 4)
+        return std::nullopt;
     std::vector<unsigned char> inliers;
     const cv::Mat homography = cv::findHomography(picture_points, frame_points, cv::RANSAC,
                                                   kReprojectionPixels, inliers, kRansacRounds);
     if (homography.empty())
-        return 0;
+        return std::nullopt;
     const auto w = static_cast<float>(picture.width);
     const auto h = static_cast<float>(picture.height);
     const std::vector<cv::Point2f> corners = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     std::vector<cv::Point2f> seen;
     cv::perspectiveTransform(corners, seen, homography);
     if (!vision::IsPlausibleQuad({seen[0], seen[1], seen[2], seen[3]}, frame))
-        return 0;
-    return static_cast<int>(std::count(inliers.begin(), inliers.end(), 1));
+        return std::nullopt;
+    return ViewFit{static_cast<int>(std::count(inliers.begin(), inliers.end(), 1)),
+                   cv::Matx33d(homography)};
 }
 
 }  // namespace
@@ -310,19 +319,21 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
     for (const auto& candidate : candidates) {
         auto matches = vision::KeepAgreeing(index_->Match(candidate.page, words), frame_shapes,
                                             index_->ShapesOf(candidate.page));
-        if (static_cast<int>(matches.size()) >= kMinInliers)
+        if (static_cast<int>(matches.size()) >= kMinAgreeing)
             agreeing.push_back({candidate.page, std::move(matches)});
     }
     std::stable_sort(agreeing.begin(), agreeing.end(), [](const auto& a, const auto& b) {
         return a.matches.size() > b.matches.size();
     });
-    std::optional<CloudMatch> best;
     if (agreeing.size() > static_cast<std::size_t>(kFittedCandidates))
         agreeing.resize(static_cast<std::size_t>(kFittedCandidates));
+    struct Verified {
+        const CloudPage* page = nullptr;
+        int inliers = 0;
+        bool nameable = false;  // its first fit explains its matches well enough
+    };
+    std::vector<Verified> verified;
     for (const Shortlisted& candidate : agreeing) {
-        // A page cannot agree on more points than it has matches.
-        if (best && static_cast<int>(candidate.matches.size()) <= best->inliers)
-            break;
         const auto points = index_->PointsOf(candidate.page);
         std::vector<cv::Point2f> picture_points;
         std::vector<cv::Point2f> frame_points;
@@ -332,17 +343,42 @@ std::optional<CloudMatch> CloudCollection::Recognise(const cv::Mat& grey_frame) 
         }
         const CloudPage& page =
             pages_[static_cast<std::size_t>(page_of_[static_cast<std::size_t>(candidate.page)])];
-        const int inliers =
-            AgreeingMatches(picture_points, frame_points, page.picture_size, grey_frame.size());
+        auto fit = FitView(picture_points, frame_points, page.picture_size, grey_frame.size());
         // A view of the page explains most of the matches that agree on its turn and scale;
         // a chance fit among lookalike print explains a few of many.
-        const bool explained =
-            inliers >= kMinInliers &&
-            inliers >= kExplainedShare * static_cast<double>(candidate.matches.size());
-        if (explained && (!best || inliers > best->inliers))
-            best = CloudMatch{&page, inliers};
+        const double agreeing_matches = static_cast<double>(candidate.matches.size());
+        if (!fit || fit->inliers < kMinFitInliers || fit->inliers < kLooseShare * agreeing_matches)
+            continue;
+        const bool explains_most = fit->inliers >= kExplainedShare * agreeing_matches;
+        // A few matches in one part of a distant page place all of it: its other keypoints
+        // are looked for where the fit puts them, and the page fitted again while that
+        // finds more of them.
+        const vision::PageFeatures kept = index_->FeaturesOf(candidate.page);
+        for (const float radius : {8.0f, 4.0f}) {
+            vision::MatchWhereTheFitSays(kept, frame, grey_frame.size(), fit->homography, radius,
+                                         picture_points, frame_points);
+            const auto refit =
+                FitView(picture_points, frame_points, page.picture_size, grey_frame.size());
+            if (!refit || refit->inliers <= fit->inliers)
+                break;
+            fit = refit;
+        }
+        // A fit that explains fewer of them (a large page's print repeats letters and rules
+        // that match wrongly) must find many of the page's points where it puts them. Either
+        // way the page is a rival to the one named.
+        if (fit->inliers >= kMinInliers)
+            verified.push_back(
+                {&page, fit->inliers, explains_most || fit->inliers >= kClearInliers});
     }
-    return best;
+    std::stable_sort(verified.begin(), verified.end(),
+                     [](const Verified& a, const Verified& b) { return a.inliers > b.inliers; });
+    if (verified.empty() || !verified[0].nameable)
+        return std::nullopt;
+    // Pages that share print (one book's template, a reprinted figure) can each explain a view
+    // of their common part: the page named must explain clearly more than any other.
+    if (verified.size() > 1 && verified[0].inliers < kRunnerUpMargin * verified[1].inliers)
+        return std::nullopt;
+    return CloudMatch{verified[0].page, verified[0].inliers};
 }
 
 }  // namespace server

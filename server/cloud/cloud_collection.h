@@ -16,10 +16,12 @@
 // A frame's keypoints are found octave by octave (vision/query_features.h), at the scales the
 // pages' kept keypoints are seen at. A query scores only the pages that share its words, so its
 // cost grows far slower than the collection. Recognise then matches descriptors with the
-// kVerifiedCandidates best pages, keeps the matches that agree on the page's turn and scale, fits a
-// RANSAC homography to the kFittedCandidates with the most of them, and answers the page whose
-// homography explains the most (at least kMinInliers, and kExplainedShare of its agreeing matches),
-// or nothing.
+// kVerifiedCandidates best pages, keeps the matches that agree on the page's turn and scale, and
+// fits a RANSAC homography to the kFittedCandidates with the most of them. A fit that explains
+// most of its matches places the whole page, so the page's other kept keypoints are matched
+// again where it puts them and the page fitted again (a distant page meets few of its keypoints
+// by descriptor alone). The page answered has at least kMinInliers agreeing points and
+// kRunnerUpMargin times those of any other page fitted to the frame; otherwise nothing is.
 //
 // The vocabulary is trained once on a sample of the collection's features and kept in the
 // index folder; a collection grown past kRetrainGrowth times the pages it was trained on gets
@@ -74,8 +76,18 @@ class CloudCollection {
     static constexpr int kMinFrameSide = 32;
     static constexpr int kVerifiedCandidates = 300;  // matched and re-ranked
     static constexpr int kFittedCandidates = 4;      // of those, given a homography
-    static constexpr int kMinInliers = 17;
+    // A candidate is fitted with at least kMinAgreeing agreeing matches; its first fit must
+    // explain kMinFitInliers of them and kExplainedShare (or, when the page then shows
+    // kClearInliers, kLooseShare), and the page kMinInliers once its keypoints are matched again
+    // where the fit puts them.
+    static constexpr int kMinAgreeing = 7;
+    static constexpr int kMinFitInliers = 8;
+    static constexpr int kMinInliers = 25;
     static constexpr double kExplainedShare = 0.6;
+    static constexpr double kLooseShare = 0.45;
+    static constexpr int kClearInliers = 40;
+    // The page named explains this many times the points of any other that passes.
+    static constexpr double kRunnerUpMargin = 1.25;
     static constexpr int kRetrainGrowth = 4;
     static constexpr std::size_t kVocabularySample = 400000;  // descriptors
     static constexpr const char* kIndexFolder = "index";      // in the cache folder

@@ -234,16 +234,16 @@ class CloudCollectionLoad : public ::testing::Test {
         std::filesystem::remove_all(cache_);
     }
     void AddPages(int from, int to) {
+        for (int i = from; i < to; ++i)
+            AddPage("page" + std::to_string(i), Picture(i));
+    }
+    void AddPage(const std::string& name, const cv::Mat& picture) {
         std::filesystem::create_directories(cloud_);
-        for (int i = from; i < to; ++i) {
-            const std::string name = "page" + std::to_string(i);
-            std::string metadata = "m";
-            metadata += std::to_string(i);  // appended: GCC 12 warns falsely on "m" + string
-            cv::imwrite((cloud_ / (name + ".jpg")).string(), Picture(i));
-            std::ofstream(cloud_ / (name + ".json"))
-                << json({{"picture", name + ".jpg"}, {"metadata", metadata}, {"width", 0.2}})
-                       .dump();
-        }
+        std::string metadata = "m:";
+        metadata += name;  // appended: GCC 12 warns falsely on "m" + string
+        cv::imwrite((cloud_ / (name + ".jpg")).string(), picture);
+        std::ofstream(cloud_ / (name + ".json"))
+            << json({{"picture", name + ".jpg"}, {"metadata", metadata}, {"width", 0.2}}).dump();
     }
     static cv::Mat Picture(int i) {
         return lumora::feed::MakePageArt("collection page " + std::to_string(i), 300, 424);
@@ -328,17 +328,37 @@ TEST_F(CloudCollectionLoad, InstancesShareOneIndexAndOnlyWhatChangedJoinsIt) {
 
 // A page far from the camera, in the frame the app sends (480 pixels wide, JPEG): the
 // query's own octaves, the first one enlarged, still meet the coarse keypoints a page is kept
-// with. At 130 units the page is about 50 by 70 pixels of the 480 by 360 frame.
+// with, and the few that match by descriptor place the page well enough to find the others
+// where the fit puts them. At 150 units the page is about 43 by 61 pixels of the 480 by 360
+// frame.
 TEST_F(CloudCollectionLoad, AFarPageInTheFrameTheAppSendsIsNamed) {
     AddPages(0, 3);
     server::CloudLoadReport report;
     const auto collection = Load(report);
-    for (const double distance : {45.0, 90.0, 130.0}) {
+    for (const double distance : {45.0, 90.0, 130.0, 150.0}) {
         const cv::Mat sent =
             server::DecodeGreyJpeg(platform::EncodeCloudQuery(ViewOf(Picture(2), distance)),
                                    server::CloudApi::kMaxQuerySide);
         EXPECT_EQ(Named(*collection, sent), "page2") << "at " << distance;
     }
+}
+
+// Pages that share print: a page half of which another repeats is named for its own view and
+// the other for its; two pages printed alike explain a view equally well, and neither is named.
+TEST_F(CloudCollectionLoad, APageIsNamedOnlyWhenItExplainsClearlyMoreThanAnyOther) {
+    const cv::Mat whole = Picture(0);
+    cv::Mat half_shared = whole.clone();
+    const cv::Rect lower(0, whole.rows / 2, whole.cols, whole.rows - whole.rows / 2);
+    Picture(5)(lower).copyTo(half_shared(lower));
+    AddPage("whole", whole);
+    AddPage("half-shared", half_shared);
+    AddPage("printed", Picture(1));
+    AddPage("reprinted", Picture(1));
+    server::CloudLoadReport report;
+    const auto collection = Load(report);
+    EXPECT_EQ(Named(*collection, ViewOf(whole, 45)), "whole");
+    EXPECT_EQ(Named(*collection, ViewOf(half_shared, 45)), "half-shared");
+    EXPECT_EQ(Named(*collection, ViewOf(Picture(1), 45)), "nothing");
 }
 
 TEST_F(CloudCollectionLoad, ServerWorkersRecogniseAtTheSameTime) {

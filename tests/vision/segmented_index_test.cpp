@@ -1,6 +1,7 @@
 // The cloud's index on disk: pages added in batches are found as one index, a page added again
 // under its name replaces the earlier one, the positions and shapes read back as written, and
-// a damaged or foreign segment is left out rather than read.
+// a damaged or foreign segment is left out rather than read; its two-pass scoring ranks pages
+// as a full tally of every page's votes does.
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,16 @@
 
 #include "tests/vision/random_descriptors.h"
 #include "vision/segmented_index.h"
+#include "vision/word_index.h"
 
 namespace vision_test {
 namespace {
 
-vision::SegmentPage Page(const std::string& name, std::uint32_t seed) {
+vision::SegmentPage Page(const std::string& name, std::uint32_t seed, std::size_t points = 120) {
     vision::SegmentPage page{name, {300, 400}, {}};
-    page.features.descriptors = RandomDescriptors(120, seed);
+    page.features.descriptors = RandomDescriptors(points, seed);
     std::mt19937 rng(seed);
-    for (std::size_t i = 0; i < 120; ++i) {
+    for (std::size_t i = 0; i < points; ++i) {
         page.features.points.emplace_back(static_cast<float>(rng() % 300),
                                           static_cast<float>(rng() % 400));
         page.features.shapes.push_back(
@@ -92,6 +94,52 @@ TEST_F(SegmentedIndexTest, ADamagedOrForeignSegmentIsLeftOut) {
     EXPECT_EQ(index.NameOf(0), "a");
     EXPECT_EQ(index.NameOf(1), "c");
     EXPECT_EQ(FirstNamed(index, Page("c", 3)), "c");
+}
+
+// The leaders of the plain idf sum are tallied by turn and scale: the pages named, and their
+// scores, are those of an index that tallies every page (WordIndex), query after query on one
+// thread (each query's tally is cleared for the next), in a collection of more pages than are
+// tallied.
+TEST_F(SegmentedIndexTest, ScoringTheLeadersRanksAsAFullTallyDoes) {
+    std::vector<vision::SegmentPage> pages;
+    vision::WordIndex full(vocabulary_);
+    constexpr int kPages = 5000;
+    for (int p = 0; p < kPages; ++p) {
+        pages.push_back(Page("p" + std::to_string(p), 100u + static_cast<std::uint32_t>(p), 30));
+        full.Add(pages.back().features);
+    }
+    full.Finish();
+    vision::SegmentedIndex::Add(
+        folder_, *vocabulary_,
+        std::vector<vision::SegmentPage>(pages.begin(), pages.begin() + 2500));
+    vision::SegmentedIndex::Add(
+        folder_, *vocabulary_, std::vector<vision::SegmentPage>(pages.begin() + 2500, pages.end()));
+    const auto index = vision::SegmentedIndex::Open(folder_, vocabulary_);
+    ASSERT_EQ(index.PageCount(), kPages);
+    std::mt19937 rng(11);
+    for (int query = 0; query < 6; ++query) {
+        // Most of one page, a share of two others turned another way, and noise.
+        std::vector<vision::Descriptor> descriptors =
+            RandomDescriptors(60, 500u + static_cast<std::uint32_t>(query));
+        std::vector<vision::PointShape> shapes(descriptors.size(), {0, 90});
+        const int shares[3] = {30, 20, 12};
+        for (int k = 0; k < 3; ++k) {
+            const auto& from = pages[rng() % pages.size()].features;
+            for (int i = 0; i < shares[k]; ++i) {
+                descriptors.push_back(from.descriptors[static_cast<std::size_t>(i)]);
+                vision::PointShape shape = from.shapes[static_cast<std::size_t>(i)];
+                shape.angle = static_cast<std::uint8_t>(shape.angle + 60 * k);
+                shapes.push_back(shape);
+            }
+        }
+        const auto tallied = index.Candidates(index.Prepare(descriptors, shapes), 5);
+        const auto expected = full.Candidates(full.Prepare(descriptors, shapes), 5);
+        ASSERT_EQ(tallied.size(), expected.size()) << "query " << query;
+        for (std::size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_EQ(tallied[c].page, expected[c].page) << "query " << query << ", place " << c;
+            EXPECT_NEAR(tallied[c].score, expected[c].score, 1e-3) << "query " << query;
+        }
+    }
 }
 
 }  // namespace

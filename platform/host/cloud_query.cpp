@@ -69,7 +69,8 @@ std::string EncodeCloudQuery(const cv::Mat& grey) {
     unsigned long size = 0;
     if (!encoder ||
         tjCompress2(encoder.get(), small.ptr(), small.cols, static_cast<int>(small.step),
-                    small.rows, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, kJpegQuality, 0) != 0) {
+                    small.rows, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, kJpegQuality,
+                    TJFLAG_ACCURATEDCT) != 0) {
         tjFree(jpeg);
         return {};
     }

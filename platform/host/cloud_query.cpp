@@ -67,10 +67,9 @@ std::string EncodeCloudQuery(const cv::Mat& grey) {
     const std::unique_ptr<void, decltype(&tjDestroy)> encoder(tjInitCompress(), &tjDestroy);
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (!encoder ||
-        tjCompress2(encoder.get(), small.ptr(), small.cols, static_cast<int>(small.step),
-                    small.rows, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, kJpegQuality,
-                    TJFLAG_ACCURATEDCT) != 0) {
+    if (!encoder || tjCompress2(encoder.get(), small.ptr(), small.cols,
+                                static_cast<int>(small.step), small.rows, TJPF_GRAY, &jpeg, &size,
+                                TJSAMP_GRAY, kJpegQuality, TJFLAG_ACCURATEDCT) != 0) {
         tjFree(jpeg);
         return {};
     }

@@ -25,11 +25,14 @@ class HandoffStack {
 
     // Any thread. The node is the consumer's from here on.
     void Push(Node* node) {
-        node->next = head_.load(std::memory_order_relaxed);
-        while (!head_.compare_exchange_weak(node->next, node, std::memory_order_release,
-                                            std::memory_order_relaxed)) {
-        }
-        if (node->next == nullptr) {
+        // Once the swap lands the consumer may take and free the node at any moment, so
+        // whether the stack was empty is read from the local copy, never from the node.
+        Node* previous = head_.load(std::memory_order_relaxed);
+        do {
+            node->next = previous;
+        } while (!head_.compare_exchange_weak(previous, node, std::memory_order_release,
+                                              std::memory_order_relaxed));
+        if (previous == nullptr) {
             Wake();
         }
     }

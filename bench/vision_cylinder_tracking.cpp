@@ -275,7 +275,8 @@ void LabelSlideIn(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> lock_on, errors, leave;
         for (int l = 0; l < 3; ++l) {
-            const RealLabel& label = Labels().database[static_cast<std::size_t>(l * 3 + 2)];
+            const RealLabel& label =
+                Labels().database[static_cast<std::size_t>(l * 3 + 2) % Labels().database.size()];
             const double far = DistanceFor(label, 0.1, width, height);
             const double near = DistanceFor(label, 0.25, width, height);
             const double side = 0.5 * width / fy * far + label.shape.top_diameter;

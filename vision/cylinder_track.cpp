@@ -20,7 +20,7 @@ constexpr int kReseedBelow = 60;
 constexpr int kUnconfirmedFrames = 3;
 // Flow points that carry a pose the picture did not confirm, for at most this many frames.
 constexpr int kHeldInliers = 20;
-constexpr int kHeldFrames = 10;  // a blurred frame or two does not end a track
+constexpr int kHeldFrames = 3;  // a blurred frame or two does not end a track
 
 const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03);
 

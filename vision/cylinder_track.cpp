@@ -66,17 +66,7 @@ double VisibleLabelFraction(const TargetModel& model, const Camera& camera, cons
     cv::projectPoints(outline, rvec, tvec, camera.matrix, camera.distortion, shown);
     std::vector<cv::Point2f> hull;
     cv::convexHull(shown, hull);
-    const double area = std::abs(cv::contourArea(hull));
-    if (area <= 0)
-        return 0;
-    const std::vector<cv::Point2f> box = {
-        {0, 0},
-        {static_cast<float>(frame.width), 0},
-        {static_cast<float>(frame.width), static_cast<float>(frame.height)},
-        {0, static_cast<float>(frame.height)}};
-    std::vector<cv::Point2f> inside;
-    const float overlap = cv::intersectConvexConvex(hull, box, inside, true);
-    return std::clamp(static_cast<double>(overlap) / area, 0.0, 1.0);
+    return VisibleShare(hull, frame);
 }
 
 CylinderTrack::CylinderTrack(const TargetModel& model, const cv::Mat& picture,

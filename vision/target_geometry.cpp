@@ -191,8 +191,11 @@ double QuadOverlap(const Corners& a, const Corners& b) {
 }
 
 double VisibleFraction(const Corners& corners, cv::Size frame) {
-    const std::vector<cv::Point2f> quad = ToVector(corners);
-    const double area = std::abs(cv::contourArea(quad));
+    return VisibleShare(ToVector(corners), frame);
+}
+
+double VisibleShare(const std::vector<cv::Point2f>& convex, cv::Size frame) {
+    const double area = convex.size() < 3 ? 0 : std::abs(cv::contourArea(convex));
     if (area <= 0)
         return 0;
     const std::vector<cv::Point2f> box = {
@@ -201,7 +204,7 @@ double VisibleFraction(const Corners& corners, cv::Size frame) {
         {static_cast<float>(frame.width), static_cast<float>(frame.height)},
         {0, static_cast<float>(frame.height)}};
     std::vector<cv::Point2f> inside;
-    const float overlap = cv::intersectConvexConvex(quad, box, inside, true);
+    const float overlap = cv::intersectConvexConvex(convex, box, inside, true);
     return std::clamp(static_cast<double>(overlap) / area, 0.0, 1.0);
 }
 

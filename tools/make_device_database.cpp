@@ -169,8 +169,8 @@ DeviceTarget ReadTarget(const nlohmann::json& entry, std::size_t index, const fs
         throw DescriptionError(where + ": \"kind\" must be \"image\" or \"cylinder\"");
     }
     if (!target.picture.pixels.empty()) {
-        target.features =
-            platform::ComputeFeatureRecord(target.picture, platform::FeatureChoice::All);
+        target.features = platform::ComputeFeatureRecord(target.picture,
+                                                         platform::FeatureChoice::All, target.kind);
     }
     return target;
 }
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
             for (DeviceTarget& target : targets) {
                 if (!target.picture.pixels.empty())
                     target.features = platform::ComputeFeatureRecord(
-                        target.picture, platform::FeatureChoice::Distinctive);
+                        target.picture, platform::FeatureChoice::Distinctive, target.kind);
             }
             if (auto e = devdb::WriteDeviceDatabase(targets, stem); !e.empty()) {
                 std::cerr << "lumora-make-device-database: " << e << "\n";

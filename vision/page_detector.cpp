@@ -5,6 +5,8 @@
 #include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/cylinder_align.h"
+#include "vision/cylinder_fit.h"
 #include "vision/page_outline.h"
 #include "vision/picture_align.h"
 
@@ -20,13 +22,20 @@ double Spread(const std::vector<cv::Point2f>& picture_points, cv::Size picture) 
     return std::abs(cv::contourArea(hull)) / static_cast<double>(picture.area());
 }
 
+// Where `homography` puts the page's keypoints.
+std::vector<cv::Point2f> KeypointsThrough(const PageFeatures& page, const cv::Matx33d& homography) {
+    std::vector<cv::Point2f> sources;
+    for (const auto& keypoint : page.keypoints)
+        sources.push_back(keypoint.pt);
+    std::vector<cv::Point2f> projected;
+    cv::perspectiveTransform(sources, projected, cv::Mat(homography));
+    return projected;
+}
+
 }  // namespace
 
-// Page points matched again where the fit says they lie: each page keypoint's projection
-// takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
-// kGuidedDistance bits), each frame keypoint for one page keypoint at most.
 void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
-                          const cv::Matx33d& homography, float radius,
+                          const std::vector<cv::Point2f>& projected, float radius,
                           std::vector<cv::Point2f>& picture_points,
                           std::vector<cv::Point2f>& frame_points) {
     constexpr int kGuidedDistance = 64;
@@ -43,11 +52,6 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
         if (x >= 0 && y >= 0 && x < columns && y < rows)
             cells[static_cast<std::size_t>(y * columns + x)].push_back(static_cast<int>(i));
     }
-    std::vector<cv::Point2f> sources;
-    for (const auto& keypoint : page.keypoints)
-        sources.push_back(keypoint.pt);
-    std::vector<cv::Point2f> projected;
-    cv::perspectiveTransform(sources, projected, cv::Mat(homography));
     // Per frame keypoint, its nearest page keypoint so far: distance and number.
     std::vector<std::pair<int, int>> taken(frame.keypoints.size(), {kGuidedDistance + 1, -1});
     for (std::size_t p = 0; p < projected.size(); ++p) {
@@ -83,6 +87,14 @@ void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, c
     }
 }
 
+void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
+                          const cv::Matx33d& homography, float radius,
+                          std::vector<cv::Point2f>& picture_points,
+                          std::vector<cv::Point2f>& frame_points) {
+    MatchWhereTheFitSays(page, frame, size, KeypointsThrough(page, homography), radius,
+                         picture_points, frame_points);
+}
+
 namespace {
 
 // How far off, in frame pixels, a verified fit from keypoints may be at the page's corners:
@@ -99,6 +111,18 @@ bool NearFit(const TargetModel& model, const cv::Matx33d& fit, const cv::Matx33d
         if (cv::norm(before[i] - after[i]) > 1.5 * kDetectionReach)
             return false;
     return true;
+}
+
+// Where the fit puts the page's keypoints: through its homography for a page, through its
+// pose for a label (the side facing away from the camera off the frame).
+std::vector<cv::Point2f> Projected(const PageFeatures& page, const TargetModel& model,
+                                   const Camera& camera, const TargetFit& fit) {
+    if (model.shape == TargetModel::Shape::Plane)
+        return KeypointsThrough(page, fit.homography);
+    std::vector<cv::Point2f> sources;
+    for (const auto& keypoint : page.keypoints)
+        sources.push_back(keypoint.pt);
+    return ProjectFacing(model, camera, fit.rvec, fit.tvec, sources);
 }
 
 // The plane's fit moved to `homography`, when its corners still make a page's shape.
@@ -159,16 +183,18 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
         // A fit from matches gathered in one part of the page can be pixels off at its far
         // corners: the page's points are matched again where the fit puts them, all over the
         // page, and fitted again while that finds more of them.
-        if (page.model.shape == TargetModel::Shape::Plane && page.features) {
+        const bool plane = page.model.shape == TargetModel::Shape::Plane;
+        if (page.features) {
             if (fit->inlier_count < options.min_page_inliers)
                 continue;
             std::vector<cv::Point2f> guided_picture;
             std::vector<cv::Point2f> guided_frame;
             for (const float radius : {8.0f, 4.0f}) {
-                MatchWhereTheFitSays(*page.features, frame, size, fit->homography, radius,
+                MatchWhereTheFitSays(*page.features, frame, size,
+                                     Projected(*page.features, page.model, camera, *fit), radius,
                                      guided_picture, guided_frame);
                 auto refit = FitTarget(page.model, camera, guided_picture, guided_frame,
-                                       options.min_inliers, size);
+                                       options.min_inliers, size, plane ? nullptr : &*fit);
                 if (!refit || refit->inlier_count <= fit->inlier_count)
                     break;
                 fit = std::move(refit);
@@ -186,7 +212,7 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
         }
         if (Spread(detection.picture_points, page.model.picture) < options.min_spread)
             continue;
-        if (page.model.shape == TargetModel::Shape::Plane && page.picture) {
+        if (plane && page.picture) {
             PictureAlign align(*page.picture);
             if (const auto aligned = align.Align(pyramid, fit->homography, kDetectionReach);
                 aligned && NearFit(page.model, fit->homography, aligned->homography))
@@ -194,6 +220,11 @@ std::vector<Detection> DetectPages(const FramePyramid& pyramid, const PageIndex&
             // An alignment leaves the corners a pixel or so off at most; a fit from keypoints
             // alone, several.
             PinToOutline(page.model, camera, pyramid.Image(), detection.aligned ? 4 : 8, *fit);
+        } else if (page.picture && !AlignLabelFit(*page.picture, page.model, pyramid, camera,
+                                                  detection.picture_points, *fit)) {
+            // A label's print repeats round it (columns of letters, stripes): a pose the
+            // picture itself does not confirm may be a turn or a row off.
+            continue;
         }
         detection.fit = std::move(*fit);
         found.push_back(std::move(detection));

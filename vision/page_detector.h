@@ -61,7 +61,13 @@ struct DetectorOptions {
 
 // Page points matched again where the fit says they lie: each page keypoint's projection
 // takes the frame keypoint within `radius` pixels of it with the nearest descriptor (within
-// 64 bits), each frame keypoint for one page keypoint at most. `size` is the frame's.
+// 64 bits), each frame keypoint for one page keypoint at most. `size` is the frame's;
+// `projected` is where the fit puts each page keypoint (off the frame: not matched).
+void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
+                          const std::vector<cv::Point2f>& projected, float radius,
+                          std::vector<cv::Point2f>& picture_points,
+                          std::vector<cv::Point2f>& frame_points);
+// The same for a flat page whose fit is `homography`.
 void MatchWhereTheFitSays(const PageFeatures& page, const PageFeatures& frame, cv::Size size,
                           const cv::Matx33d& homography, float radius,
                           std::vector<cv::Point2f>& picture_points,

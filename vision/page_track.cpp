@@ -74,6 +74,9 @@ PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const Pag
                      const Detection& seed)
     : model_(model),
       features_(features),
+      label_(model.shape == TargetModel::Shape::Plane
+                 ? nullptr
+                 : std::make_unique<CylinderTrack>(model, picture, features, seed)),
       fit_(seed.fit),
       picture_points_(seed.picture_points),
       frame_points_(seed.frame_points),
@@ -88,6 +91,11 @@ PageTrack::PageTrack(const TargetModel& model, const cv::Mat& picture, const Pag
 
 TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid& current,
                                 const Camera& camera) {
+    if (label_) {
+        const TrackQuality quality = label_->Advance(previous, current, camera);
+        fit_ = label_->Fit();
+        return quality;
+    }
     TrackQuality quality;
     const cv::Size size = current.Size();
     if (!frame_points_.empty()) {

@@ -15,10 +15,12 @@
 //
 // Not for: deciding statuses (the tracker does that from Quality()), or threads: one thread.
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
+#include "vision/cylinder_track.h"
 #include "vision/frame_pyramid.h"
 #include "vision/page_detector.h"
 #include "vision/page_features.h"
@@ -66,6 +68,7 @@ class PageTrack {
 
     const TargetModel& model_;
     const PageFeatures& features_;
+    std::unique_ptr<CylinderTrack> label_;  // a label round a cylinder is followed there
     TargetFit fit_;
     std::vector<cv::Point2f> picture_points_;
     std::vector<cv::Point2f> frame_points_;

@@ -1,5 +1,7 @@
 #include "vision/target_geometry.h"
 
+#include "vision/cylinder_fit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -65,46 +67,6 @@ std::optional<TargetFit> FitPlane(const TargetModel& model, const Camera& camera
     return fit;
 }
 
-std::optional<TargetFit> FitCone(const TargetModel& model, const Camera& camera,
-                                 const std::vector<cv::Point2f>& picture_points,
-                                 const std::vector<cv::Point2f>& frame_points, int min_inliers,
-                                 cv::Size frame, const TargetFit* previous) {
-    std::vector<cv::Point3f> surface;
-    surface.reserve(picture_points.size());
-    for (const auto& p : picture_points)
-        surface.push_back(model.SurfacePoint(p));
-    TargetFit fit;
-    cv::Mat rvec;
-    cv::Mat tvec;
-    const bool guess = previous != nullptr;
-    if (guess) {
-        rvec = cv::Mat(previous->rvec).clone();
-        tvec = cv::Mat(previous->tvec).clone();
-    }
-    std::vector<int> inlier_index;
-    if (!cv::solvePnPRansac(surface, frame_points, camera.matrix, camera.distortion, rvec, tvec,
-                            guess, 300, 4.0f, 0.995, inlier_index,
-                            guess ? cv::SOLVEPNP_ITERATIVE : cv::SOLVEPNP_SQPNP)) {
-        return std::nullopt;
-    }
-    fit.inliers.assign(picture_points.size(), 0);
-    for (const int i : inlier_index)
-        fit.inliers[static_cast<std::size_t>(i)] = 1;
-    fit.inlier_count = static_cast<int>(inlier_index.size());
-    if (fit.inlier_count < min_inliers)
-        return std::nullopt;
-    fit.rvec = cv::Vec3d(rvec);
-    fit.tvec = cv::Vec3d(tvec);
-    if (fit.tvec[2] <= 0)
-        return std::nullopt;
-    SolvePose(model, camera, fit);
-    fit.corners = ProjectCorners(model, camera, fit.rvec, fit.tvec);
-    if (!IsPlausibleQuad(fit.corners, frame))
-        return std::nullopt;
-    (void)surface;
-    return fit;
-}
-
 }  // namespace
 
 cv::Point3f TargetModel::SurfacePoint(cv::Point2f p) const {
@@ -148,7 +110,7 @@ std::optional<TargetFit> FitTarget(const TargetModel& model, const Camera& camer
         return std::nullopt;
     if (model.shape == TargetModel::Shape::Plane)
         return FitPlane(model, camera, picture_points, frame_points, min_inliers, frame);
-    return FitCone(model, camera, picture_points, frame_points, min_inliers, frame, previous);
+    return FitCylinder(model, camera, picture_points, frame_points, min_inliers, frame, previous);
 }
 
 void SolvePose(const TargetModel& model, const Camera& camera, TargetFit& fit) {
@@ -229,8 +191,11 @@ double QuadOverlap(const Corners& a, const Corners& b) {
 }
 
 double VisibleFraction(const Corners& corners, cv::Size frame) {
-    const std::vector<cv::Point2f> quad = ToVector(corners);
-    const double area = std::abs(cv::contourArea(quad));
+    return VisibleShare(ToVector(corners), frame);
+}
+
+double VisibleShare(const std::vector<cv::Point2f>& convex, cv::Size frame) {
+    const double area = convex.size() < 3 ? 0 : std::abs(cv::contourArea(convex));
     if (area <= 0)
         return 0;
     const std::vector<cv::Point2f> box = {
@@ -239,7 +204,7 @@ double VisibleFraction(const Corners& corners, cv::Size frame) {
         {static_cast<float>(frame.width), static_cast<float>(frame.height)},
         {0, static_cast<float>(frame.height)}};
     std::vector<cv::Point2f> inside;
-    const float overlap = cv::intersectConvexConvex(quad, box, inside, true);
+    const float overlap = cv::intersectConvexConvex(convex, box, inside, true);
     return std::clamp(static_cast<double>(overlap) / area, 0.0, 1.0);
 }
 

@@ -83,5 +83,7 @@ std::vector<cv::Point2f> OutlineIn(cv::Size picture, const cv::Matx33d& homograp
 
 // The fraction of the quad's area that lies inside the frame (0 when it is all outside).
 double VisibleFraction(const Corners& corners, cv::Size frame);
+// The same for any convex polygon.
+double VisibleShare(const std::vector<cv::Point2f>& convex, cv::Size frame);
 
 }  // namespace vision

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vision/cylinder_fit.h"
 #include "vision/feature_selection.h"
 
 namespace platform {
@@ -42,12 +43,15 @@ vision::TargetModel ModelOf(const devdb::DeviceTarget& target) {
 }  // namespace
 
 devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture,
-                                           FeatureChoice choice) {
+                                           FeatureChoice choice, devdb::TargetKind kind) {
     const cv::Mat grey(static_cast<int>(picture.height), static_cast<int>(picture.width), CV_8U,
                        const_cast<std::uint8_t*>(picture.pixels.data()));
-    vision::PageFeatures found = vision::ExtractPageFeatures(grey);
+    const bool label = kind == devdb::TargetKind::Cylinder;
+    vision::PageFeatures found = label ? vision::ExtractPageFeatures(grey, vision::kLabelFeatures)
+                                       : vision::ExtractPageFeatures(grey);
     if (choice == FeatureChoice::Distinctive)
-        found = vision::SelectDistinctiveFeatures(grey, found);
+        found = vision::SelectDistinctiveFeatures(
+            grey, found, label ? vision::kSelectedLabelFeatures : vision::kSelectedPageFeatures);
     devdb::TargetFeatures record;
     if (!found.descriptors.empty())
         record.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);
@@ -82,7 +86,10 @@ VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int datase
         if (target.features && !target.features->points.empty()) {
             page->features = FromRecord(*target.features);
         } else {
-            page->features = vision::ExtractPageFeatures(page->picture);
+            page->features =
+                target.kind == devdb::TargetKind::Cylinder
+                    ? vision::ExtractPageFeatures(page->picture, vision::kLabelFeatures)
+                    : vision::ExtractPageFeatures(page->picture);
             ++load.computed;
         }
         load.pages.push_back(std::move(page));

@@ -33,9 +33,12 @@ struct VisionPageLoad {
 // database that travels to phones keeps (vision/feature_selection.h).
 enum class FeatureChoice { All, Distinctive };
 
-// Features of a device-database picture, as the DAT stores them (the maker writes these).
+// Features of a device-database picture, as the DAT stores them (the maker writes these). A
+// cylinder's label gets a larger budget (vision/cylinder_fit.h): less than half of it faces
+// the camera at once.
 devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture,
-                                           FeatureChoice choice = FeatureChoice::All);
+                                           FeatureChoice choice = FeatureChoice::All,
+                                           devdb::TargetKind kind = devdb::TargetKind::Image);
 
 VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int dataset);
 

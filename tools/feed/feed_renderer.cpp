@@ -41,7 +41,8 @@ std::optional<PageKey> KeyAt(const std::vector<PageKey>& keys, double t) {
     return keys.back();
 }
 
-// Camera-from-target rotation: the page upright facing the camera, then turned by its angles.
+}  // namespace
+
 cv::Matx33d Rotation(const PageKey& key) {
     const cv::Matx33d facing(1, 0, 0, 0, -1, 0, 0, 0, -1);
     const double y = Radians(key.yaw), p = Radians(key.pitch), r = Radians(key.roll);
@@ -50,6 +51,8 @@ cv::Matx33d Rotation(const PageKey& key) {
     const cv::Matx33d roll(std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0, 0, 0, 1);
     return facing * yaw * pitch * roll;
 }
+
+namespace {
 
 // The truth of a page or label seen at `key` with these frame corners.
 platform::TargetPose TruthOf(const std::string& name, const PageKey& key,

@@ -31,6 +31,10 @@ struct PageKey {
     double yaw = 0, pitch = 0, roll = 0;  // degrees
 };
 
+// Camera-from-target rotation of a page or label at `key`: facing the camera upright, then
+// turned by its angles.
+cv::Matx33d Rotation(const PageKey& key);
+
 struct LabelShape {
     double side_length = 10;  // along the side, top rim to bottom rim
     double top_diameter = 8;

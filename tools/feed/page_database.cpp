@@ -35,6 +35,8 @@ devdb::DeviceTarget LabelTarget(const std::string& name, double side_length, dou
     const int height = static_cast<int>(std::lround(side_length * pixels_per_unit));
     devdb::DeviceTarget target = PageTarget(name, true, width, height);
     target.kind = devdb::TargetKind::Cylinder;
+    target.features =
+        platform::ComputeFeatureRecord(target.picture, platform::FeatureChoice::All, target.kind);
     target.width = 0;
     target.height = 0;
     target.side_length = static_cast<float>(side_length);

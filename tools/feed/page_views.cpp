@@ -36,6 +36,34 @@ double Covered(const FeedRenderer& renderer, const FeedPage& page, cv::Size fram
 
 }  // namespace
 
+CameraEffects DrawConditionEffects(Condition condition, std::mt19937& rng, FeedScript& script) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_real_distribution<double> any(-180, 180);
+    const auto between = [&](double a, double b) { return a + (b - a) * 0.5 * (1 + unit(rng)); };
+    script.seed = static_cast<std::uint32_t>(rng());
+    if (condition == Condition::Blur && unit(rng) < 0) {
+        script.effects.blur.push_back({{0, 1}, static_cast<int>(between(5, 13.99)), any(rng)});
+    }
+    CameraEffects fx;
+    fx.jpeg_quality = static_cast<int>(between(60, 90));
+    if (condition == Condition::Blur && script.effects.blur.empty())
+        fx.defocus = between(1, 2.5);
+    if (condition == Condition::Occlusion) {
+        fx.hand = between(0.15, 0.30);
+        fx.hand_angle = any(rng);
+    }
+    if (condition == Condition::Light) {
+        fx.falloff = between(0.3, 0.6);
+        fx.falloff_angle = any(rng);
+        fx.glare = between(0.3, 0.8);
+        fx.glare_at = {between(0.2, 0.8), between(0.2, 0.8)};
+        fx.cast = {between(0.75, 1.2), between(0.85, 1.1), between(0.75, 1.2)};
+        fx.dim = between(0.4, 1.0);
+        fx.noise = 4 + 6 * (1 - fx.dim) / 0.6;
+    }
+    return fx;
+}
+
 View MakeView(const RealPage& page, const cv::Mat& sharp, Condition condition, double area,
               std::mt19937& rng, int width, int height) {
     std::uniform_real_distribution<double> unit(-1, 1);
@@ -97,30 +125,10 @@ View MakeView(const RealPage& page, const cv::Mat& sharp, Condition condition, d
         if (vision::VisibleFraction(quad, {width, height}) > 0.999)
             break;
     }
-    script.seed = static_cast<std::uint32_t>(rng());
+    CameraEffects fx = DrawConditionEffects(condition, rng, script);
     script.pages = {feed};
-    if (condition == Condition::Blur && unit(rng) < 0) {
-        script.effects.blur.push_back({{0, 1}, static_cast<int>(between(5, 13.99)), any(rng)});
-    }
     const FeedRenderer renderer(script);
     auto frame = renderer.Render(0);
-    CameraEffects fx;
-    fx.jpeg_quality = static_cast<int>(between(60, 90));
-    if (condition == Condition::Blur && script.effects.blur.empty())
-        fx.defocus = between(1, 2.5);
-    if (condition == Condition::Occlusion) {
-        fx.hand = between(0.15, 0.30);
-        fx.hand_angle = any(rng);
-    }
-    if (condition == Condition::Light) {
-        fx.falloff = between(0.3, 0.6);
-        fx.falloff_angle = any(rng);
-        fx.glare = between(0.3, 0.8);
-        fx.glare_at = {between(0.2, 0.8), between(0.2, 0.8)};
-        fx.cast = {between(0.75, 1.2), between(0.85, 1.1), between(0.75, 1.2)};
-        fx.dim = between(0.4, 1.0);
-        fx.noise = 4 + 6 * (1 - fx.dim) / 0.6;
-    }
     ApplyCameraEffects(frame.image, fx, quad, script.seed);
     View view;
     cv::cvtColor(frame.image, view.grey, cv::COLOR_BGR2GRAY);

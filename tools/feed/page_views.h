@@ -13,6 +13,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "tools/feed/camera_effects.h"
+#include "tools/feed/feed_renderer.h"
 #include "tools/feed/real_pages.h"
 #include "vision/target_geometry.h"
 
@@ -28,6 +30,10 @@ struct View {
     cv::Mat grey;
     std::optional<vision::Corners> truth;  // the page's corners when wholly rendered
 };
+
+// The effects of one view under `condition`: the script's seed and motion blur are set, the
+// camera's effects returned (its hand still wants the target's quad).
+CameraEffects DrawConditionEffects(Condition condition, std::mt19937& rng, FeedScript& script);
 
 // A view of `page` (rendered from `sharp`, a sharper picture of it) under `condition`, its
 // quad covering `area` of the frame, on a desk of its own; `rng` draws the pose and effects.

@@ -9,26 +9,21 @@ namespace lumora::feed {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Single quotes around a path for the shell, with any quote inside escaped.
-std::string Quoted(const fs::path& path) {
+std::string ShellQuoted(const fs::path& path) {
     std::string out = "'";
     for (const char c : path.string())
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
-}  // namespace
-
 RealPageSet ReadRealPages(const fs::path& source_dir, const fs::path& cache,
                           const std::string& name, int side, int max_database, bool read_pictures) {
     RealPageSet set;
     const fs::path folder = cache / (name + "-" + std::to_string(side));
     if (!fs::exists(folder / "index.json")) {
-        const std::string command = Quoted(source_dir / "scripts" / "make-real-pages") + " --set " +
-                                    Quoted(name) + " --side " + std::to_string(side) + " --out " +
-                                    Quoted(cache);
+        const std::string command = ShellQuoted(source_dir / "scripts" / "make-real-pages") +
+                                    " --set " + ShellQuoted(name) + " --side " +
+                                    std::to_string(side) + " --out " + ShellQuoted(cache);
         if (std::system(command.c_str()) != 0 || !fs::exists(folder / "index.json")) {
             set.error = "could not make the real pages: " + command;
             return set;

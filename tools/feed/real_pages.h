@@ -27,6 +27,9 @@ struct RealPageSet {
 // The set `name` ("small" or "bench") at `side` pixels under `cache`, made by the script in
 // `source_dir`/scripts when its index is missing. At most `max_database` database pages are
 // read (all when negative); `read_pictures` false lists the files without decoding them.
+// Single quotes around a path for the shell, with any quote inside escaped.
+std::string ShellQuoted(const std::filesystem::path& path);
+
 RealPageSet ReadRealPages(const std::filesystem::path& source_dir,
                           const std::filesystem::path& cache, const std::string& name,
                           int side = 512, int max_database = -1, bool read_pictures = true);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
+#include <set>
 
 #include "engine/log.h"
 
@@ -42,26 +42,6 @@ cv::Matx33d MotionBetween(const vision::Corners& before, const vision::Corners& 
 }
 
 }  // namespace
-
-std::string ToPosesLine(const FrameReport& report) {
-    nlohmann::json line = {
-        {"frame", report.frame}, {"t", report.time}, {"targets", nlohmann::json::array()}};
-    for (const auto& target : report.targets) {
-        nlohmann::json corners = nlohmann::json::array();
-        for (const auto& corner : target.corners)
-            corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
-        nlohmann::json pose = nlohmann::json::array();
-        for (const double value : target.pose)
-            pose.push_back(value);
-        nlohmann::json entry = nlohmann::json::object();
-        entry["name"] = target.name;
-        entry["status"] = platform::ToString(target.status);
-        entry["corners"] = std::move(corners);
-        entry["pose"] = std::move(pose);
-        line["targets"].push_back(std::move(entry));
-    }
-    return line.dump();
-}
 
 VisionArTracker::VisionArTracker(SimArTracker& scripted, std::function<double()> clock)
     : scripted_(scripted), clock_(std::move(clock)) {

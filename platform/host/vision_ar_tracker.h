@@ -38,6 +38,7 @@
 #include "platform/camera_feed.h"
 #include "platform/host/cloud_query.h"
 #include "platform/host/vision_pages.h"
+#include "platform/poses_line.h"
 #include "platform/sim/sim_ar_tracker.h"
 #include "vision/detection_worker.h"
 #include "vision/frame_pyramid.h"
@@ -55,17 +56,6 @@ struct FeedTiming {
     // reported does not depend on the machine's speed. Live runs never wait.
     bool wait_for_detection = false;
 };
-
-// What one processed frame showed: the targets with a pose, for `lumora run --poses`.
-struct FrameReport {
-    std::int64_t frame = 0;
-    double time = 0;
-    std::vector<TargetPose> targets;
-};
-
-// The frame as one line of `lumora run --poses`:
-// {"frame":k,"t":s,"targets":[{"name":N,"status":S,"corners":[[x,y],...],"pose":[16]}]}.
-std::string ToPosesLine(const FrameReport& report);
 
 class VisionArTracker final : public ArTracker, public engine::Pumpable {
   public:

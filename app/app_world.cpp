@@ -60,7 +60,7 @@ void AppWorld::InstallDevices(DeviceProfile& profile) {
 }
 
 void AppWorld::ChooseVisionTracker(platform::DeviceChoice& choice) {
-    vision = std::make_unique<platform::VisionArTracker>(device.tracker,
+    vision = std::make_unique<platform::VisionArTracker>(device.tracker.State(),
                                                          [this] { return runtime.time().Now(); });
     // The simulated tracker holds the vision tracker's state: its pump raises the start events.
     choice.Use<platform::ArTracker>(*vision);

@@ -101,7 +101,7 @@ inline fs::path WriteDatabase(int count) {
 struct TrackerRig {
     double now = 0;
     platform::SimArTracker scripted;
-    platform::VisionArTracker tracker{scripted, [this] { return now; }};
+    platform::VisionArTracker tracker{scripted.State(), [this] { return now; }};
     std::vector<platform::TargetStatusChange> changes;
     std::vector<engine::Subscription> subscriptions;
 

@@ -87,7 +87,7 @@ fs::path Database() {
 struct Rig {
     double now = 0;
     platform::SimArTracker scripted;
-    platform::VisionArTracker tracker{scripted, [this] { return now; }};
+    platform::VisionArTracker tracker{scripted.State(), [this] { return now; }};
     std::vector<platform::TargetStatusChange> changes;
     std::vector<engine::Subscription> subscriptions;
     Rig() {

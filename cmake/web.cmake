@@ -37,7 +37,7 @@ link_directories(${web_sysroot}/lib ${web_sysroot}/lib/opencv4/3rdparty)
 
 lumora_library(lumora_engine DIRS engine)
 target_compile_definitions(lumora_engine PUBLIC GLM_ENABLE_EXPERIMENTAL)
-lumora_library(lumora_platform DIRS platform LINKS lumora_engine)
+lumora_library(lumora_platform DIRS platform LINKS lumora_engine lumora_devdb)
 lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
 # The vision unit. The cloud collection's memory-mapped index files are the server's alone.
@@ -56,7 +56,7 @@ lumora_library(lumora_render DIRS render LINKS lumora_platform freetype
 lumora_library(lumora_scenes DIRS scenes LINKS lumora_controllers)
 # The browser's services, with the desktop's vision tracker (and its cloud client's job thread)
 # on the browser's camera and fetch.
-lumora_library(lumora_web DIRS platform/web LINKS lumora_platform lumora_sim lumora_vision)
+lumora_library(lumora_web DIRS platform/web LINKS lumora_platform lumora_vision)
 target_sources(lumora_web PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/vision_ar_tracker.cpp
   ${PROJECT_SOURCE_DIR}/platform/host/vision_pages.cpp ${PROJECT_SOURCE_DIR}/platform/host/cloud_jobs.cpp)
 

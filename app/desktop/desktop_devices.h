@@ -19,7 +19,7 @@
 #include "platform/host/sdl_audio_output.h"
 #include "platform/host/vision_ar_tracker.h"
 #include "platform/settings.h"
-#include "platform/sim/sim_ar_tracker.h"
+#include "platform/tracker_state.h"
 
 namespace app {
 
@@ -37,8 +37,8 @@ class DesktopDevices final : public DeviceProfile {
     platform::SdlAudioOutput sound_output;
     platform::HostAudio audio;
     platform::HostVideoPlayer video;
-    // The camera tracker's targets and statuses live in its scripted core.
-    platform::SimArTracker tracker_state;
+    // The camera tracker's targets and statuses.
+    platform::TrackerState tracker_state;
     platform::VisionArTracker tracker;
 };
 

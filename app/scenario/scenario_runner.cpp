@@ -8,6 +8,7 @@
 #include "core/web_conventions.h"
 #include "engine/input.h"
 #include "engine/text.h"
+#include "platform/poses_line.h"
 
 namespace app {
 namespace {

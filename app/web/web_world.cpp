@@ -63,7 +63,7 @@ WebWorld::WebWorld(platform::Settings chosen)
     : settings(std::move(chosen)),
       push(settings.content_server + "push/v1/", settings.DataDir()),
       device([this] { return runtime.time().Now(); }),
-      tracker(device.tracker, [this] { return runtime.time().Now(); }),
+      tracker(device.tracker.State(), [this] { return runtime.time().Now(); }),
       prefs(settings.DataDir()) {
     Constant::Configure(ConstantBases{settings.content_server, settings.share_host,
                                       settings.account_api, settings.account_site});

@@ -75,7 +75,7 @@ class WebWorld {
     platform::WebBrowser browser;
     platform::WebLocation location;
     platform::SimDeviceSet device;
-    platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker
+    platform::VisionArTracker tracker;  // its targets and statuses live in device.tracker's state
     // The camera's latest picture, for the background (filled as the tracker reads frames).
     std::shared_ptr<CameraTee::Latest> camera_picture;
     platform::WebCameraFeed* camera = nullptr;  // held by the tracker, for its counts

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
+#include <set>
 
 #include "engine/log.h"
 
@@ -43,35 +43,11 @@ cv::Matx33d MotionBetween(const vision::Corners& before, const vision::Corners& 
 
 }  // namespace
 
-std::string ToPosesLine(const FrameReport& report) {
-    nlohmann::json line = {
-        {"frame", report.frame}, {"t", report.time}, {"targets", nlohmann::json::array()}};
-    for (const auto& target : report.targets) {
-        nlohmann::json corners = nlohmann::json::array();
-        for (const auto& corner : target.corners)
-            corners.push_back(nlohmann::json::array({corner[0], corner[1]}));
-        nlohmann::json pose = nlohmann::json::array();
-        for (const double value : target.pose)
-            pose.push_back(value);
-        nlohmann::json entry = nlohmann::json::object();
-        entry["name"] = target.name;
-        entry["status"] = platform::ToString(target.status);
-        entry["corners"] = std::move(corners);
-        entry["pose"] = std::move(pose);
-        line["targets"].push_back(std::move(entry));
-    }
-    return line.dump();
-}
-
-VisionArTracker::VisionArTracker(SimArTracker& scripted, std::function<double()> clock)
-    : scripted_(scripted), clock_(std::move(clock)) {
-    // The app listens to this tracker; the scripted one keeps the state and raises.
-    forwarded_.push_back(scripted_.Started().Add([this] { started_.Raise(); }));
-    forwarded_.push_back(scripted_.CloudInitialized().Add([this] { cloud_initialized_.Raise(); }));
-    forwarded_.push_back(scripted_.CloudScanningChanged().Add(
-        [this](bool scanning) { cloud_scanning_changed_.Raise(scanning); }));
-    forwarded_.push_back(scripted_.CloudResult().Add(
-        [this](const CloudSearchResult& result) { cloud_result_.Raise(result); }));
+VisionArTracker::VisionArTracker(TrackerState& state, std::function<double()> clock)
+    : state_(state), clock_(std::move(clock)) {
+    // The app listens to this tracker; the state keeps what it knows and raises.
+    forwarded_ =
+        state_.RaiseAs(started_, cloud_initialized_, cloud_scanning_changed_, cloud_result_);
 }
 
 VisionArTracker::~VisionArTracker() {
@@ -86,12 +62,12 @@ void VisionArTracker::SetCloudService(CloudService service) {
 void VisionArTracker::ClearCloudResults() {
     // The app clears the results just before it tracks one: the service's answers are kept
     // (only the once-per-page reporting starts again).
-    scripted_.ClearCloudResults();
+    state_.ClearCloudResults();
 }
 
 void VisionArTracker::TrackCloudResult(const CloudSearchResult& result,
                                        std::string_view template_target) {
-    scripted_.TrackCloudResult(result, template_target);
+    state_.TrackCloudResult(result, template_target);
     const auto answer = cloud_answers_.find(result.target_name);
     if (!cloud_ || answer == cloud_answers_.end())
         return;  // a scripted result: nothing to see in the frames
@@ -115,7 +91,7 @@ void VisionArTracker::PumpCloud(const cv::Mat& grey, double time, bool wait) {
             cloud_->Submit({.kind = CloudJob::Kind::Picture, .payload = cloud_wanted_->picture});
         return;
     }
-    if (!scripted_.IsCloudScanning() || time + 1e-9 < next_cloud_query_)
+    if (!state_.IsCloudScanning() || time + 1e-9 < next_cloud_query_)
         return;
     if (cloud_->Submit({.kind = CloudJob::Kind::Query, .payload = EncodeCloudQuery(grey)}))
         next_cloud_query_ = time + kCloudQuerySeconds;
@@ -158,7 +134,7 @@ void VisionArTracker::TakeCloudAnswer(CloudAnswer answer, double time) {
     const std::string target = *answer.target;
     if (target == cloud_tracked_)
         return;  // already followed on the template target
-    for (const auto& known : scripted_.RecognisedResults()) {
+    for (const auto& known : state_.RecognisedResults()) {
         if (known.target_name == target)
             return;  // reported once until the results are cleared
     }
@@ -169,7 +145,7 @@ void VisionArTracker::TakeCloudAnswer(CloudAnswer answer, double time) {
     if (!answer.metadata.empty())
         result.metadata = answer.metadata;
     cloud_answers_[target] = std::move(answer);
-    scripted_.RaiseCloudResult(result);
+    state_.RaiseCloudResult(result);
 }
 
 void VisionArTracker::AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming timing) {
@@ -178,7 +154,7 @@ void VisionArTracker::AttachFeed(std::unique_ptr<CameraFeed> feed, FeedTiming ti
     next_frame_ = 0;
     next_search_ = 0;
     resume_ = false;
-    if (feed_ && !scripted_.IsCameraEnabled())
+    if (feed_ && !state_.IsCameraEnabled())
         feed_->Close();  // opened again when the camera comes on
     if (timing_.fps <= 0) {
         const double declared = feed_ ? feed_->DeclaredFps() : 0.0;
@@ -197,15 +173,15 @@ void VisionArTracker::WaitForWork() {
 }
 
 bool VisionArTracker::CanSee() const {
-    return scripted_.IsRuntimeInitialized() && scripted_.IsCameraEnabled();
+    return state_.IsRuntimeInitialized() && state_.IsCameraEnabled();
 }
 
 void VisionArTracker::DeinitializeRuntime() {
-    scripted_.DeinitializeRuntime();
+    state_.DeinitializeRuntime();
 }
 
 void VisionArTracker::EnableCamera() {
-    scripted_.EnableCamera();
+    state_.EnableCamera();
     if (!feed_ || feed_->IsOpen())
         return;
     std::string error;
@@ -217,7 +193,7 @@ void VisionArTracker::EnableCamera() {
 }
 
 void VisionArTracker::DisableCamera() {
-    scripted_.DisableCamera();
+    state_.DisableCamera();
     if (feed_ && feed_->IsOpen())
         feed_->Close();
     resume_ = true;
@@ -444,7 +420,7 @@ void VisionArTracker::Report(int page, Followed& f, TargetStatus status) {
     if (status == f.status)
         return;
     f.status = status;
-    scripted_.SetStatus(pages_[static_cast<std::size_t>(page)]->name, status, DetailOf(status));
+    state_.SetStatus(pages_[static_cast<std::size_t>(page)]->name, status, DetailOf(status));
 }
 
 std::vector<TargetPose> VisionArTracker::Poses() const {
@@ -462,7 +438,7 @@ std::vector<TargetPose> VisionArTracker::Poses() const {
 }
 
 DatasetLoad VisionArTracker::LoadDataset(const std::filesystem::path& xml_file) {
-    DatasetLoad load = scripted_.LoadDataset(xml_file);
+    DatasetLoad load = state_.LoadDataset(xml_file);
     if (!load.Ok())
         return load;
     VisionPageLoad pages = LoadVisionPages(xml_file, load.dataset);
@@ -482,7 +458,7 @@ DatasetLoad VisionArTracker::LoadDataset(const std::filesystem::path& xml_file) 
 }
 
 bool VisionArTracker::ActivateDataset(int dataset) {
-    if (!scripted_.ActivateDataset(dataset))
+    if (!state_.ActivateDataset(dataset))
         return false;
     if (loaded_.contains(dataset) &&
         std::find(active_.begin(), active_.end(), dataset) == active_.end()) {
@@ -493,7 +469,7 @@ bool VisionArTracker::ActivateDataset(int dataset) {
 }
 
 void VisionArTracker::DestroyDataset(int dataset) {
-    scripted_.DestroyDataset(dataset);
+    state_.DestroyDataset(dataset);
     loaded_.erase(dataset);
     const auto active = std::find(active_.begin(), active_.end(), dataset);
     if (active != active_.end()) {

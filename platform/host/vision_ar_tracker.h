@@ -1,5 +1,5 @@
 #pragma once
-// The AR tracker on camera frames. It keeps the bookkeeping of a scripted tracker (targets,
+// The AR tracker on camera frames. It works on a tracker state (platform/tracker_state.h: targets,
 // datasets, subscriptions, the AR camera switch, the cloud finder's state) and drives its
 // target statuses and cloud results from what a camera feed shows:
 //
@@ -23,7 +23,7 @@
 // picture). With WaitForWork a scripted run waits for detection, so a run repeats exactly; a
 // live run never waits.
 //
-// Not for: drawing. Without a service, cloud results stay scripted (the inner tracker's).
+// Not for: drawing. Without a service, cloud results stay scripted (the state's).
 
 #include <functional>
 #include <map>
@@ -38,7 +38,8 @@
 #include "platform/camera_feed.h"
 #include "platform/host/cloud_query.h"
 #include "platform/host/vision_pages.h"
-#include "platform/sim/sim_ar_tracker.h"
+#include "platform/poses_line.h"
+#include "platform/tracker_state.h"
 #include "vision/detection_worker.h"
 #include "vision/frame_pyramid.h"
 #include "vision/one_euro_filter.h"
@@ -56,22 +57,11 @@ struct FeedTiming {
     bool wait_for_detection = false;
 };
 
-// What one processed frame showed: the targets with a pose, for `lumora run --poses`.
-struct FrameReport {
-    std::int64_t frame = 0;
-    double time = 0;
-    std::vector<TargetPose> targets;
-};
-
-// The frame as one line of `lumora run --poses`:
-// {"frame":k,"t":s,"targets":[{"name":N,"status":S,"corners":[[x,y],...],"pose":[16]}]}.
-std::string ToPosesLine(const FrameReport& report);
-
 class VisionArTracker final : public ArTracker, public engine::Pumpable {
   public:
-    // `scripted` keeps targets, subscriptions and cloud state (and is pumped on its own, before
+    // `state` keeps targets, subscriptions and cloud state (and is pumped by its owner, before
     // this tracker); `clock` is the runtime's clock.
-    VisionArTracker(SimArTracker& scripted, std::function<double()> clock);
+    VisionArTracker(TrackerState& state, std::function<double()> clock);
     ~VisionArTracker() override;
 
     // Feed. Replaces any earlier one; frames come from the next due Pump on.
@@ -101,36 +91,36 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
     // engine::Pumpable.
     void Pump() override;
 
-    // ArTracker: the camera-driven parts; the rest is the scripted tracker's.
-    void InitializeRuntime() override { scripted_.InitializeRuntime(); }
+    // ArTracker: the camera-driven parts; the rest is the tracker state's.
+    void InitializeRuntime() override { state_.InitializeRuntime(); }
     void DeinitializeRuntime() override;
-    bool IsRuntimeInitialized() const override { return scripted_.IsRuntimeInitialized(); }
+    bool IsRuntimeInitialized() const override { return state_.IsRuntimeInitialized(); }
     // The feed's source is opened when the camera comes on and closed when it goes off.
     void EnableCamera() override;
     void DisableCamera() override;
-    bool IsCameraEnabled() const override { return scripted_.IsCameraEnabled(); }
-    bool SetFocusMode(FocusMode mode) override { return scripted_.SetFocusMode(mode); }
-    bool HasStarted() const override { return scripted_.HasStarted(); }
-    std::vector<ArTarget> Targets() const override { return scripted_.Targets(); }
+    bool IsCameraEnabled() const override { return state_.IsCameraEnabled(); }
+    bool SetFocusMode(FocusMode mode) override { return state_.SetFocusMode(mode); }
+    bool HasStarted() const override { return state_.HasStarted(); }
+    std::vector<ArTarget> Targets() const override { return state_.Targets(); }
     std::optional<ArTarget> FindTarget(std::string_view name) const override {
-        return scripted_.FindTarget(name);
+        return state_.FindTarget(name);
     }
     engine::Subscription SubscribeStatus(
         std::string_view target, std::function<void(const TargetStatusChange&)> handler) override {
-        return scripted_.SubscribeStatus(target, std::move(handler));
+        return state_.SubscribeStatus(target, std::move(handler));
     }
     std::string CheckDataset(const std::filesystem::path& xml_file) const override {
-        return scripted_.CheckDataset(xml_file);
+        return state_.CheckDataset(xml_file);
     }
     void DestroyDataset(int dataset) override;
     std::vector<TargetPose> Poses() const override;
     DatasetLoad LoadDataset(const std::filesystem::path& xml_file) override;
     bool ActivateDataset(int dataset) override;
-    void StopObjectTracker() override { scripted_.StopObjectTracker(); }
-    bool StartObjectTracker() override { return scripted_.StartObjectTracker(); }
-    void StartCloudRecognition() override { scripted_.StartCloudRecognition(); }
-    void StopCloudRecognition() override { scripted_.StopCloudRecognition(); }
-    bool IsCloudScanning() const override { return scripted_.IsCloudScanning(); }
+    void StopObjectTracker() override { state_.StopObjectTracker(); }
+    bool StartObjectTracker() override { return state_.StartObjectTracker(); }
+    void StartCloudRecognition() override { state_.StartCloudRecognition(); }
+    void StopCloudRecognition() override { state_.StopCloudRecognition(); }
+    bool IsCloudScanning() const override { return state_.IsCloudScanning(); }
     void ClearCloudResults() override;
     void TrackCloudResult(const CloudSearchResult& result,
                           std::string_view template_target) override;
@@ -175,9 +165,9 @@ class VisionArTracker final : public ArTracker, public engine::Pumpable {
         double next_attempt = 0;  // frame time; a failed fetch waits for the next slot
     };
 
-    SimArTracker& scripted_;
+    TrackerState& state_;
     std::function<double()> clock_;
-    std::vector<engine::Subscription> forwarded_;  // listeners on the scripted tracker's signals
+    std::vector<engine::Subscription> forwarded_;  // the state's signals, raised as this tracker's
     std::unique_ptr<CameraFeed> feed_;
     FeedTiming timing_;
     std::int64_t next_frame_ = 0;

@@ -116,7 +116,7 @@ class VisionTrackerTest : public ::testing::Test {
     fs::path folder_;
     double now_ = 0;
     platform::SimArTracker scripted_;
-    platform::VisionArTracker tracker_{scripted_, [this] { return now_; }};
+    platform::VisionArTracker tracker_{scripted_.State(), [this] { return now_; }};
     std::vector<StatusStep> steps_;
     std::vector<engine::Subscription> subscriptions_;
 };

@@ -1,6 +1,6 @@
 #include "tools/feed/feed_renderer.h"
 
-#include "platform/host/vision_ar_tracker.h"
+#include "platform/poses_line.h"
 #include "vision/target_geometry.h"
 
 #include <algorithm>

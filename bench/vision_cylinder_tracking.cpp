@@ -81,7 +81,7 @@ fs::path Database() {
 struct LabelRig {
     double now = 0;
     platform::SimArTracker scripted;
-    platform::VisionArTracker tracker{scripted, [this] { return now; }};
+    platform::VisionArTracker tracker{scripted.State(), [this] { return now; }};
     LabelRig() {
         tracker.InitializeRuntime();
         scripted.Pump();

@@ -200,6 +200,9 @@ void VisionArTracker::DisableCamera() {
 }
 
 void VisionArTracker::Pump() {
+    // Where a scripted tracker shares the state, it was pumped first and this does nothing;
+    // on a state of its own (the desktop's) the start is reported here.
+    state_.Pump();
     PumpFeed();
 }
 

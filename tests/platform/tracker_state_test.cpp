@@ -1,6 +1,7 @@
 // Two trackers on one tracker state: what a scenario tells the scripted tracker reaches the app
 // through the camera tracker, and the camera tracker's calls land in the state's record; a
-// camera tracker on a state of its own reports its start once its state is pumped.
+// camera tracker on a state of its own (the desktop's) reports its start at its first pump, so
+// the stored device database is loaded in the window too.
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,15 @@ TEST(TrackerState, AScriptedAndACameraTrackerOnOneStateShareTargetsStatusesAndCa
                                     "TrackCloudResult page7 on ImageTarget"}));
 }
 
-TEST(TrackerState, ACameraTrackerOnAStateOfItsOwnStartsWhenTheStateIsPumped) {
+TEST(TrackerState, ACameraTrackerOnAStateOfItsOwnStartsAtItsFirstPump) {
     platform::TrackerState state;
     platform::VisionArTracker camera(state, [] { return 0.0; });
     int started = 0;
     const auto on_start = camera.Started().Add([&] { ++started; });
     camera.InitializeRuntime();
-    state.Pump();
+    EXPECT_FALSE(camera.HasStarted());
+    camera.Pump();
+    camera.Pump();
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(camera.HasStarted());
     EXPECT_TRUE(camera.Targets().empty());

@@ -5,18 +5,18 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/align_anchors.h"
 #include "vision/cylinder_fit.h"
 
 namespace vision {
 namespace {
 
-constexpr int kGridColumns = 24;  // anchor cells round the label
-constexpr int kGridRows = 6;
 constexpr int kPatchRadius = 6;  // a patch is 13 x 13 frame pixels
-constexpr int kAnchorMargin = 8;
+// Anchor cells: 24 round the label, 6 up it.
+constexpr AnchorGrid kAnchorGrid{
+    .columns = 24, .rows = 6, .patch_radius = kPatchRadius, .margin = 8, .min_corner = 0.03};
 constexpr int kMinLevelSide = 48;
 constexpr double kMinCoarseSide = 64;   // pixels of the label's visible width at a coarse level
-constexpr double kMinCorner = 0.03;     // of the level's strongest corner response
 constexpr double kMinPatchSpread = 5;   // grey levels (standard deviation) of a warped patch
 constexpr double kMinMatchScore = 0.7;  // normalised cross-correlation of a found patch
 constexpr double kMinFacing = 0.3;      // cosine between the surface and the line of sight
@@ -24,42 +24,6 @@ constexpr int kMinMatched = 12;
 constexpr int kMinAgreeing = 10;
 constexpr double kMinAgreeingShare = 0.5;
 constexpr double kAgreeDistance = 1.5;  // pixels of the pass's level
-
-double Vertex(double before, double best, double after) {
-    const double curvature = before - 2.0 * best + after;
-    if (curvature >= 0)
-        return 0;
-    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
-}
-
-std::vector<cv::Point2f> AnchorsOf(const cv::Mat& image, double to_level0) {
-    cv::Mat response;
-    cv::cornerMinEigenVal(image, response, 2 * kPatchRadius + 1, 3);
-    double strongest = 0;
-    cv::minMaxLoc(response, nullptr, &strongest);
-    std::vector<cv::Point2f> anchors;
-    if (strongest <= 0)
-        return anchors;
-    const int inner_width = image.cols - 2 * kAnchorMargin;
-    const int inner_height = image.rows - 2 * kAnchorMargin;
-    for (int gy = 0; gy < kGridRows; ++gy) {
-        for (int gx = 0; gx < kGridColumns; ++gx) {
-            const cv::Rect cell(kAnchorMargin + gx * inner_width / kGridColumns,
-                                kAnchorMargin + gy * inner_height / kGridRows,
-                                inner_width / kGridColumns, inner_height / kGridRows);
-            if (cell.width <= 0 || cell.height <= 0)
-                continue;
-            double best = 0;
-            cv::Point at;
-            cv::minMaxLoc(response(cell), nullptr, &best, nullptr, &at);
-            if (best < kMinCorner * strongest)
-                continue;
-            anchors.emplace_back(static_cast<float>((cell.x + at.x) * to_level0),
-                                 static_cast<float>((cell.y + at.y) * to_level0));
-        }
-    }
-    return anchors;
-}
 
 // The cosine between the surface's outward normal and the direction to the camera.
 double Facing(const cv::Matx33d& r, const cv::Vec3d& t, const cv::Point3f& p) {
@@ -72,16 +36,9 @@ double Facing(const cv::Matx33d& r, const cv::Vec3d& t, const cv::Point3f& p) {
 }  // namespace
 
 CylinderAlign::CylinderAlign(const cv::Mat& picture, const TargetModel& model) : model_(model) {
-    if (picture.empty())
-        return;
-    levels_.push_back(picture);
-    while (std::min(levels_.back().cols, levels_.back().rows) / 2 >= kMinLevelSide) {
-        cv::Mat half;
-        cv::pyrDown(levels_.back(), half);
-        levels_.push_back(std::move(half));
-    }
-    for (std::size_t level = 0; level < levels_.size(); ++level)
-        anchors_.push_back(AnchorsOf(levels_[level], static_cast<double>(1 << level)));
+    AnchoredPicture anchored = AnchorPicture(picture, kMinLevelSide, kAnchorGrid);
+    levels_ = std::move(anchored.levels);
+    anchors_ = std::move(anchored.anchors);
 }
 
 std::optional<LabelAlignment> CylinderAlign::Align(const FramePyramid& frame, const Camera& camera,
@@ -217,10 +174,10 @@ std::optional<LabelAlignment> CylinderAlign::Run(const FramePyramid& frame, cons
             peak.y == window - 1)
             continue;
         const auto score = [&](int x, int y) { return double{scores_.at<float>(y, x)}; };
-        const double dx =
-            Vertex(score(peak.x - 1, peak.y), score(peak.x, peak.y), score(peak.x + 1, peak.y));
-        const double dy =
-            Vertex(score(peak.x, peak.y - 1), score(peak.x, peak.y), score(peak.x, peak.y + 1));
+        const double dx = ParabolaPeak(score(peak.x - 1, peak.y), score(peak.x, peak.y),
+                                       score(peak.x + 1, peak.y));
+        const double dy = ParabolaPeak(score(peak.x, peak.y - 1), score(peak.x, peak.y),
+                                       score(peak.x, peak.y + 1));
         // The patch's centre pixel shows the picture at centre's back-projection.
         const cv::Vec2d back =
             inverse * cv::Vec2d(centre.x - double{at.x}, centre.y - double{at.y});

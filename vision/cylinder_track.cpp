@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
+
+#include "vision/flow_points.h"
 
 #include "vision/cylinder_fit.h"
 #include "vision/page_track.h"
@@ -21,27 +22,6 @@ constexpr int kUnconfirmedFrames = 3;
 // Flow points that carry a pose the picture did not confirm, for at most this many frames.
 constexpr int kHeldInliers = 20;
 constexpr int kHeldFrames = 3;  // a blurred frame or two does not end a track
-
-const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03);
-
-bool InsideFrame(cv::Point2f p, cv::Size frame, float margin) {
-    return p.x >= margin && p.y >= margin && p.x < static_cast<float>(frame.width) - margin &&
-           p.y < static_cast<float>(frame.height) - margin;
-}
-
-void KeepWhere(const std::vector<unsigned char>& keep, std::vector<cv::Point2f>& a,
-               std::vector<cv::Point2f>& b) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < keep.size(); ++i) {
-        if (keep[i]) {
-            a[out] = a[i];
-            b[out] = b[i];
-            ++out;
-        }
-    }
-    a.resize(out);
-    b.resize(out);
-}
 
 // The pose one more frame along the motion between `before` and `now`.
 void Extrapolate(const cv::Vec3d& r_before, const cv::Vec3d& t_before, const cv::Vec3d& r_now,
@@ -99,13 +79,7 @@ TrackQuality CylinderTrack::Advance(const FramePyramid& previous, const FramePyr
             if (!InsideFrame(moved_[i], size, 0))
                 moved_[i] = frame_points_[i];
         }
-        cv::calcOpticalFlowPyrLK(previous.ForFlow(), current.ForFlow(), frame_points_, moved_,
-                                 status_, error_, kFlowWindow, kFlowLevels, kFlowStop,
-                                 cv::OPTFLOW_USE_INITIAL_FLOW);
-        for (std::size_t i = 0; i < status_.size(); ++i)
-            status_[i] = status_[i] && InsideFrame(moved_[i], size, 1.0f);
-        std::swap(frame_points_, moved_);
-        KeepWhere(status_, picture_points_, frame_points_);
+        FollowByFlow(previous, current, picture_points_, frame_points_, moved_, status_, error_);
     }
     quality.points = static_cast<int>(frame_points_.size());
     auto fit =

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
+
+#include "vision/flow_points.h"
 
 namespace vision {
 namespace {
@@ -16,28 +17,6 @@ constexpr int kMinFitPoints = 8;
 constexpr int kReseedBelow = 60;  // points; a fresh detection brings fewer
 constexpr int kDisownedFrames = 2;
 constexpr double kMaxBend = 0.06;  // a single blurred or glaring frame does not end a track
-
-const cv::TermCriteria kFlowStop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03);
-
-bool InsideFrame(cv::Point2f p, cv::Size frame, float margin) {
-    return p.x >= margin && p.y >= margin && p.x < static_cast<float>(frame.width) - margin &&
-           p.y < static_cast<float>(frame.height) - margin;
-}
-
-// Keeps the entries of both lists where keep[i] is set.
-void KeepWhere(const std::vector<unsigned char>& keep, std::vector<cv::Point2f>& a,
-               std::vector<cv::Point2f>& b) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < keep.size(); ++i) {
-        if (keep[i]) {
-            a[out] = a[i];
-            b[out] = b[i];
-            ++out;
-        }
-    }
-    a.resize(out);
-    b.resize(out);
-}
 
 // The largest distance between the fit's corners and its pose's, over the quad's diagonal.
 double Bend(const TargetModel& model, const Camera& camera, const TargetFit& fit) {
@@ -101,13 +80,7 @@ TrackQuality PageTrack::Advance(const FramePyramid& previous, const FramePyramid
     if (!frame_points_.empty()) {
         // Start each point where the last motion would carry it: fast moves stay in reach.
         cv::perspectiveTransform(frame_points_, moved_, cv::Mat(motion_));
-        cv::calcOpticalFlowPyrLK(previous.ForFlow(), current.ForFlow(), frame_points_, moved_,
-                                 status_, error_, kFlowWindow, kFlowLevels, kFlowStop,
-                                 cv::OPTFLOW_USE_INITIAL_FLOW);
-        for (std::size_t i = 0; i < status_.size(); ++i)
-            status_[i] = status_[i] && InsideFrame(moved_[i], size, 1.0f);
-        std::swap(frame_points_, moved_);
-        KeepWhere(status_, picture_points_, frame_points_);
+        FollowByFlow(previous, current, picture_points_, frame_points_, moved_, status_, error_);
     }
     quality.points = static_cast<int>(frame_points_.size());
     auto fit =

@@ -6,17 +6,18 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/align_anchors.h"
 #include "vision/target_geometry.h"
 
 namespace vision {
 namespace {
 
-constexpr int kGrid = 8;          // anchor cells a side
-constexpr int kPatchRadius = 6;   // a patch is 13 x 13 frame pixels
-constexpr int kAnchorMargin = 8;  // pixels of a level kept clear of the picture's edge
+constexpr int kPatchRadius = 6;  // a patch is 13 x 13 frame pixels
+// Anchor cells: 8 a side, 8 pixels of each level kept clear of the picture's edge.
+constexpr AnchorGrid kAnchorGrid{
+    .columns = 8, .rows = 8, .patch_radius = kPatchRadius, .margin = 8, .min_corner = 0.03};
 constexpr int kMinLevelSide = 48;
 constexpr double kMinCoarseSide = 64;   // pixels a side of the page at a coarse pass's level
-constexpr double kMinCorner = 0.03;     // of the level's strongest corner response
 constexpr double kMinPatchSpread = 5;   // grey levels (standard deviation) of a warped patch
 constexpr double kMinMatchScore = 0.7;  // normalised cross-correlation of a found patch
 constexpr int kMinMatched = 12;
@@ -50,57 +51,12 @@ double LargestShift(const std::vector<cv::Point2f>& quad, const cv::Matx33d& bef
     return largest;
 }
 
-// The offset in (-0.5, 0.5) of a parabola's top through three samples around the best one.
-double Vertex(double before, double best, double after) {
-    const double curvature = before - 2.0 * best + after;
-    if (curvature >= 0)
-        return 0;
-    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
-}
-
-// The strongest corner-like spot of each grid cell of `image` (one level of the picture).
-std::vector<cv::Point2f> AnchorsOf(const cv::Mat& image, double to_level0) {
-    cv::Mat response;
-    cv::cornerMinEigenVal(image, response, 2 * kPatchRadius + 1, 3);
-    double strongest = 0;
-    cv::minMaxLoc(response, nullptr, &strongest);
-    std::vector<cv::Point2f> anchors;
-    if (strongest <= 0)
-        return anchors;
-    const int inner_width = image.cols - 2 * kAnchorMargin;
-    const int inner_height = image.rows - 2 * kAnchorMargin;
-    for (int gy = 0; gy < kGrid; ++gy) {
-        for (int gx = 0; gx < kGrid; ++gx) {
-            const cv::Rect cell(kAnchorMargin + gx * inner_width / kGrid,
-                                kAnchorMargin + gy * inner_height / kGrid, inner_width / kGrid,
-                                inner_height / kGrid);
-            if (cell.area() <= 0)
-                continue;
-            double best = 0;
-            cv::Point at;
-            cv::minMaxLoc(response(cell), nullptr, &best, nullptr, &at);
-            if (best < kMinCorner * strongest)
-                continue;  // blank paper, or print in one direction only
-            anchors.emplace_back(static_cast<float>((cell.x + at.x) * to_level0),
-                                 static_cast<float>((cell.y + at.y) * to_level0));
-        }
-    }
-    return anchors;
-}
-
 }  // namespace
 
 PictureAlign::PictureAlign(const cv::Mat& picture) {
-    if (picture.empty())
-        return;
-    levels_.push_back(picture);
-    while (std::min(levels_.back().cols, levels_.back().rows) / 2 >= kMinLevelSide) {
-        cv::Mat half;
-        cv::pyrDown(levels_.back(), half);
-        levels_.push_back(std::move(half));
-    }
-    for (std::size_t level = 0; level < levels_.size(); ++level)
-        anchors_.push_back(AnchorsOf(levels_[level], static_cast<double>(1 << level)));
+    AnchoredPicture anchored = AnchorPicture(picture, kMinLevelSide, kAnchorGrid);
+    levels_ = std::move(anchored.levels);
+    anchors_ = std::move(anchored.anchors);
 }
 
 std::optional<Alignment> PictureAlign::Align(const FramePyramid& frame,
@@ -195,10 +151,10 @@ std::optional<Alignment> PictureAlign::Run(const FramePyramid& frame, const cv::
         const auto score = [&](int x, int y) {
             return static_cast<double>(scores_[static_cast<std::size_t>(y * window + x)]);
         };
-        const double dx =
-            Vertex(score(peak.x - 1, peak.y), score(peak.x, peak.y), score(peak.x + 1, peak.y));
-        const double dy =
-            Vertex(score(peak.x, peak.y - 1), score(peak.x, peak.y), score(peak.x, peak.y + 1));
+        const double dx = ParabolaPeak(score(peak.x - 1, peak.y), score(peak.x, peak.y),
+                                       score(peak.x + 1, peak.y));
+        const double dy = ParabolaPeak(score(peak.x, peak.y - 1), score(peak.x, peak.y),
+                                       score(peak.x, peak.y + 1));
         const cv::Point2d found(centre_pixel.x + peak.x - pass.search + dx,
                                 centre_pixel.y + peak.y - pass.search + dy);
         picture_points_.push_back(Apply(to_picture, cv::Point2f(centre_pixel)));

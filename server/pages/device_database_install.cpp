@@ -16,7 +16,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/page_features.h"
+#include "vision/feature_record.h"
 
 namespace server {
 
@@ -105,20 +105,7 @@ devdb::DeviceTarget PageTarget(const std::string& name, const cv::Mat& grey, flo
     target.picture.height = static_cast<std::uint32_t>(stored.rows);
     target.picture.pixels.assign(stored.datastart, stored.dataend);
 
-    const vision::PageFeatures found = vision::ExtractPageFeatures(stored);
-    devdb::TargetFeatures record;
-    if (!found.descriptors.empty()) {
-        record.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);
-    }
-    for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
-        const cv::KeyPoint& k = found.keypoints[i];
-        record.points.push_back({std::clamp(k.pt.x, 0.f, static_cast<float>(stored.cols)),
-                                 std::clamp(k.pt.y, 0.f, static_cast<float>(stored.rows)), k.size,
-                                 k.angle, k.response, k.octave});
-        const std::uint8_t* row = found.descriptors.ptr<std::uint8_t>(static_cast<int>(i));
-        record.descriptors.insert(record.descriptors.end(), row, row + record.descriptor_bytes);
-    }
-    target.features = std::move(record);
+    target.features = vision::ComputeFeatureRecord(target.picture);
     return target;
 }
 

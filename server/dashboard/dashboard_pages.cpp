@@ -14,6 +14,8 @@
 //   GET  /api/pages/record?name=N   200 the page's marker record as stored; 404 none
 //   POST /api/pages/record   form: csrf, name, record (JSON text)     200 {"saved": true}
 //   POST /api/pages/video    multipart: csrf, name, video (MP4)       200 {"saved": true}
+//   POST /api/pages/bundle   multipart: csrf, name, bundle (glTF binary with a model named as
+//                            the page)                                 200 {"saved": true}
 // A refused picture, name or value answers 400 with one plain sentence, a wrong form token
 // 403; a dashboard without a publisher has none of these routes but the check (404).
 #include <httplib.h>
@@ -76,7 +78,7 @@ void Accepted(httplib::Response& response, int job) {
     response.set_content(nlohmann::json{{"job", job}}.dump(), "application/json");
 }
 
-// A record or video saved, or refused with `problem`.
+// A record, video or bundle saved, or refused with `problem`.
 void Saved(httplib::Response& response, const std::string& problem) {
     if (!problem.empty()) {
         Refuse(response, 400, problem);
@@ -222,13 +224,16 @@ void DashboardServer::SaveVideo(const httplib::Request& request, httplib::Respon
     if (!FormSession(request, response)) {
         return;
     }
-    if (const std::string problem = SavePageVideo(options_.content_dir, FormValue(request, "name"),
-                                                  FormValue(request, "video"));
-        !problem.empty()) {
-        Refuse(response, 400, problem);
+    Saved(response, SavePageVideo(options_.content_dir, FormValue(request, "name"),
+                                  FormValue(request, "video")));
+}
+
+void DashboardServer::SaveBundle(const httplib::Request& request, httplib::Response& response) {
+    if (!FormSession(request, response)) {
         return;
     }
-    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
+    Saved(response, SavePageBundle(options_.content_dir, FormValue(request, "name"),
+                                   FormValue(request, "bundle")));
 }
 
 }  // namespace server

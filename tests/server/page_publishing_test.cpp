@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include "content3d/gltf_writer.h"
+#include "content3d/mesh_shapes.h"
 #include "devdb/device_database.h"
 #include "platform/host/vision_pages.h"
 #include "server/pages/page_publisher.h"
@@ -350,6 +352,35 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
                   ->Get("/Video/chapter%201.mp4")
                   ->body,
               mp4);
+}
+
+// The bundle route: what the app is answered for a 3D page, and the file its address serves.
+TEST_F(PagePublishingTest, AnAttachedBundleIsWhatTheAppIsAnsweredAndServed) {
+    Done(Publish("chapter 1", Png("chapter one"), "device"));
+    content3d::ModelNode model;
+    model.name = "chapter 1";
+    model.mesh = content3d::MakeBox(glm::vec3(1.0f));
+    const auto glb = content3d::EncodeGlb(std::span(&model, 1));
+    const std::string bundle(glb.begin(), glb.end());
+    const auto attach = [&](const std::string& csrf) {
+        return Dashboard()->Post("/api/pages/bundle", browser_.cookies,
+                                 httplib::MultipartFormDataItems{
+                                     {"csrf", csrf, "", ""},
+                                     {"name", "chapter 1", "", ""},
+                                     {"bundle", bundle, "chapter.glb", "model/gltf-binary"}});
+    };
+    EXPECT_EQ(attach("not the token")->status, 403);
+    ASSERT_EQ(attach(browser_.csrf)->status, 200);
+    auto content = TrustingClient("127.0.0.1", server_->ContentPort(), server_->CaFile());
+    const auto info = nlohmann::json::parse(
+        content
+            ->Get("/AppAPIV6.17/get-marker-info.php?marker_name=chapter%201&ud_id=d&rebrand_id="
+                  "Lumora&lat=0&long=0&t=0.5")
+            ->body);
+    EXPECT_EQ(info["marker_type"], "3d");
+    EXPECT_EQ(info["videoData"]["video_path"],
+              server_->ContentServerUrl() + "assetbundle_android/chapter1");
+    EXPECT_EQ(content->Get("/assetbundle_android/chapter1")->body, bundle);
 }
 
 // A social click is recorded with the button's id; the dashboard names the button from the

@@ -149,6 +149,12 @@ document.getElementById('attach-video').addEventListener('click', () => {
   form.append('video', document.getElementById('content-video').files[0] || new Blob());
   saveContent('/api/pages/video', form, 'The video is attached and the page switched on.');
 });
+document.getElementById('attach-bundle').addEventListener('click', () => {
+  const form = new FormData();
+  form.append('name', document.getElementById('content-name').value);
+  form.append('bundle', document.getElementById('content-bundle').files[0] || new Blob());
+  saveContent('/api/pages/bundle', form, 'The 3D bundle is attached and the page switched on.');
+});
 document.getElementById('content-form').addEventListener('submit', (event) => {
   event.preventDefault();
   const form = new FormData();

@@ -91,6 +91,8 @@ set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_NAME lumora-content-server)
 # init-system-helpers: deb-systemd-helper and deb-systemd-invoke for the maintainer scripts.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS
   "lumora-ar-demo (= ${PROJECT_VERSION}), init-system-helpers (>= 1.52)")
+# The dashboard's page previews run the reader's app; without it the server serves all the same.
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_SUGGESTS "lumora-ar (= ${PROJECT_VERSION})")
 # Enable and start the unit on install, stop it on removal, the way debhelper's
 # dh_installsystemd would (packaging/deb/lumora-content-server/); scripts get mode 0755.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_CONTROL_EXTRA

@@ -232,8 +232,14 @@ void ContentServer::StartDashboard() {
     }
     // Authors publish pages into the content folder; a cloud page is indexed by the running
     // server (only the pages it lacks are computed) and answers from then on.
-    publisher_ = std::make_unique<PagePublisher>(PagePublisher::Options{
-        .content_dir = options_.content_dir, .cloud_changed = [this] { ReloadCloud(); }});
+    // A preview is drawn by the reader's app run against this server, as a reader would.
+    publisher_ = std::make_unique<PagePublisher>(
+        PagePublisher::Options{.content_dir = options_.content_dir,
+                               .cloud_changed = [this] { ReloadCloud(); },
+                               .preview = {.programs = options_.preview_programs,
+                                           .app_settings = AppSettings().dump(2),
+                                           .work_dir = options_.data_dir / "previews" / "runs"},
+                               .previews_dir = options_.data_dir / "previews"});
     dashboard_ = std::make_unique<DashboardServer>(
         *database_, DashboardServer::Options{.address = options_.dashboard_address,
                                              .port = options_.dashboard_port,

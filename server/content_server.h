@@ -94,6 +94,9 @@ class ContentServer {
         // Front proxies whose X-Forwarded-For names the reader: cloud recognition's per-address
         // limit counts the address they forwarded for instead of theirs.
         std::vector<std::string> trusted_proxies{};
+        // Where the reader's app programs are (lumora, lumora-make-camera-feed), which draw the
+        // dashboard's page previews; "" = no previews.
+        std::filesystem::path preview_programs{};
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413

@@ -379,6 +379,9 @@ int main(int argc, char** argv) {
     options.share_port = share_port != 0 ? share_port : port;
     options.scheme = plain_http ? server::Scheme::PlainHttp : server::Scheme::Https;
     options.web_app_dir = web_app;
+    // The dashboard's previews run the reader's app installed beside this program.
+    std::error_code no_link;
+    options.preview_programs = fs::read_symlink("/proc/self/exe", no_link).parent_path();
     options.access_log =
         access_log.empty() ? fs::path(data_dir) / "access.log" : fs::path(access_log);
     options.error_log = error_log.empty() ? fs::path(data_dir) / "error.log" : fs::path(error_log);

@@ -8,6 +8,10 @@
 //                            scene units of the other pages), home ("device" or "cloud")
 //        202 {"job": N}       the page replaces one of the same name, wherever it was
 //   POST /api/pages/remove   form: csrf, name               202 {"job": N}
+//   POST /api/pages/preview  form: csrf, name               202 {"job": N}: the reader's
+//                            screen drawn by the app once it sees the page; 503 when this
+//                            server cannot draw previews (the reader's app is not installed)
+//   GET  /api/pages/preview?name=N  200 the last preview drawn (PNG); 404 none
 //   GET  /api/pages/job?id=N 200 {"id", "page", "action", "state" (queued, running, done,
 //                            failed), "progress" (0..1), "step", "error"}; 404 unknown
 //   GET  /api/pages          200 {"device": [names], "cloud": [names], "error"}
@@ -24,6 +28,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +177,37 @@ void DashboardServer::RemovePage(const httplib::Request& request, httplib::Respo
         return;
     }
     Accepted(response, options_.publisher->Remove(name));
+}
+
+void DashboardServer::DrawPreview(const httplib::Request& request, httplib::Response& response) {
+    if (!FormSession(request, response)) {
+        return;
+    }
+    const std::string name = FormValue(request, "name");
+    if (!IsPageName(name)) {
+        Refuse(response, 400, "no page is called that");
+        return;
+    }
+    if (const std::string unavailable = options_.publisher->PreviewUnavailable();
+        !unavailable.empty()) {
+        Refuse(response, 503, unavailable);
+        return;
+    }
+    Accepted(response, options_.publisher->Preview(name));
+}
+
+void DashboardServer::PagePreview(const httplib::Request& request, httplib::Response& response) {
+    const std::filesystem::path file =
+        options_.publisher->PreviewFile(request.get_param_value("name"));
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) {
+        Refuse(response, 404, "the page has no preview yet");
+        return;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(bytes.str(), "image/png");
 }
 
 void DashboardServer::PageJob(const httplib::Request& request, httplib::Response& response) {

@@ -262,6 +262,14 @@ void DashboardServer::InstallPublishingRoutes(httplib::Server& http) {
               [this](const httplib::Request& request, httplib::Response& response) {
                   RemovePage(request, response);
               });
+    http.Post("/api/pages/preview",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  DrawPreview(request, response);
+              });
+    http.Get("/api/pages/preview",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 PagePreview(request, response);
+             });
     http.Get("/api/pages/job", [this](const httplib::Request& request,
                                       httplib::Response& response) { PageJob(request, response); });
     http.Get(kPageRecordPath, [this](const httplib::Request& request, httplib::Response& response) {

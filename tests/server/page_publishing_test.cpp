@@ -15,6 +15,7 @@
 #include "content3d/mesh_shapes.h"
 #include "devdb/device_database.h"
 #include "platform/host/vision_pages.h"
+#include "server/pages/page_preview.h"
 #include "server/pages/page_publisher.h"
 #include "tests/server/dashboard_fixture.h"
 #include "tools/feed/page_art.h"
@@ -75,8 +76,11 @@ class PagePublishingTest : public ::testing::Test {
         auto authors = server::AuthorBook::Load(server::AuthorsFile(data_));
         authors.Set(kAuthor, kPassword);
         authors.Save(server::AuthorsFile(data_));
-        server_ = std::make_unique<server::ContentServer>(server::ContentServer::Options{
-            .content_dir = content_, .data_dir = data_, .dashboard_port = 0});
+        server_ = std::make_unique<server::ContentServer>(
+            server::ContentServer::Options{.content_dir = content_,
+                                           .data_dir = data_,
+                                           .dashboard_port = 0,
+                                           .preview_programs = LUMORA_BINARY_DIR});
         server_->Start();
         browser_ = SignIn();
     }
@@ -381,6 +385,74 @@ TEST_F(PagePublishingTest, AnAttachedBundleIsWhatTheAppIsAnsweredAndServed) {
     EXPECT_EQ(info["videoData"]["video_path"],
               server_->ContentServerUrl() + "assetbundle_android/chapter1");
     EXPECT_EQ(content->Get("/assetbundle_android/chapter1")->body, bundle);
+}
+
+// The preview is the reader's screen drawn by the app: the page in the camera's view, and its
+// video over it once one is attached.
+TEST_F(PagePublishingTest, APreviewShowsThePageAndItsContentAsTheReadersScreenDoes) {
+    const auto preview = [&](const std::string& name) {
+        return Dashboard()->Post("/api/pages/preview", browser_.cookies,
+                                 httplib::Params{{"csrf", browser_.csrf}, {"name", name}});
+    };
+    const auto picture = [&] {
+        const auto reply =
+            Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies);
+        EXPECT_EQ(reply->status, 200) << reply->body;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
+        const std::vector<unsigned char> bytes(reply->body.begin(), reply->body.end());
+        return cv::imdecode(bytes, cv::IMREAD_COLOR);
+    };
+    EXPECT_EQ(Finished(preview("chapter 1"))["error"], "no page called \"chapter 1\" is published");
+    EXPECT_EQ(Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies)->status,
+              404);
+
+    Done(Publish("chapter 1", Png("chapter one"), "device"));
+    EXPECT_EQ(Done(preview("chapter 1"))["step"], "preview drawn");
+    const cv::Mat page_only = picture();
+    ASSERT_EQ(page_only.size(), cv::Size(540, 960));
+    ASSERT_EQ(Dashboard()
+                  ->Post("/api/pages/video", browser_.cookies,
+                         httplib::MultipartFormDataItems{
+                             {"csrf", browser_.csrf, "", ""},
+                             {"name", "chapter 1", "", ""},
+                             {"video", FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4"),
+                              "video.mp4", "video/mp4"}})
+                  ->status,
+              200);
+    // The video on the page (mapped), as the author sets it in the record.
+    auto record = nlohmann::json::parse(
+        Dashboard()->Get("/api/pages/record?name=chapter%201", browser_.cookies)->body);
+    record["videoData"]["video_mapping_set"] = true;
+    ASSERT_EQ(
+        Dashboard()
+            ->Post("/api/pages/record", browser_.cookies,
+                   httplib::Params{
+                       {"csrf", browser_.csrf}, {"name", "chapter 1"}, {"record", record.dump()}})
+            ->status,
+        200);
+    Done(preview("chapter 1"));
+    const cv::Mat with_video = picture();
+    ASSERT_EQ(with_video.size(), page_only.size());
+    // The middle of the screen, where the page lies: the video covers much of it now.
+    const cv::Rect middle(90, 300, 360, 360);
+    cv::Mat changed;
+    cv::absdiff(page_only(middle), with_video(middle), changed);
+    cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(changed > 40), middle.area() / 5);
+    // Publishing the page again drops its preview: it showed the page as it was.
+    Done(Publish("chapter 1", Png("chapter one, second edition"), "device"));
+    EXPECT_EQ(Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies)->status,
+              404);
+}
+
+TEST(PagePreview, AServerWithoutTheReadersAppSaysSo) {
+    EXPECT_EQ(server::PreviewUnavailable({}), "previews are not drawn by this server");
+    const fs::path empty = FreshDataDir("no-programs");
+    fs::create_directories(empty);
+    EXPECT_EQ(server::PreviewUnavailable({.programs = empty}),
+              "previews need the reader's app (lumora in " + empty.string() +
+                  "): install the lumora-ar package");
+    fs::remove_all(empty);
 }
 
 // A social click is recorded with the button's id; the dashboard names the button from the

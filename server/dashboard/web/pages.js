@@ -79,6 +79,30 @@ async function remove(name) {
   await start('/api/pages/remove', form);
 }
 
+async function preview(name) {
+  const form = new FormData();
+  form.append('csrf', csrf);
+  form.append('name', name);
+  await start('/api/pages/preview', form);
+}
+
+// The page's card: its last preview, and a button that draws it again.
+function previewCell(name) {
+  const cell = document.createElement('td');
+  const picture = document.createElement('img');
+  picture.className = 'preview';
+  picture.alt = `${name} as a reader's screen shows it`;
+  picture.hidden = true;
+  picture.addEventListener('load', () => { picture.hidden = false; });
+  picture.src = `/api/pages/preview?name=${encodeURIComponent(name)}&at=${Date.now()}`;
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = 'Preview';
+  button.addEventListener('click', () => preview(name));
+  cell.append(picture, button);
+  return cell;
+}
+
 async function listPages() {
   const reply = await fetch('/api/pages');
   if (!reply.ok) {
@@ -87,7 +111,7 @@ async function listPages() {
   const pages = await reply.json();
   const table = document.getElementById('published');
   const head = document.createElement('tr');
-  for (const title of ['Page', 'Recognised from', '']) {
+  for (const title of ['Page', 'Recognised from', 'On a reader\'s screen', '']) {
     const cell = document.createElement('th');
     cell.textContent = title;
     head.appendChild(cell);
@@ -101,6 +125,7 @@ async function listPages() {
       cell.textContent = text;
       row.appendChild(cell);
     }
+    row.appendChild(previewCell(name));
     const cell = document.createElement('td');
     const button = document.createElement('button');
     button.type = 'button';

@@ -120,7 +120,9 @@ std::optional<Period> PeriodOf(const httplib::Request& request) {
 }  // namespace
 
 DashboardServer::DashboardServer(Database& database, Options options)
-    : options_(std::move(options)), queries_(database), authors_(options_.authors_file) {}
+    : options_(std::move(options)), queries_(database), authors_(options_.authors_file) {
+    sessions_.KeepSessionsIn(database);
+}
 
 DashboardServer::~DashboardServer() {
     Stop();

@@ -167,25 +167,29 @@ void DashboardServer::PublishPage(const httplib::Request& request, httplib::Resp
                            home == "device" ? PageHome::DeviceDatabase : PageHome::Cloud));
 }
 
-void DashboardServer::RemovePage(const httplib::Request& request, httplib::Response& response) {
+// The page a signed-in form names, or nothing (the refusal answered).
+std::optional<std::string> DashboardServer::FormPage(const httplib::Request& request,
+                                                     httplib::Response& response) {
     if (!FormSession(request, response)) {
-        return;
+        return std::nullopt;
     }
-    const std::string name = FormValue(request, "name");
+    std::string name = FormValue(request, "name");
     if (!IsPageName(name)) {
         Refuse(response, 400, "no page is called that");
-        return;
+        return std::nullopt;
     }
-    Accepted(response, options_.publisher->Remove(name));
+    return name;
+}
+
+void DashboardServer::RemovePage(const httplib::Request& request, httplib::Response& response) {
+    if (const auto name = FormPage(request, response)) {
+        Accepted(response, options_.publisher->Remove(*name));
+    }
 }
 
 void DashboardServer::DrawPreview(const httplib::Request& request, httplib::Response& response) {
-    if (!FormSession(request, response)) {
-        return;
-    }
-    const std::string name = FormValue(request, "name");
-    if (!IsPageName(name)) {
-        Refuse(response, 400, "no page is called that");
+    const auto name = FormPage(request, response);
+    if (!name) {
         return;
     }
     if (const std::string unavailable = options_.publisher->PreviewUnavailable();
@@ -193,7 +197,7 @@ void DashboardServer::DrawPreview(const httplib::Request& request, httplib::Resp
         Refuse(response, 503, unavailable);
         return;
     }
-    Accepted(response, options_.publisher->Preview(name));
+    Accepted(response, options_.publisher->Preview(*name));
 }
 
 void DashboardServer::PagePreview(const httplib::Request& request, httplib::Response& response) {

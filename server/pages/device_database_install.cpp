@@ -16,6 +16,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "server/pages/scratch_folder.h"
 #include "vision/feature_record.h"
 
 namespace server {
@@ -58,33 +59,6 @@ std::string ReadText(const fs::path& path) {
 fs::path PairFile(const fs::path& folder, const char* extension) {
     return folder / (std::string(kDeviceDatabaseStem) + extension);
 }
-
-// A folder of its own beside the published pair, removed when done.
-class StagingFolder {
-  public:
-    explicit StagingFolder(const fs::path& share_dir) {
-        std::string pattern = (share_dir / ".publishing-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        } else {
-            error_ = SystemError("cannot make a folder in " + share_dir.string());
-        }
-    }
-    ~StagingFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            fs::remove_all(path_, ignored);
-        }
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-    const std::string& Error() const { return error_; }
-
-  private:
-    fs::path path_;
-    std::string error_;
-};
 
 }  // namespace
 
@@ -235,7 +209,8 @@ std::string RebuildDeviceDatabase(
     }
 
     report(0.6, "writing the device database");
-    const StagingFolder staging(share_dir);
+    // A folder of its own beside the published pair, removed when done.
+    const ScratchFolder staging(share_dir, ".publishing-");
     if (staging.Path().empty()) {
         return staging.Error();
     }

@@ -115,6 +115,17 @@ std::string SaveContentFile(const fs::path& content_dir, const std::string& name
     return ReplaceFileAtomically(RecordPath(content_dir, name), text);
 }
 
+// Points the record's content at `url` ("videoData.video_path" names a bundle too) as a page of
+// `marker_type`.
+void PointRecord(nlohmann::json& record, const std::string& url, const char* marker_type) {
+    nlohmann::json& video = record["videoData"];
+    if (!video.is_object()) {
+        video = nlohmann::json::object();
+    }
+    video["video_path"] = url;
+    record["marker_type"] = marker_type;
+}
+
 // The page whose record already points at `url`, other than `name`; "" when none does.
 std::string PageUsing(const fs::path& content_dir, const std::string& url,
                       const std::string& name) {
@@ -149,14 +160,7 @@ std::string SavePageVideo(const fs::path& content_dir, const std::string& name,
              const std::string problem = ProbeMp4Video(file);
              return problem.empty() ? problem : "the video cannot be played: " + problem;
          },
-         [&](nlohmann::json& record) {
-             nlohmann::json& video = record["videoData"];
-             if (!video.is_object()) {
-                 video = nlohmann::json::object();
-             }
-             video["video_path"] = PageVideoUrl(name);
-             record["marker_type"] = "video";
-         }});
+         [&](nlohmann::json& record) { PointRecord(record, PageVideoUrl(name), "video"); }});
 }
 
 std::string SavePageBundle(const fs::path& content_dir, const std::string& name,
@@ -191,14 +195,7 @@ std::string SavePageBundle(const fs::path& content_dir, const std::string& name,
              }
              return "";
          },
-         [&](nlohmann::json& record) {
-             nlohmann::json& video = record["videoData"];
-             if (!video.is_object()) {
-                 video = nlohmann::json::object();
-             }
-             video["video_path"] = PageBundleUrl(name);
-             record["marker_type"] = "3d";
-         }});
+         [&](nlohmann::json& record) { PointRecord(record, PageBundleUrl(name), "3d"); }});
 }
 
 }  // namespace server

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "server/pages/device_database_install.h"
 #include "server/pages/page_upload.h"
 #include "server/pages/png_writer.h"
+#include "server/pages/scratch_folder.h"
 
 extern char** environ;
 
@@ -121,31 +121,6 @@ std::string RunProgram(const fs::path& program, const std::vector<std::string>& 
     return program.filename().string() + " failed" + (last.empty() ? "" : ": " + last);
 }
 
-// A folder of its own for one run, removed when done.
-class RunFolder {
-  public:
-    explicit RunFolder(const fs::path& parent) {
-        std::error_code ignored;
-        fs::create_directories(parent, ignored);
-        std::string pattern = (parent / "preview-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            fs::remove_all(path_, ignored);
-        }
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 void WriteText(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -212,9 +187,12 @@ std::string RenderPagePreview(const PreviewPrograms& programs, const std::string
     if (grey.empty()) {
         return "the page has no picture";
     }
-    const RunFolder run(programs.work_dir);
+    std::error_code made_work;
+    fs::create_directories(programs.work_dir, made_work);
+    // A folder of its own for one run, removed when done.
+    const ScratchFolder run(programs.work_dir, "preview-");
     if (run.Path().empty()) {
-        return "cannot make a folder in " + programs.work_dir.string();
+        return run.Error();
     }
     const fs::path& at = run.Path();
     WriteText(at / "page.png", PngBytes(grey));

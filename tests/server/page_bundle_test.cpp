@@ -31,16 +31,6 @@ std::string BundleOf(const std::string& model_name) {
     return {bytes.begin(), bytes.end()};
 }
 
-std::map<std::string, std::string> Files(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = FileBytes(entry.path());
-        }
-    }
-    return files;
-}
-
 // A copy of the demo tenant with a switched-off video page "chapter 1", as publishing leaves it.
 class PageBundleTest : public ::testing::Test {
   protected:
@@ -122,12 +112,12 @@ TEST_F(PageBundleTest, HostileOrUnusableBundlesAreRefusedAndNothingIsWritten) {
          std::string(server::PageContentLimits::kMaxBundleBytes + 1, 'x'),
          "the bundle is larger than 64 MiB"},
     };
-    const auto before = Files(content_);
+    const auto before = FilesUnder(content_);
     for (const Case& c : cases) {
         const std::string refusal = server::SavePageBundle(content_, c.name, c.bytes);
         EXPECT_EQ(refusal.rfind(c.refusal_starts, 0), 0u) << c.what << ": " << refusal;
     }
-    EXPECT_EQ(Files(content_), before);
+    EXPECT_EQ(FilesUnder(content_), before);
 }
 
 TEST_F(PageBundleTest, APageDoesNotTakeAnotherPagesBundleFile) {

@@ -42,17 +42,6 @@ std::string FrameOf(const std::string& seed) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> Files(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = FileBytes(entry.path());
-        }
-    }
-    return files;
-}
-
 std::vector<devdb::DeviceTarget> PublishedTargets(const fs::path& content) {
     auto loaded = devdb::LoadDeviceDatabase(content / "share" / "KorvexDeviceData.xml");
     EXPECT_TRUE(loaded) << loaded.Error();
@@ -247,7 +236,7 @@ TEST_F(PagePublishingTest, ACloudPageIsRecognisedWithoutARestartAndMovesToTheDev
 }
 
 TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
-    const auto before = Files(content_);
+    const auto before = FilesUnder(content_);
     const std::string png = Png("refused page");
     struct Case {
         const char* what;
@@ -291,7 +280,7 @@ TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
               401);
     EXPECT_EQ(Dashboard()->Get("/api/pages/job?id=1")->status, 401);
     EXPECT_EQ(Dashboard()->Get("/api/pages/job?id=999", browser_.cookies)->status, 404);
-    EXPECT_EQ(Files(content_), before);
+    EXPECT_EQ(FilesUnder(content_), before);
 }
 
 TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem) {
@@ -315,7 +304,7 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
             httplib::Params{{"csrf", browser_.csrf}, {"name", name}, {"record", text}});
     };
 
-    const auto before = Files(content_);
+    const auto before = FilesUnder(content_);
     const auto not_video = video("chapter 1", "not a video at all, just text");
     EXPECT_EQ(not_video->status, 400);
     EXPECT_EQ(not_video->body.rfind("the video cannot be played: ", 0), 0u) << not_video->body;
@@ -329,7 +318,7 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
     EXPECT_EQ(refused->body.rfind("marker info the app cannot read: ", 0), 0u) << refused->body;
     EXPECT_EQ(save("chapter 1", "[1, 2]")->body, "the record is not a JSON object\n");
     EXPECT_EQ(save("../accounts", "{}")->status, 404);
-    EXPECT_EQ(Files(content_), before);
+    EXPECT_EQ(FilesUnder(content_), before);
 
     const std::string mp4 = FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4");
     ASSERT_EQ(video("chapter 1", mp4)->status, 200);
@@ -486,7 +475,7 @@ TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
     fs::create_directories(content / "share");
     std::ofstream(content / "share" / "KorvexDeviceData.xml") << "<not a device database";
     std::ofstream(content / "share" / "timestamp.txt") << "2026-12-23T00:00:00Z";
-    const auto before = Files(content);
+    const auto before = FilesUnder(content);
     {
         server::PagePublisher publisher({.content_dir = content});
         cv::Mat grey;
@@ -498,7 +487,7 @@ TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
         EXPECT_EQ(done->error.rfind("the published device database does not read: ", 0), 0u)
             << done->error;
     }
-    EXPECT_EQ(Files(content), before);
+    EXPECT_EQ(FilesUnder(content), before);
     fs::remove_all(content);
 }
 

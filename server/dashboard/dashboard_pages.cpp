@@ -14,7 +14,8 @@
 //   GET  /api/pages/preview?name=N  200 the last preview drawn (PNG); 404 none
 //   GET  /api/pages/job?id=N 200 {"id", "page", "action", "state" (queued, running, done,
 //                            failed), "progress" (0..1), "step", "error"}; 404 unknown
-//   GET  /api/pages          200 {"device": [names], "cloud": [names], "error"}
+//   GET  /api/pages          200 {"device": [names], "cloud": [names], "previews": [names
+//                            with a preview drawn], "error"}
 //   GET  /api/pages/record?name=N   200 the page's marker record as stored; 404 none
 //   POST /api/pages/record   form: csrf, name, record (JSON text)     200 {"saved": true}
 //   POST /api/pages/video    multipart: csrf, name, video (MP4)       200 {"saved": true}
@@ -230,10 +231,22 @@ void DashboardServer::PageJob(const httplib::Request& request, httplib::Response
 
 void DashboardServer::PublishedPageList(const httplib::Request&, httplib::Response& response) {
     const PublishedPages pages = options_.publisher->Published();
-    response.set_content(
-        nlohmann::json{{"device", pages.device}, {"cloud", pages.cloud}, {"error", pages.error}}
-            .dump(),
-        "application/json");
+    // The cards ask only for the previews there are.
+    std::vector<std::string> previews;
+    for (const auto* names : {&pages.device, &pages.cloud}) {
+        for (const std::string& name : *names) {
+            std::error_code missing;
+            if (std::filesystem::exists(options_.publisher->PreviewFile(name), missing)) {
+                previews.push_back(name);
+            }
+        }
+    }
+    response.set_content(nlohmann::json{{"device", pages.device},
+                                        {"cloud", pages.cloud},
+                                        {"previews", previews},
+                                        {"error", pages.error}}
+                             .dump(),
+                         "application/json");
 }
 
 }  // namespace server

@@ -86,15 +86,17 @@ async function preview(name) {
   await start('/api/pages/preview', form);
 }
 
-// The page's card: its last preview, and a button that draws it again.
-function previewCell(name) {
+// The page's card: its last preview (when one was drawn), and a button that draws it again.
+function previewCell(name, drawn) {
   const cell = document.createElement('td');
   const picture = document.createElement('img');
   picture.className = 'preview';
   picture.alt = `${name} as a reader's screen shows it`;
   picture.hidden = true;
   picture.addEventListener('load', () => { picture.hidden = false; });
-  picture.src = `/api/pages/preview?name=${encodeURIComponent(name)}&at=${Date.now()}`;
+  if (drawn) {
+    picture.src = `/api/pages/preview?name=${encodeURIComponent(name)}&at=${Date.now()}`;
+  }
   const button = document.createElement('button');
   button.type = 'button';
   button.textContent = 'Preview';
@@ -125,7 +127,7 @@ async function listPages() {
       cell.textContent = text;
       row.appendChild(cell);
     }
-    row.appendChild(previewCell(name));
+    row.appendChild(previewCell(name, pages.previews.includes(name)));
     const cell = document.createElement('td');
     const button = document.createElement('button');
     button.type = 'button';

@@ -32,17 +32,32 @@ foreach(page lumora lumora-content-server lumora-make-bundle lumora-make-device-
     lumora-make-camera-feed)
   set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1.scd)
   set(output ${PROJECT_BINARY_DIR}/man/${page}.1)
-  add_custom_command(OUTPUT ${output}
+  # Installed compressed, as Debian's policy asks (gzip -9n: no name or time stamp inside).
+  add_custom_command(OUTPUT ${output} ${output}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND ${SCDOC} < ${source} > ${output}
+    COMMAND gzip -9nc ${output} > ${output}.gz
     DEPENDS ${source} VERBATIM)
-  list(APPEND man_pages ${output})
+  list(APPEND man_pages ${output} ${output}.gz)
   if(page STREQUAL "lumora-content-server")
     set(component lumora-content-server)
   else()
     set(component lumora-ar)
   endif()
-  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  install(FILES ${output}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endforeach()
+
+# Each package's copyright file and Debian changelog (compressed), in its own doc folder.
+set(LUMORA_RELEASE_DATE "Sat, 02 Jan 2027 00:00:00 +0000")
+foreach(LUMORA_PACKAGE lumora-ar lumora-ar-demo lumora-content-server)
+  set(changelog ${PROJECT_BINARY_DIR}/packaging/${LUMORA_PACKAGE}/changelog)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${changelog} @ONLY)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND gzip -9nc ${changelog} > ${changelog}.gz
+    DEPENDS ${changelog} VERBATIM)
+  list(APPEND man_pages ${changelog}.gz)
+  install(FILES ${changelog}.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${LUMORA_PACKAGE} COMPONENT ${LUMORA_PACKAGE})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 
@@ -70,7 +85,7 @@ set(CPACK_PACKAGE_NAME lumora-ar)
 set(CPACK_PACKAGE_VENDOR "Lumora AR")
 set(CPACK_PACKAGE_CONTACT "Lumora AR maintainers <maintainers@lumora-ar.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Augmented-reality companion to printed textbooks")
+# No package-wide summary: CPack would put it before each package's own synopsis below.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL lumora-ar lumora-ar-demo lumora-content-server)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
@@ -78,6 +93,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Library dependencies from the programs themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs are shipped without their symbol tables, as Debian's policy asks.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_LUMORA-AR_PACKAGE_NAME lumora-ar)
 # The libraries lumora loads on first use (lumora_lazy_library) are not seen by dpkg-shlibdeps.
 get_property(lazy_packages GLOBAL PROPERTY LUMORA_LAZY_PACKAGES)
@@ -91,13 +108,15 @@ set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_NAME lumora-ar-demo)
 set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_LUMORA-AR-DEMO_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_LUMORA-AR-DEMO_DESCRIPTION
-  "Lumora AR demo tenant, scenarios and sounds\n The demo tenant's content folder (markers, videos, bundles, device database), the\n reader scenarios lumora plays and the app's sounds.")
+  "Lumora AR demo tenant, scenarios and sounds\nThe demo tenant's content folder (markers, videos, bundles, device database),\nthe reader scenarios lumora plays and the app's sounds.")
 set(CPACK_DEBIAN_LUMORA-AR_DESCRIPTION
-  "Augmented-reality companion to printed textbooks\n lumora runs the Lumora AR app through scenarios of reader actions and plays the\n demo tenant against an in-process content server over HTTPS.")
+  "Augmented-reality companion to printed textbooks\nlumora runs the Lumora AR app through scenarios of reader actions and plays\nthe demo tenant against an in-process content server over HTTPS.")
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_NAME lumora-content-server)
 # init-system-helpers: deb-systemd-helper and deb-systemd-invoke for the maintainer scripts.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_DEPENDS
   "lumora-ar-demo (= ${PROJECT_VERSION}), init-system-helpers (>= 1.52)")
+# The dashboard's page previews run the reader's app; without it the server serves all the same.
+set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_SUGGESTS "lumora-ar (= ${PROJECT_VERSION})")
 # Enable and start the unit on install, stop it on removal, the way debhelper's
 # dh_installsystemd would (packaging/deb/lumora-content-server/); scripts get mode 0755.
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_CONTROL_EXTRA
@@ -107,7 +126,7 @@ set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/deb/lumora-content-server/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_LUMORA-CONTENT-SERVER_DESCRIPTION
-  "Lumora AR content server\n Serves a tenant's content folder, rebrand share and account service over HTTPS;\n the packaged systemd unit serves the demo tenant.")
+  "Lumora AR content server\nServes a tenant's content folder, rebrand share and account service over\nHTTPS; the packaged systemd unit serves the demo tenant.")
 include(CPack)
 
 # The desktop app's launcher entry and icon (packaging/).

@@ -42,7 +42,7 @@ lumora_library(lumora_devdb DIRS devdb LINKS expat z)
 lumora_library(lumora_sim DIRS platform/sim LINKS lumora_platform lumora_devdb)
 # The vision unit. The cloud collection's memory-mapped index files are the server's alone.
 lumora_library(lumora_vision DIRS vision
-  LINKS opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z
+  LINKS lumora_devdb opencv_calib3d opencv_video opencv_features2d opencv_flann opencv_imgproc opencv_core z
   EXCLUDE vision/index_segment.cpp vision/segmented_index.cpp)
 lumora_library(lumora_formats DIRS formats)
 target_compile_definitions(lumora_formats PUBLIC GLM_ENABLE_EXPERIMENTAL)

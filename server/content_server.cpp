@@ -13,6 +13,7 @@
 #include "server/content/content_api.h"
 #include "server/content/content_folder.h"
 #include "server/content/rebrand_share.h"
+#include "server/content/serving_certificate.h"
 #include "server/content/web_app.h"
 #include "server/dashboard/dashboard_server.h"
 #include "server/net/guarded_tls_server.h"
@@ -142,7 +143,22 @@ void ContentServer::Start() {
     log_ = std::make_unique<RequestLog>(
         RequestLog::Files{.access_file = options_.access_log, .error_file = options_.error_log},
         kAccountPrefix);
-    if (options_.scheme == Scheme::Https) {
+    if (options_.certificate.empty() != options_.key.empty()) {
+        throw std::runtime_error("a certificate of your own needs both --cert and --key");
+    }
+    if (options_.scheme == Scheme::PlainHttp && !options_.certificate.empty()) {
+        throw std::runtime_error("--cert and --key serve HTTPS: leave them out with --plain-http");
+    }
+    if (options_.scheme == Scheme::Https && !options_.certificate.empty()) {
+        if (const std::string problem =
+                ServingCertificateProblem(options_.certificate, options_.key);
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+        certificates_ = {.ca_certificate = {},
+                         .server_certificate = options_.certificate,
+                         .server_key = options_.key};
+    } else if (options_.scheme == Scheme::Https) {
         std::vector<std::string> addresses = {options_.content_address, options_.share_address};
         if (options_.dashboard_port >= 0) {
             addresses.push_back(options_.dashboard_address);
@@ -247,8 +263,14 @@ void ContentServer::StartDashboard() {
     }
     // Authors publish pages into the content folder; a cloud page is indexed by the running
     // server (only the pages it lacks are computed) and answers from then on.
-    publisher_ = std::make_unique<PagePublisher>(PagePublisher::Options{
-        .content_dir = options_.content_dir, .cloud_changed = [this] { ReloadCloud(); }});
+    // A preview is drawn by the reader's app run against this server, as a reader would.
+    publisher_ = std::make_unique<PagePublisher>(
+        PagePublisher::Options{.content_dir = options_.content_dir,
+                               .cloud_changed = [this] { ReloadCloud(); },
+                               .preview = {.programs = options_.preview_programs,
+                                           .app_settings = AppSettings().dump(2),
+                                           .work_dir = options_.data_dir / "previews" / "runs"},
+                               .previews_dir = options_.data_dir / "previews"});
     dashboard_ = std::make_unique<DashboardServer>(
         *database_, DashboardServer::Options{.address = options_.dashboard_address,
                                              .port = options_.dashboard_port,

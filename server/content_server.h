@@ -94,6 +94,13 @@ class ContentServer {
         // Front proxies whose X-Forwarded-For names the reader: cloud recognition's per-address
         // limit counts the address they forwarded for instead of theirs.
         std::vector<std::string> trusted_proxies{};
+        // Where the reader's app programs are (lumora, lumora-make-camera-feed), which draw the
+        // dashboard's page previews; "" = no previews.
+        std::filesystem::path preview_programs{};
+        // A certificate of the operator's own and its key (PEM), served on every host in place
+        // of one from the server's own authority; both "" = the server's own. Checked at Start.
+        std::filesystem::path certificate{};
+        std::filesystem::path key{};
     };
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;  // larger bodies get 413
@@ -115,7 +122,8 @@ class ContentServer {
 
     int ContentPort() const { return content_port_; }
     int SharePort() const { return share_port_; }
-    // The CA certificate clients must trust; empty with Scheme::PlainHttp.
+    // The CA certificate clients must trust; empty with Scheme::PlainHttp or a certificate of
+    // the operator's own (clients then trust it as they trust any host's).
     std::filesystem::path CaFile() const { return certificates_.ca_certificate; }
     // Whether this start made the certificates or found them in the data folder.
     CertificateOrigin CertificatesOrigin() const { return certificates_origin_; }

@@ -24,6 +24,7 @@
 #include "server/accounts/password_hash.h"
 #include "server/check/content_check.h"
 #include "server/content/kept_ports.h"
+#include "server/content/serving_certificate.h"
 #include "server/content_server.h"
 #include "server/dashboard/author_book.h"
 #include "server/push/push_command.h"
@@ -219,6 +220,11 @@ int Serve(server::ContentServer::Options options, const fs::path& settings_file,
                      "hand them settings with the proxy's URLs (--public-content-url, "
                      "--public-share-host)\n";
     }
+    if (!options.certificate.empty()) {
+        std::cerr << "  certificate " << options.certificate.string() << " (valid until "
+                  << server::CertificateExpiry(options.certificate)
+                  << "; readers trust it as they trust any host)\n";
+    }
     if (!content.CaFile().empty()) {
         std::cerr << "  CA file " << content.CaFile().string()
                   << (content.CertificatesOrigin() == server::CertificateOrigin::Created
@@ -281,6 +287,10 @@ int main(int argc, char** argv) {
     cli.add_option("--public-share-host", options.public_share_host,
                    "behind a front proxy: the rebrand share and account host readers reach "
                    "(https://..., no trailing /)");
+    cli.add_option("--cert", options.certificate,
+                   "a certificate of your own for every host (PEM, its chain after it), in place "
+                   "of the server's own authority; with --key");
+    cli.add_option("--key", options.key, "the private key of --cert (PEM, no passphrase)");
     cli.add_option("--cloud-index", options.cloud_index,
                    "the cloud collection's index folder, shared by instances (default: in --data)");
     cli.add_option("--trusted-proxy", options.trusted_proxies,
@@ -379,6 +389,9 @@ int main(int argc, char** argv) {
     options.share_port = share_port != 0 ? share_port : port;
     options.scheme = plain_http ? server::Scheme::PlainHttp : server::Scheme::Https;
     options.web_app_dir = web_app;
+    // The dashboard's previews run the reader's app installed beside this program.
+    std::error_code no_link;
+    options.preview_programs = fs::read_symlink("/proc/self/exe", no_link).parent_path();
     options.access_log =
         access_log.empty() ? fs::path(data_dir) / "access.log" : fs::path(access_log);
     options.error_log = error_log.empty() ? fs::path(data_dir) / "error.log" : fs::path(error_log);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devdb/device_database.h"
+#include "vision/feature_record.h"
 #include "vision/page_features.h"
 #include "vision/target_geometry.h"
 
@@ -29,16 +30,9 @@ struct VisionPageLoad {
     std::string error{};
 };
 
-// Which of a picture's features a record keeps: all it yields, or the distinctive few a
-// database that travels to phones keeps (vision/feature_selection.h).
-enum class FeatureChoice { All, Distinctive };
-
-// Features of a device-database picture, as the DAT stores them (the maker writes these). A
-// cylinder's label gets a larger budget (vision/cylinder_fit.h): less than half of it faces
-// the camera at once.
-devdb::TargetFeatures ComputeFeatureRecord(const devdb::GreyscalePicture& picture,
-                                           FeatureChoice choice = FeatureChoice::All,
-                                           devdb::TargetKind kind = devdb::TargetKind::Image);
+// The maker and the host's tools name the record conversion through this header.
+using vision::ComputeFeatureRecord;
+using vision::FeatureChoice;
 
 VisionPageLoad LoadVisionPages(const std::filesystem::path& xml_file, int dataset);
 

@@ -8,12 +8,19 @@
 //                            scene units of the other pages), home ("device" or "cloud")
 //        202 {"job": N}       the page replaces one of the same name, wherever it was
 //   POST /api/pages/remove   form: csrf, name               202 {"job": N}
+//   POST /api/pages/preview  form: csrf, name               202 {"job": N}: the reader's
+//                            screen drawn by the app once it sees the page; 503 when this
+//                            server cannot draw previews (the reader's app is not installed)
+//   GET  /api/pages/preview?name=N  200 the last preview drawn (PNG); 404 none
 //   GET  /api/pages/job?id=N 200 {"id", "page", "action", "state" (queued, running, done,
 //                            failed), "progress" (0..1), "step", "error"}; 404 unknown
-//   GET  /api/pages          200 {"device": [names], "cloud": [names], "error"}
+//   GET  /api/pages          200 {"device": [names], "cloud": [names], "previews": [names
+//                            with a preview drawn], "error"}
 //   GET  /api/pages/record?name=N   200 the page's marker record as stored; 404 none
 //   POST /api/pages/record   form: csrf, name, record (JSON text)     200 {"saved": true}
 //   POST /api/pages/video    multipart: csrf, name, video (MP4)       200 {"saved": true}
+//   POST /api/pages/bundle   multipart: csrf, name, bundle (glTF binary with a model named as
+//                            the page)                                 200 {"saved": true}
 // A refused picture, name or value answers 400 with one plain sentence, a wrong form token
 // 403; a dashboard without a publisher has none of these routes but the check (404).
 #include <httplib.h>
@@ -22,6 +29,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -76,7 +85,7 @@ void Accepted(httplib::Response& response, int job) {
     response.set_content(nlohmann::json{{"job", job}}.dump(), "application/json");
 }
 
-// A record or video saved, or refused with `problem`.
+// A record, video or bundle saved, or refused with `problem`.
 void Saved(httplib::Response& response, const std::string& problem) {
     if (!problem.empty()) {
         Refuse(response, 400, problem);
@@ -159,16 +168,51 @@ void DashboardServer::PublishPage(const httplib::Request& request, httplib::Resp
                            home == "device" ? PageHome::DeviceDatabase : PageHome::Cloud));
 }
 
-void DashboardServer::RemovePage(const httplib::Request& request, httplib::Response& response) {
+// The page a signed-in form names, or nothing (the refusal answered).
+std::optional<std::string> DashboardServer::FormPage(const httplib::Request& request,
+                                                     httplib::Response& response) {
     if (!FormSession(request, response)) {
-        return;
+        return std::nullopt;
     }
-    const std::string name = FormValue(request, "name");
+    std::string name = FormValue(request, "name");
     if (!IsPageName(name)) {
         Refuse(response, 400, "no page is called that");
+        return std::nullopt;
+    }
+    return name;
+}
+
+void DashboardServer::RemovePage(const httplib::Request& request, httplib::Response& response) {
+    if (const auto name = FormPage(request, response)) {
+        Accepted(response, options_.publisher->Remove(*name));
+    }
+}
+
+void DashboardServer::DrawPreview(const httplib::Request& request, httplib::Response& response) {
+    const auto name = FormPage(request, response);
+    if (!name) {
         return;
     }
-    Accepted(response, options_.publisher->Remove(name));
+    if (const std::string unavailable = options_.publisher->PreviewUnavailable();
+        !unavailable.empty()) {
+        Refuse(response, 503, unavailable);
+        return;
+    }
+    Accepted(response, options_.publisher->Preview(*name));
+}
+
+void DashboardServer::PagePreview(const httplib::Request& request, httplib::Response& response) {
+    const std::filesystem::path file =
+        options_.publisher->PreviewFile(request.get_param_value("name"));
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) {
+        Refuse(response, 404, "the page has no preview yet");
+        return;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(bytes.str(), "image/png");
 }
 
 void DashboardServer::PageJob(const httplib::Request& request, httplib::Response& response) {
@@ -187,10 +231,22 @@ void DashboardServer::PageJob(const httplib::Request& request, httplib::Response
 
 void DashboardServer::PublishedPageList(const httplib::Request&, httplib::Response& response) {
     const PublishedPages pages = options_.publisher->Published();
-    response.set_content(
-        nlohmann::json{{"device", pages.device}, {"cloud", pages.cloud}, {"error", pages.error}}
-            .dump(),
-        "application/json");
+    // The cards ask only for the previews there are.
+    std::vector<std::string> previews;
+    for (const auto* names : {&pages.device, &pages.cloud}) {
+        for (const std::string& name : *names) {
+            std::error_code missing;
+            if (std::filesystem::exists(options_.publisher->PreviewFile(name), missing)) {
+                previews.push_back(name);
+            }
+        }
+    }
+    response.set_content(nlohmann::json{{"device", pages.device},
+                                        {"cloud", pages.cloud},
+                                        {"previews", previews},
+                                        {"error", pages.error}}
+                             .dump(),
+                         "application/json");
 }
 
 }  // namespace server
@@ -222,13 +278,16 @@ void DashboardServer::SaveVideo(const httplib::Request& request, httplib::Respon
     if (!FormSession(request, response)) {
         return;
     }
-    if (const std::string problem = SavePageVideo(options_.content_dir, FormValue(request, "name"),
-                                                  FormValue(request, "video"));
-        !problem.empty()) {
-        Refuse(response, 400, problem);
+    Saved(response, SavePageVideo(options_.content_dir, FormValue(request, "name"),
+                                  FormValue(request, "video")));
+}
+
+void DashboardServer::SaveBundle(const httplib::Request& request, httplib::Response& response) {
+    if (!FormSession(request, response)) {
         return;
     }
-    response.set_content(nlohmann::json{{"saved", true}}.dump(), "application/json");
+    Saved(response, SavePageBundle(options_.content_dir, FormValue(request, "name"),
+                                   FormValue(request, "bundle")));
 }
 
 }  // namespace server

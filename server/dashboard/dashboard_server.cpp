@@ -28,11 +28,13 @@ constexpr const char* kPageCheckPath = "/api/pages/check";
 constexpr const char* kPagePublishPath = "/api/pages/publish";
 constexpr const char* kPageRecordPath = "/api/pages/record";
 constexpr const char* kPageVideoPath = "/api/pages/video";
+constexpr const char* kPageBundlePath = "/api/pages/bundle";
 constexpr std::size_t kMaxFormBody = 16 * 1024;
 // A page picture, a marker record or a video, and the form's other fields.
 constexpr std::size_t kMaxUploadBody = PageUploadLimits::kMaxBytes + 64 * 1024;
 constexpr std::size_t kMaxRecordBody = 3 * PageContentLimits::kMaxRecordBytes + 16 * 1024;
 constexpr std::size_t kMaxVideoBody = PageContentLimits::kMaxVideoBytes + 64 * 1024;
+constexpr std::size_t kMaxBundleBody = PageContentLimits::kMaxBundleBytes + 64 * 1024;
 constexpr int kTopPages = 10;
 constexpr int kPlaces = 50;
 constexpr int kRecentEvents = 50;
@@ -118,7 +120,9 @@ std::optional<Period> PeriodOf(const httplib::Request& request) {
 }  // namespace
 
 DashboardServer::DashboardServer(Database& database, Options options)
-    : options_(std::move(options)), queries_(database), authors_(options_.authors_file) {}
+    : options_(std::move(options)), queries_(database), authors_(options_.authors_file) {
+    sessions_.KeepSessionsIn(database);
+}
 
 DashboardServer::~DashboardServer() {
     Stop();
@@ -141,7 +145,8 @@ void DashboardServer::Start() {
         throw std::runtime_error("dashboard: cannot load the server certificate");
     }
     // Forms are small; only a page picture's upload may be larger (checked at the gate).
-    http_->set_payload_max_length(std::max({kMaxUploadBody, kMaxRecordBody, kMaxVideoBody}));
+    http_->set_payload_max_length(
+        std::max({kMaxUploadBody, kMaxRecordBody, kMaxVideoBody, kMaxBundleBody}));
     ApplyServingLimits(*http_);
     auto gate = [this](const httplib::Request& request, httplib::Response& response) {
         return Gate(request, response) ? httplib::Server::HandlerResponse::Handled
@@ -185,7 +190,7 @@ void DashboardServer::Stop() {
 // takes is refused before it is read, and everything but the login form needs a signed-in
 // author.
 bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& response) {
-    // Only a page's picture, record and video take more than a form.
+    // Only a page's picture, record, video and bundle take more than a form.
     std::size_t limit = kMaxFormBody;
     if (request.path == kPageCheckPath || request.path == kPagePublishPath) {
         limit = kMaxUploadBody;
@@ -193,6 +198,8 @@ bool DashboardServer::Gate(const httplib::Request& request, httplib::Response& r
         limit = kMaxRecordBody;
     } else if (request.path == kPageVideoPath) {
         limit = kMaxVideoBody;
+    } else if (request.path == kPageBundlePath) {
+        limit = kMaxBundleBody;
     }
     if (const auto refusal = FramingRefusal(request, limit)) {
         Refuse(response, refusal->status, refusal->message);
@@ -257,6 +264,14 @@ void DashboardServer::InstallPublishingRoutes(httplib::Server& http) {
               [this](const httplib::Request& request, httplib::Response& response) {
                   RemovePage(request, response);
               });
+    http.Post("/api/pages/preview",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  DrawPreview(request, response);
+              });
+    http.Get("/api/pages/preview",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 PagePreview(request, response);
+             });
     http.Get("/api/pages/job", [this](const httplib::Request& request,
                                       httplib::Response& response) { PageJob(request, response); });
     http.Get(kPageRecordPath, [this](const httplib::Request& request, httplib::Response& response) {
@@ -269,6 +284,10 @@ void DashboardServer::InstallPublishingRoutes(httplib::Server& http) {
     http.Post(kPageVideoPath, [this](const httplib::Request& request, httplib::Response& response) {
         SaveVideo(request, response);
     });
+    http.Post(kPageBundlePath,
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  SaveBundle(request, response);
+              });
     http.Get("/api/pages", [this](const httplib::Request& request, httplib::Response& response) {
         PublishedPageList(request, response);
     });

@@ -98,6 +98,11 @@ class DashboardServer {
     void PageRecord(const httplib::Request& request, httplib::Response& response);
     void SaveRecord(const httplib::Request& request, httplib::Response& response);
     void SaveVideo(const httplib::Request& request, httplib::Response& response);
+    void SaveBundle(const httplib::Request& request, httplib::Response& response);
+    std::optional<std::string> FormPage(const httplib::Request& request,
+                                        httplib::Response& response);
+    void DrawPreview(const httplib::Request& request, httplib::Response& response);
+    void PagePreview(const httplib::Request& request, httplib::Response& response);
     // The signed-in author's session when the form's token matches; else answered here.
     std::optional<DashboardSessions::Session> FormSession(const httplib::Request& request,
                                                           httplib::Response& response);

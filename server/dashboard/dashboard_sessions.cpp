@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "server/net/secrets.h"
@@ -48,9 +49,7 @@ void DashboardSessions::RealSleep(double seconds) {
 }
 
 void DashboardSessions::DropExpired(std::chrono::steady_clock::time_point now) {
-    for (auto* book : {&sessions_, &login_forms_}) {
-        std::erase_if(*book, [&](const auto& entry) { return entry.second.expires <= now; });
-    }
+    std::erase_if(login_forms_, [&](const auto& entry) { return entry.second.expires <= now; });
     for (auto it = forms_by_address_.begin(); it != forms_by_address_.end();) {
         std::erase_if(it->second,
                       [&](const std::string& key) { return !login_forms_.contains(key); });
@@ -89,32 +88,66 @@ void DashboardSessions::NoteLogin(const std::string& name, const std::string& ad
     }
 }
 
+std::int64_t DashboardSessions::UnixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void DashboardSessions::KeepSessionsIn(Database& database, WallClock now) {
+    database.Exclusively([](SqlRunner& runner) {
+        runner.Query(
+            "CREATE TABLE IF NOT EXISTS dashboard_sessions (id_sha256 TEXT PRIMARY KEY,"
+            " author TEXT NOT NULL, expires BIGINT NOT NULL)");
+    });
+    database_ = &database;
+    wall_now_ = std::move(now);
+}
+
+Database& DashboardSessions::Store() const {
+    if (database_ == nullptr) {
+        throw std::logic_error("the dashboard's sessions have no store");
+    }
+    return *database_;
+}
+
 DashboardSessions::Opened DashboardSessions::Open(const std::string& author) {
-    Opened opened{.id = RandomHex(kSecretBytes), .csrf_token = RandomHex(kSecretBytes)};
-    const auto now = now_();
-    std::lock_guard lock(mutex_);
-    DropExpired(now);
-    sessions_[Sha256Hex(opened.id)] = {{author, opened.csrf_token}, now + kIdleLifetime, ""};
-    return opened;
+    const std::string id = RandomHex(kSecretBytes);
+    Database& store = Store();
+    const std::int64_t now = wall_now_();
+    const std::int64_t lifetime = std::chrono::seconds(kIdleLifetime).count();
+    store.InOneTransaction([&](SqlRunner& runner) {
+        runner.Query("DELETE FROM dashboard_sessions WHERE expires <= ?1", {now});
+        runner.Query(
+            "INSERT INTO dashboard_sessions (id_sha256, author, expires) VALUES (?1, ?2, ?3)",
+            {Sha256Hex(id), author, now + lifetime});
+    });
+    return {.id = id, .csrf_token = FormToken(id)};
+}
+
+std::string DashboardSessions::FormToken(const std::string& id) {
+    return Sha256Hex("dashboard form token\n" + id);
 }
 
 std::optional<DashboardSessions::Session> DashboardSessions::Find(const std::string& id) {
     if (id.empty()) {
         return std::nullopt;
     }
-    const auto now = now_();
-    std::lock_guard lock(mutex_);
-    const auto found = sessions_.find(Sha256Hex(id));
-    if (found == sessions_.end() || found->second.expires <= now) {
+    Database& store = Store();
+    const std::int64_t now = wall_now_();
+    const std::string key = Sha256Hex(id);
+    const auto rows = store.Query(
+        "SELECT author FROM dashboard_sessions WHERE id_sha256 = ?1 AND expires > ?2", {key, now});
+    if (rows.empty()) {
         return std::nullopt;
     }
-    found->second.expires = now + kIdleLifetime;
-    return found->second.session;
+    store.Query("UPDATE dashboard_sessions SET expires = ?1 WHERE id_sha256 = ?2",
+                {now + std::chrono::seconds(kIdleLifetime).count(), key});
+    return Session{.author = std::get<std::string>(rows[0][0]), .csrf_token = FormToken(id)};
 }
 
 void DashboardSessions::Close(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(Sha256Hex(id));
+    Store().Query("DELETE FROM dashboard_sessions WHERE id_sha256 = ?1", {Sha256Hex(id)});
 }
 
 DashboardSessions::Opened DashboardSessions::OpenLoginForm(const std::string& address) {

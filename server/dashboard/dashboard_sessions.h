@@ -1,15 +1,23 @@
 #pragma once
 // Signed-in authors of the dashboard. A session is 32 random bytes (hex) handed to the
 // browser in a cookie that is Secure, HttpOnly and SameSite=Strict; only its SHA-256 is kept,
-// in memory, for 8 hours of idleness at most. Each session carries its own CSRF token, which
-// every form and every state-changing request must send back. Before login, the login form's
+// in the record store's table "dashboard_sessions", for 8 hours of idleness at most (on the wall
+// clock), so a restart signs nobody out and every instance on one shared database serves every
+// signed-in author. Each session carries its own CSRF token, which every form and every
+// state-changing request must send back: a hash of the session's id under a label of its own,
+// so the store holds neither, and any instance derives it from the cookie. Before login, the
+// login form's
 // CSRF token is bound to a short-lived pre-session cookie the same way; each address keeps at
 // most kLoginFormsPerAddress open forms (its oldest go first), so asking for forms from one
 // address never ends another reader's open form.
 //
+// Login forms and the sign-in limits stay in the instance's memory: a form is asked for and sent
+// back within minutes, and each instance counts the guesses it is sent.
+//
 // Thread-safe: the dashboard's worker threads share one book.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +28,7 @@
 #include <utility>
 
 #include "server/net/attempt_limiter.h"
+#include "server/store/database.h"
 
 namespace server {
 
@@ -36,9 +45,16 @@ class DashboardSessions {
     static constexpr std::chrono::hours kIdleLifetime{8};
     static constexpr std::chrono::minutes kLoginFormLifetime{30};
 
-    // Where the lifetimes are measured: the steady clock, or a test's own.
+    // Where the login forms' lifetimes are measured: the steady clock, or a test's own.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     explicit DashboardSessions(Clock now) : DashboardSessions() { now_ = std::move(now); }
+
+    // Signed-in sessions live in `database` (it outlives the book), their lifetimes measured in
+    // seconds of the Unix epoch: the wall clock, or a test's own. Until this is called, Open,
+    // Find and Close throw std::logic_error.
+    using WallClock = std::function<std::int64_t()>;
+    static std::int64_t UnixSeconds();
+    void KeepSessionsIn(Database& database, WallClock now = UnixSeconds);
 
     struct Session {
         std::string author;
@@ -77,6 +93,8 @@ class DashboardSessions {
     void NoteLogin(const std::string& name, const std::string& address, bool accepted);
 
   private:
+    static std::string FormToken(const std::string& id);
+
     struct Entry {
         Session session;
         std::chrono::steady_clock::time_point expires;
@@ -85,10 +103,13 @@ class DashboardSessions {
     void DropExpired(std::chrono::steady_clock::time_point now);
     void DropLoginForm(const std::string& key);
 
+    Database& Store() const;
+
     Clock now_ = std::chrono::steady_clock::now;
+    Database* database_ = nullptr;
+    WallClock wall_now_ = UnixSeconds;
     std::mutex mutex_;
-    std::map<std::string, Entry> sessions_;                            // by SHA-256 of the id
-    std::map<std::string, Entry> login_forms_;                         // the same for pre-sessions
+    std::map<std::string, Entry> login_forms_;                         // by SHA-256 of the id
     std::map<std::string, std::deque<std::string>> forms_by_address_;  // their keys, oldest first
     AttemptLimiter failed_logins_;
     Sleep sleep_;

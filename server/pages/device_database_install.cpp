@@ -16,7 +16,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/page_features.h"
+#include "server/pages/scratch_folder.h"
+#include "vision/feature_record.h"
 
 namespace server {
 
@@ -59,33 +60,6 @@ fs::path PairFile(const fs::path& folder, const char* extension) {
     return folder / (std::string(kDeviceDatabaseStem) + extension);
 }
 
-// A folder of its own beside the published pair, removed when done.
-class StagingFolder {
-  public:
-    explicit StagingFolder(const fs::path& share_dir) {
-        std::string pattern = (share_dir / ".publishing-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        } else {
-            error_ = SystemError("cannot make a folder in " + share_dir.string());
-        }
-    }
-    ~StagingFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            fs::remove_all(path_, ignored);
-        }
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-    const std::string& Error() const { return error_; }
-
-  private:
-    fs::path path_;
-    std::string error_;
-};
-
 }  // namespace
 
 devdb::DeviceTarget PageTarget(const std::string& name, const cv::Mat& grey, float width) {
@@ -105,20 +79,7 @@ devdb::DeviceTarget PageTarget(const std::string& name, const cv::Mat& grey, flo
     target.picture.height = static_cast<std::uint32_t>(stored.rows);
     target.picture.pixels.assign(stored.datastart, stored.dataend);
 
-    const vision::PageFeatures found = vision::ExtractPageFeatures(stored);
-    devdb::TargetFeatures record;
-    if (!found.descriptors.empty()) {
-        record.descriptor_bytes = static_cast<std::uint32_t>(found.descriptors.cols);
-    }
-    for (std::size_t i = 0; i < found.keypoints.size(); ++i) {
-        const cv::KeyPoint& k = found.keypoints[i];
-        record.points.push_back({std::clamp(k.pt.x, 0.f, static_cast<float>(stored.cols)),
-                                 std::clamp(k.pt.y, 0.f, static_cast<float>(stored.rows)), k.size,
-                                 k.angle, k.response, k.octave});
-        const std::uint8_t* row = found.descriptors.ptr<std::uint8_t>(static_cast<int>(i));
-        record.descriptors.insert(record.descriptors.end(), row, row + record.descriptor_bytes);
-    }
-    target.features = std::move(record);
+    target.features = vision::ComputeFeatureRecord(target.picture);
     return target;
 }
 
@@ -248,7 +209,8 @@ std::string RebuildDeviceDatabase(
     }
 
     report(0.6, "writing the device database");
-    const StagingFolder staging(share_dir);
+    // A folder of its own beside the published pair, removed when done.
+    const ScratchFolder staging(share_dir, ".publishing-");
     if (staging.Path().empty()) {
         return staging.Error();
     }

@@ -113,6 +113,25 @@ int PagePublisher::Publish(const std::string& name, cv::Mat grey, double width, 
     });
 }
 
+int PagePublisher::Preview(const std::string& name) {
+    return Queue(name, "preview", [this, name](PublishJob& job) -> std::string {
+        const cv::Mat grey = PublishedPicture(options_.content_dir, name);
+        if (grey.empty()) {
+            return "no page called \"" + name + "\" is published";
+        }
+        Update(job.id, 0.2, "drawing the reader's screen");
+        return RenderPagePreview(options_.preview, name, grey, PreviewFile(name));
+    });
+}
+
+fs::path PagePublisher::PreviewFile(const std::string& name) const {
+    return IsPageName(name) ? options_.previews_dir / (name + ".png") : fs::path();
+}
+
+std::string PagePublisher::PreviewUnavailable() const {
+    return server::PreviewUnavailable(options_.preview);
+}
+
 int PagePublisher::Remove(const std::string& name) {
     return Queue(name, "remove", [this, name](PublishJob& job) -> std::string {
         if (!IsPageName(name)) {
@@ -174,9 +193,16 @@ void PagePublisher::Run() {
             PublishJob& done = jobs_[next.first];
             done.state = error.empty() ? PublishJob::State::Done : PublishJob::State::Failed;
             done.error = error;
+            if (error.empty() && done.action != "preview") {
+                // A preview shows the page as it was: drawn again on request.
+                std::error_code ignored;
+                fs::remove(PreviewFile(done.page), ignored);
+            }
             if (error.empty()) {
                 done.progress = 1;
-                done.step = done.action == "remove" ? "removed" : "published";
+                done.step = done.action == "remove"    ? "removed"
+                            : done.action == "preview" ? "preview drawn"
+                                                       : "published";
             }
         }
         changed_.notify_all();

@@ -31,6 +31,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "server/pages/page_preview.h"
+
 namespace server {
 
 enum class PageHome { DeviceDatabase, Cloud };
@@ -39,7 +41,7 @@ struct PublishJob {
     enum class State { Queued, Running, Done, Failed };
     int id = 0;
     std::string page;
-    std::string action;  // "publish" or "remove"
+    std::string action;  // "publish", "remove" or "preview"
     State state = State::Queued;
     double progress = 0;  // 0..1
     std::string step;     // what it is doing, in words
@@ -60,6 +62,9 @@ class PagePublisher {
         std::filesystem::path content_dir;
         // Called on the publisher's thread once the cloud folder changed.
         std::function<void()> cloud_changed{};
+        // How previews of published pages are drawn, and the folder they are kept in.
+        PreviewPrograms preview{};
+        std::filesystem::path previews_dir{};
     };
     static constexpr std::size_t kJobsKept = 200;  // the oldest finished ones are forgotten
 
@@ -72,6 +77,11 @@ class PagePublisher {
     // 8-bit grey and the width positive (checked by the caller's reader; refused here too).
     int Publish(const std::string& name, cv::Mat grey, double width, PageHome home);
     int Remove(const std::string& name);
+    // Draws the published page's preview into PreviewFile(name), after the jobs before it.
+    int Preview(const std::string& name);
+    std::filesystem::path PreviewFile(const std::string& name) const;
+    // Why previews cannot be drawn here, "" when they can.
+    std::string PreviewUnavailable() const;
 
     std::optional<PublishJob> FindJob(int id) const;
     // Waits until the job has finished (for tests and tools); false after `timeout`.

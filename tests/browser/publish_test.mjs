@@ -1,6 +1,7 @@
 // The author's whole road in a real headless browser (Debian's chromium driven by
 // playwright-core): sign in, upload a page, see its score and feature picture, publish it to
-// the device database, attach a video; then a reader's app (`lumora run`) watching a camera
+// the device database, attach a video, see the page's preview on its card; then a reader's app
+// (`lumora run`) watching a camera
 // feed of that page (made with lumora-make-camera-feed) finds it and loads its video.
 //
 //   node tests/browser/publish_test.mjs --server build/dev/lumora-content-server \
@@ -60,6 +61,23 @@ try {
   await page.click('#attach-video');
   await page.waitForFunction(() => document.querySelector('#content-message').textContent.startsWith('The video is attached'));
   assert.match(await page.inputValue('#content-record'), /"active": 1/);
+  // The video on the page rather than on the screen, then the page's preview on its card: the
+  // reader's screen drawn by the app.
+  await page.fill('#content-record', (await page.inputValue('#content-record'))
+    .replace('"video_mapping_set": false', '"video_mapping_set": true'));
+  await page.click('#save-record');
+  await page.waitForFunction(() => document.querySelector('#content-message').textContent === 'The record is saved.');
+  await page.evaluate(() => { document.querySelector('#page-message').textContent = ''; });
+  await page.click(`#published tr[data-page="${pageName}"] button:text("Preview")`);
+  await page.waitForFunction(() => {
+    const text = document.querySelector('#page-message').textContent;
+    return text !== '' && !text.endsWith('…');
+  }, null, { timeout: 180000 });
+  assert.equal(await page.textContent('#page-message'), `${pageName}: preview drawn.`);
+  await page.waitForFunction((name) => {
+    const shown = document.querySelector(`#published tr[data-page="${name}"] img.preview`);
+    return shown && !shown.hidden && shown.naturalWidth === 540;
+  }, pageName);
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 
   // A reader's app, started afresh, fetches the new device database and sees the page.

@@ -75,7 +75,8 @@ class DashboardTest : public ::testing::TestWithParam<server::SqlEngine> {
     void SetUp() override {
         data_dir_ = FreshDataDir("dashboard");
         std::filesystem::create_directories(data_dir_);
-        const std::string location = FreshLocation();
+        location_ = FreshLocation();
+        const std::string& location = location_;
         if (location.empty()) {
             LUMORA_MISSING_DEPENDENCY(test_support::PostgresServer::WhyMissing());
         }
@@ -142,6 +143,7 @@ class DashboardTest : public ::testing::TestWithParam<server::SqlEngine> {
     }
 
     std::filesystem::path data_dir_;
+    std::string location_;  // the test's database
     server::CertificateFiles certificates_;
     std::unique_ptr<server::Database> database_;
     std::unique_ptr<server::RecordStore> records_;

@@ -11,8 +11,11 @@
 #include <set>
 #include <thread>
 
+#include "content3d/gltf_writer.h"
+#include "content3d/mesh_shapes.h"
 #include "devdb/device_database.h"
 #include "platform/host/vision_pages.h"
+#include "server/pages/page_preview.h"
 #include "server/pages/page_publisher.h"
 #include "tests/server/dashboard_fixture.h"
 #include "tools/feed/page_art.h"
@@ -39,17 +42,6 @@ std::string FrameOf(const std::string& seed) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> Files(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = FileBytes(entry.path());
-        }
-    }
-    return files;
-}
-
 std::vector<devdb::DeviceTarget> PublishedTargets(const fs::path& content) {
     auto loaded = devdb::LoadDeviceDatabase(content / "share" / "KorvexDeviceData.xml");
     EXPECT_TRUE(loaded) << loaded.Error();
@@ -73,8 +65,11 @@ class PagePublishingTest : public ::testing::Test {
         auto authors = server::AuthorBook::Load(server::AuthorsFile(data_));
         authors.Set(kAuthor, kPassword);
         authors.Save(server::AuthorsFile(data_));
-        server_ = std::make_unique<server::ContentServer>(server::ContentServer::Options{
-            .content_dir = content_, .data_dir = data_, .dashboard_port = 0});
+        server_ = std::make_unique<server::ContentServer>(
+            server::ContentServer::Options{.content_dir = content_,
+                                           .data_dir = data_,
+                                           .dashboard_port = 0,
+                                           .preview_programs = LUMORA_BINARY_DIR});
         server_->Start();
         browser_ = SignIn();
     }
@@ -241,7 +236,7 @@ TEST_F(PagePublishingTest, ACloudPageIsRecognisedWithoutARestartAndMovesToTheDev
 }
 
 TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
-    const auto before = Files(content_);
+    const auto before = FilesUnder(content_);
     const std::string png = Png("refused page");
     struct Case {
         const char* what;
@@ -285,7 +280,7 @@ TEST_F(PagePublishingTest, RefusedRequestsAnswerPlainlyAndWriteNothing) {
               401);
     EXPECT_EQ(Dashboard()->Get("/api/pages/job?id=1")->status, 401);
     EXPECT_EQ(Dashboard()->Get("/api/pages/job?id=999", browser_.cookies)->status, 404);
-    EXPECT_EQ(Files(content_), before);
+    EXPECT_EQ(FilesUnder(content_), before);
 }
 
 TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem) {
@@ -309,7 +304,7 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
             httplib::Params{{"csrf", browser_.csrf}, {"name", name}, {"record", text}});
     };
 
-    const auto before = Files(content_);
+    const auto before = FilesUnder(content_);
     const auto not_video = video("chapter 1", "not a video at all, just text");
     EXPECT_EQ(not_video->status, 400);
     EXPECT_EQ(not_video->body.rfind("the video cannot be played: ", 0), 0u) << not_video->body;
@@ -323,7 +318,7 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
     EXPECT_EQ(refused->body.rfind("marker info the app cannot read: ", 0), 0u) << refused->body;
     EXPECT_EQ(save("chapter 1", "[1, 2]")->body, "the record is not a JSON object\n");
     EXPECT_EQ(save("../accounts", "{}")->status, 404);
-    EXPECT_EQ(Files(content_), before);
+    EXPECT_EQ(FilesUnder(content_), before);
 
     const std::string mp4 = FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4");
     ASSERT_EQ(video("chapter 1", mp4)->status, 200);
@@ -350,6 +345,103 @@ TEST_F(PagePublishingTest, APagesVideoAndRecordAreTakenOnlyWhenTheAppCanReadThem
                   ->Get("/Video/chapter%201.mp4")
                   ->body,
               mp4);
+}
+
+// The bundle route: what the app is answered for a 3D page, and the file its address serves.
+TEST_F(PagePublishingTest, AnAttachedBundleIsWhatTheAppIsAnsweredAndServed) {
+    Done(Publish("chapter 1", Png("chapter one"), "device"));
+    content3d::ModelNode model;
+    model.name = "chapter 1";
+    model.mesh = content3d::MakeBox(glm::vec3(1.0f));
+    const auto glb = content3d::EncodeGlb(std::span(&model, 1));
+    const std::string bundle(glb.begin(), glb.end());
+    const auto attach = [&](const std::string& csrf) {
+        return Dashboard()->Post("/api/pages/bundle", browser_.cookies,
+                                 httplib::MultipartFormDataItems{
+                                     {"csrf", csrf, "", ""},
+                                     {"name", "chapter 1", "", ""},
+                                     {"bundle", bundle, "chapter.glb", "model/gltf-binary"}});
+    };
+    EXPECT_EQ(attach("not the token")->status, 403);
+    ASSERT_EQ(attach(browser_.csrf)->status, 200);
+    auto content = TrustingClient("127.0.0.1", server_->ContentPort(), server_->CaFile());
+    const auto info = nlohmann::json::parse(
+        content
+            ->Get("/AppAPIV6.17/get-marker-info.php?marker_name=chapter%201&ud_id=d&rebrand_id="
+                  "Lumora&lat=0&long=0&t=0.5")
+            ->body);
+    EXPECT_EQ(info["marker_type"], "3d");
+    EXPECT_EQ(info["videoData"]["video_path"],
+              server_->ContentServerUrl() + "assetbundle_android/chapter1");
+    EXPECT_EQ(content->Get("/assetbundle_android/chapter1")->body, bundle);
+}
+
+// The preview is the reader's screen drawn by the app: the page in the camera's view, and its
+// video over it once one is attached.
+TEST_F(PagePublishingTest, APreviewShowsThePageAndItsContentAsTheReadersScreenDoes) {
+    const auto preview = [&](const std::string& name) {
+        return Dashboard()->Post("/api/pages/preview", browser_.cookies,
+                                 httplib::Params{{"csrf", browser_.csrf}, {"name", name}});
+    };
+    const auto picture = [&] {
+        const auto reply =
+            Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies);
+        EXPECT_EQ(reply->status, 200) << reply->body;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
+        const std::vector<unsigned char> bytes(reply->body.begin(), reply->body.end());
+        return cv::imdecode(bytes, cv::IMREAD_COLOR);
+    };
+    EXPECT_EQ(Finished(preview("chapter 1"))["error"], "no page called \"chapter 1\" is published");
+    EXPECT_EQ(Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies)->status,
+              404);
+
+    Done(Publish("chapter 1", Png("chapter one"), "device"));
+    EXPECT_EQ(Done(preview("chapter 1"))["step"], "preview drawn");
+    const cv::Mat page_only = picture();
+    ASSERT_EQ(page_only.size(), cv::Size(540, 960));
+    ASSERT_EQ(Dashboard()
+                  ->Post("/api/pages/video", browser_.cookies,
+                         httplib::MultipartFormDataItems{
+                             {"csrf", browser_.csrf, "", ""},
+                             {"name", "chapter 1", "", ""},
+                             {"video", FileBytes(DemoTenant() / "Video" / "page_video_loop.mp4"),
+                              "video.mp4", "video/mp4"}})
+                  ->status,
+              200);
+    // The video on the page (mapped), as the author sets it in the record.
+    auto record = nlohmann::json::parse(
+        Dashboard()->Get("/api/pages/record?name=chapter%201", browser_.cookies)->body);
+    record["videoData"]["video_mapping_set"] = true;
+    ASSERT_EQ(
+        Dashboard()
+            ->Post("/api/pages/record", browser_.cookies,
+                   httplib::Params{
+                       {"csrf", browser_.csrf}, {"name", "chapter 1"}, {"record", record.dump()}})
+            ->status,
+        200);
+    Done(preview("chapter 1"));
+    const cv::Mat with_video = picture();
+    ASSERT_EQ(with_video.size(), page_only.size());
+    // The middle of the screen, where the page lies: the video covers much of it now.
+    const cv::Rect middle(90, 300, 360, 360);
+    cv::Mat changed;
+    cv::absdiff(page_only(middle), with_video(middle), changed);
+    cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(changed > 40), middle.area() / 5);
+    // Publishing the page again drops its preview: it showed the page as it was.
+    Done(Publish("chapter 1", Png("chapter one, second edition"), "device"));
+    EXPECT_EQ(Dashboard()->Get("/api/pages/preview?name=chapter%201", browser_.cookies)->status,
+              404);
+}
+
+TEST(PagePreview, AServerWithoutTheReadersAppSaysSo) {
+    EXPECT_EQ(server::PreviewUnavailable({}), "previews are not drawn by this server");
+    const fs::path empty = FreshDataDir("no-programs");
+    fs::create_directories(empty);
+    EXPECT_EQ(server::PreviewUnavailable({.programs = empty}),
+              "previews need the reader's app (lumora in " + empty.string() +
+                  "): install the lumora-ar package");
+    fs::remove_all(empty);
 }
 
 // A social click is recorded with the button's id; the dashboard names the button from the
@@ -383,7 +475,7 @@ TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
     fs::create_directories(content / "share");
     std::ofstream(content / "share" / "KorvexDeviceData.xml") << "<not a device database";
     std::ofstream(content / "share" / "timestamp.txt") << "2026-12-23T00:00:00Z";
-    const auto before = Files(content);
+    const auto before = FilesUnder(content);
     {
         server::PagePublisher publisher({.content_dir = content});
         cv::Mat grey;
@@ -395,7 +487,7 @@ TEST(PagePublisher, ADamagedPublishedPairFailsTheJobAndStaysAsItWas) {
         EXPECT_EQ(done->error.rfind("the published device database does not read: ", 0), 0u)
             << done->error;
     }
-    EXPECT_EQ(Files(content), before);
+    EXPECT_EQ(FilesUnder(content), before);
     fs::remove_all(content);
 }
 

@@ -79,6 +79,32 @@ async function remove(name) {
   await start('/api/pages/remove', form);
 }
 
+async function preview(name) {
+  const form = new FormData();
+  form.append('csrf', csrf);
+  form.append('name', name);
+  await start('/api/pages/preview', form);
+}
+
+// The page's card: its last preview (when one was drawn), and a button that draws it again.
+function previewCell(name, drawn) {
+  const cell = document.createElement('td');
+  const picture = document.createElement('img');
+  picture.className = 'preview';
+  picture.alt = `${name} as a reader's screen shows it`;
+  picture.hidden = true;
+  picture.addEventListener('load', () => { picture.hidden = false; });
+  if (drawn) {
+    picture.src = `/api/pages/preview?name=${encodeURIComponent(name)}&at=${Date.now()}`;
+  }
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = 'Preview';
+  button.addEventListener('click', () => preview(name));
+  cell.append(picture, button);
+  return cell;
+}
+
 async function listPages() {
   const reply = await fetch('/api/pages');
   if (!reply.ok) {
@@ -87,7 +113,7 @@ async function listPages() {
   const pages = await reply.json();
   const table = document.getElementById('published');
   const head = document.createElement('tr');
-  for (const title of ['Page', 'Recognised from', '']) {
+  for (const title of ['Page', 'Recognised from', 'On a reader\'s screen', '']) {
     const cell = document.createElement('th');
     cell.textContent = title;
     head.appendChild(cell);
@@ -101,6 +127,7 @@ async function listPages() {
       cell.textContent = text;
       row.appendChild(cell);
     }
+    row.appendChild(previewCell(name, pages.previews.includes(name)));
     const cell = document.createElement('td');
     const button = document.createElement('button');
     button.type = 'button';
@@ -148,6 +175,12 @@ document.getElementById('attach-video').addEventListener('click', () => {
   form.append('name', document.getElementById('content-name').value);
   form.append('video', document.getElementById('content-video').files[0] || new Blob());
   saveContent('/api/pages/video', form, 'The video is attached and the page switched on.');
+});
+document.getElementById('attach-bundle').addEventListener('click', () => {
+  const form = new FormData();
+  form.append('name', document.getElementById('content-name').value);
+  form.append('bundle', document.getElementById('content-bundle').files[0] || new Blob());
+  saveContent('/api/pages/bundle', form, 'The 3D bundle is attached and the page switched on.');
 });
 document.getElementById('content-form').addEventListener('submit', (event) => {
   event.preventDefault();

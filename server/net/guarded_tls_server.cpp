@@ -162,6 +162,7 @@ bool GuardedTlsServer::process_and_close_socket(socket_t sock) {
         return false;
     }
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    fcntl(sock, F_SETFD, fcntl(sock, F_GETFD) | FD_CLOEXEC);  // a reader's, never a program's
     auto* connection = new Connection;
     connection->fd = sock;
     connection->ssl = ssl;
@@ -194,6 +195,11 @@ void GuardedTlsServer::Close(Connection* connection) {
         SSL_shutdown(connection->ssl);
     }
     SSL_free(connection->ssl);
+    // Out of the event loop first: closing the socket alone leaves it there while any copy of
+    // it lives on (in a program the server started), and its next event would find this
+    // connection freed.
+    if (connection->registered)
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, connection->fd, nullptr);
     close(connection->fd);
     GiveSlot(connection->address);
     delete connection;

@@ -90,6 +90,8 @@ std::string RunProgram(const fs::path& program, const std::vector<std::string>& 
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    // Nothing else the server has open (readers' sockets, the record store) reaches it.
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     // The server blocks its stop signals for the thread that waits for them; the program gets
     // none blocked.
     posix_spawnattr_t attributes;

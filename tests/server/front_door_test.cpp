@@ -1,8 +1,12 @@
 // The front door every HTTPS host of the content server stands behind: a request whose body
 // could be read two ways is refused and its connection closed, so nothing sent after it is
 // served; a classroom behind one address is served; idle and dripping sockets from many
-// addresses hold no worker a reader needs.
+// addresses hold no worker a reader needs; a connection let go stays let go while a program
+// the server started runs.
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,6 +139,49 @@ TEST_F(FrontDoor, DrippingSocketsFromManyAddressesLeaveReadersServed) {
     EXPECT_EQ(reply->status, 204);
     for (const int fd : dripping)
         close(fd);
+}
+
+// A program the server starts (the dashboard's preview renderer) must not keep a copy of a
+// reader's socket: the copy would keep the connection, and its place in the server's event
+// loop, alive after the server let it go, and what the reader sent next would be read into a
+// connection already freed.
+TEST(FrontDoorSockets, AConnectionLetGoWhileAStartedProgramRunsIsNeverTouchedAgain) {
+    const auto certs = test_support::TestCertificates::Make("front-door-child");
+    server::GuardedTlsServer door(certs.cert_file.c_str(), certs.key_file.c_str(), 2);
+    door.set_keep_alive_timeout(1);
+    door.Get("/generate_204",
+             [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    const int port = door.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { door.listen_after_bind(); });
+    while (!door.is_running())
+        std::this_thread::yield();
+    constexpr const char* kAsk = "GET /generate_204 HTTP/1.1\r\nHost: x\r\n\r\n";
+    {
+        RawTls tls("127.0.0.1", port);
+        ASSERT_TRUE(tls.Connected());
+        ASSERT_TRUE(tls.Send(kAsk));
+        EXPECT_EQ(tls.ReadRecord(5).rfind("HTTP/1.1 204", 0), 0u);
+        pid_t child = 0;
+        char sleep_name[] = "sleep";
+        char seconds[] = "4";
+        char* arguments[] = {sleep_name, seconds, nullptr};
+        ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+        // Past the keep-alive time the server lets the idle connection go; then the reader
+        // speaks on it again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        tls.Send(kAsk);
+        bool timed_out = false;
+        EXPECT_EQ(tls.ReadUntilClosed(1, &timed_out), "");
+        EXPECT_FALSE(timed_out) << "the connection let go is still open";
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    RawTls next("127.0.0.1", port);
+    ASSERT_TRUE(next.Connected());
+    ASSERT_TRUE(next.Send(kAsk));
+    EXPECT_EQ(next.ReadRecord(5).rfind("HTTP/1.1 204", 0), 0u);
+    door.stop();
+    serving.join();
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ lumora_library(lumora_scenes DIRS scenes LINKS lumora_controllers)
 # on the browser's camera and fetch.
 lumora_library(lumora_web DIRS platform/web LINKS lumora_platform lumora_vision)
 target_sources(lumora_web PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/vision_ar_tracker.cpp
+  ${PROJECT_SOURCE_DIR}/platform/host/vision_ar_tracker_cloud.cpp
   ${PROJECT_SOURCE_DIR}/platform/host/vision_pages.cpp ${PROJECT_SOURCE_DIR}/platform/host/cloud_jobs.cpp)
 
 # clang 14 also counts a float widened to double in a braced or arithmetic initialiser

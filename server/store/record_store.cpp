@@ -229,8 +229,8 @@ void RecordStore::RecordJournaled(Handed row) {
     }
     last_seq_ = row.seq;
     unmoved_.push_back(std::move(row));
-    if (unmoved_.size() == kBatchRows) {
-        mover_wake_.notify_one();
+    if (unmoved_.size() == 1 || unmoved_.size() == kBatchRows) {
+        mover_wake_.notify_one();  // the first wakes an idle mover, a full batch goes at once
     }
 }
 
@@ -279,6 +279,10 @@ void RecordStore::RunMover() {
     for (;;) {
         // A refusing database is tried again every kRetryEvery however many scans wait.
         const bool refusing = !failure_.empty();
+        // An idle store sleeps until a scan comes; then the batch gathers for kMoveEvery.
+        if (!refusing) {
+            mover_wake_.wait(lock, [&] { return closing_ || flush_wanted_ || !unmoved_.empty(); });
+        }
         mover_wake_.wait_for(lock, refusing ? kRetryEvery : kMoveEvery, [&] {
             return closing_ || flush_wanted_ || (!refusing && unmoved_.size() >= kBatchRows);
         });

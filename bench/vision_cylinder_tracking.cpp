@@ -29,6 +29,7 @@
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/slide_in.h"
 #include "bench/vision_baseline.h"
 #include "devdb/device_database.h"
 #include "engine/subscription.h"
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 using bench_vision::CameraOf;
 using bench_vision::Percentile;
+using bench_vision::SlideIn;
+using bench_vision::SlideInFigures;
 using lumora::feed::FeedRenderer;
 using lumora::feed::FeedScript;
 using lumora::feed::LabelTruth;
@@ -273,7 +276,7 @@ void LabelSlideIn(benchmark::State& state) {
     const vision::Camera camera = CameraOf(width, height);
     const double fy = camera.matrix(1, 1);
     for (auto _ : state) {
-        std::vector<double> lock_on, errors, leave;
+        SlideInFigures figures;
         for (int l = 0; l < 3; ++l) {
             const RealLabel& label =
                 Labels().database[static_cast<std::size_t>(l * 3 + 2) % Labels().database.size()];
@@ -297,10 +300,7 @@ void LabelSlideIn(benchmark::State& state) {
             script.effects.blur.push_back({{1.5, 2.2}, 5, 90});
             const FeedRenderer renderer(script);
             LabelRig rig;
-            int first_full = -1;
-            int detected = -1;
-            int gone = -1;
-            int lost = -1;
+            SlideIn slide;
             for (int k = 0; k < renderer.FrameCount(); ++k) {
                 auto frame = renderer.Render(k);
                 std::optional<LabelTruth> truth;
@@ -310,10 +310,7 @@ void LabelSlideIn(benchmark::State& state) {
                     truth && vision::VisibleLabelFraction(
                                  lumora::feed::LabelModel(label.shape, label.picture.size()),
                                  camera, truth->rvec, truth->tvec, {width, height}) > 0.999;
-                if (first_full < 0 && whole)
-                    first_full = k;
-                if (first_full >= 0 && gone < 0 && k > first_full && !truth)
-                    gone = k;
+                slide.Sees(k, whole, truth.has_value());
                 lumora::feed::CameraEffects fx;
                 fx.jpeg_quality = 85;
                 lumora::feed::ApplyCameraEffects(frame.image, fx, {}, script.seed);
@@ -330,23 +327,12 @@ void LabelSlideIn(benchmark::State& state) {
                     std::fprintf(stderr, "slide %d frame %d %s%s error %.2f\n", l, k,
                                  pose ? platform::ToString(pose->status) : "none",
                                  truth ? "" : " (out of view)", error);
-                if (detected < 0 && found && first_full >= 0)
-                    detected = k;
-                if (found && whole && detected >= 0)
-                    errors.push_back(error);
-                if (gone >= 0 && lost < 0 &&
-                    (!pose || pose->status == platform::TargetStatus::NoPose ||
-                     pose->status == platform::TargetStatus::ExtendedTracked))
-                    lost = k;
+                if (slide.Reported(k, pose) && whole)
+                    figures.errors.push_back(error);
             }
-            lock_on.push_back(detected < 0 ? -1 : detected - first_full);
-            leave.push_back(gone < 0 || lost < 0 ? -1 : lost - gone);
+            slide.End(figures);
         }
-        state.counters["lock_on_frames_median"] = Percentile(lock_on, 0.5);
-        state.counters["lock_on_frames_worst"] = Percentile(lock_on, 1.0);
-        state.counters["moving_outline_median_px"] = Percentile(errors, 0.5);
-        state.counters["moving_outline_p95_px"] = Percentile(errors, 0.95);
-        state.counters["leave_frames_worst"] = Percentile(leave, 1.0);
+        figures.Report(state, "outline");
     }
 }
 BENCHMARK(LabelSlideIn)->Arg(640)->Arg(1280)->Iterations(1)->Unit(benchmark::kSecond);

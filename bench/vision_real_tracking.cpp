@@ -25,6 +25,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/slide_in.h"
 #include "bench/vision_baseline.h"
 #include "devdb/device_database.h"
 #include "engine/subscription.h"
@@ -39,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench_vision::Percentile;
+using bench_vision::SlideIn;
+using bench_vision::SlideInFigures;
 using bench_vision::WorstCorner;
 using lumora::feed::FeedRenderer;
 using lumora::feed::FeedScript;
@@ -214,7 +217,7 @@ void RealSlideIn(benchmark::State& state) {
     const double far = fy * std::sqrt(21.0 * 29.7 / (0.08 * width * height));
     const double near = fy * std::sqrt(21.0 * 29.7 / (0.25 * width * height));
     for (auto _ : state) {
-        std::vector<double> lock_on, errors, leave;
+        SlideInFigures figures;
         for (int p = 0; p < 3; ++p) {
             const auto& page = Pages().database[static_cast<std::size_t>(p * 3 + 1)];
             const double side = 0.5 * width / fy * far + 20;
@@ -233,48 +236,30 @@ void RealSlideIn(benchmark::State& state) {
             script.effects.blur.push_back({{1.5, 2.2}, 5, 90});
             const FeedRenderer renderer(script);
             Rig rig;
-            int first_full = -1;
-            int detected = -1;
-            int gone = -1;
-            int lost = -1;
+            SlideIn slide;
             for (int k = 0; k < renderer.FrameCount(); ++k) {
                 auto frame = renderer.Render(k);
                 std::optional<vision::Corners> truth;
-                if (!frame.truth.empty()) {
+                if (!frame.truth.empty())
                     truth = CornersOf(frame.truth[0]);
-                    if (first_full < 0 && vision::VisibleFraction(*truth, {width, height}) > 0.999)
-                        first_full = k;
-                } else if (first_full >= 0 && gone < 0) {
-                    gone = k;
-                }
+                slide.Sees(k, truth && vision::VisibleFraction(*truth, {width, height}) > 0.999,
+                           truth.has_value());
                 lumora::feed::CameraEffects fx;
                 fx.jpeg_quality = 85;
                 if (truth)
                     lumora::feed::ApplyCameraEffects(frame.image, fx, *truth, script.seed);
                 const auto pose = rig.Offer(frame.image, k);
-                const bool found = pose && platform::IsFound(pose->status);
                 if (std::getenv("LUMORA_TRACE"))
                     std::fprintf(stderr, "slide %d frame %d %s%s error %.2f\n", p, k,
                                  pose ? platform::ToString(pose->status) : "none",
                                  truth ? "" : " (page out of view)",
                                  pose && truth ? WorstCorner(CornersOf(*pose), *truth) : -1.0);
-                if (detected < 0 && found && first_full >= 0)
-                    detected = k;
-                if (found && truth && detected >= 0 && gone < 0)
-                    errors.push_back(WorstCorner(CornersOf(*pose), *truth));
-                if (gone >= 0 && lost < 0 &&
-                    (!pose || pose->status == platform::TargetStatus::NoPose ||
-                     pose->status == platform::TargetStatus::ExtendedTracked))
-                    lost = k;
+                if (slide.Reported(k, pose) && truth && !slide.Gone())
+                    figures.errors.push_back(WorstCorner(CornersOf(*pose), *truth));
             }
-            lock_on.push_back(detected < 0 ? -1 : detected - first_full);
-            leave.push_back(gone < 0 || lost < 0 ? -1 : lost - gone);
+            slide.End(figures);
         }
-        state.counters["lock_on_frames_median"] = Percentile(lock_on, 0.5);
-        state.counters["lock_on_frames_worst"] = Percentile(lock_on, 1.0);
-        state.counters["moving_corner_median_px"] = Percentile(errors, 0.5);
-        state.counters["moving_corner_p95_px"] = Percentile(errors, 0.95);
-        state.counters["leave_frames_worst"] = Percentile(leave, 1.0);
+        figures.Report(state, "corner");
     }
 }
 BENCHMARK(RealSlideIn)->Arg(640)->Arg(1280)->Iterations(1)->Unit(benchmark::kSecond);
